@@ -1,0 +1,80 @@
+#pragma once
+// A feature located on one side (stamp edge, design frame or perforation row):
+// its edge points and the straight line fitted through them by least squares.
+
+#include <memory>
+#include <string>
+
+class CPixelGrid;
+
+// 0 gives 1e-6 (so does NaN); a smaller magnitude is multiplied by 10 until it reaches 1e-6.
+double AwayFromZero(double dValue);
+
+class CEdgePoint {
+public:
+  int m_nX = 0;
+  int m_nY = 0;
+  int m_nMark = 0;
+};
+
+class CLineFit {
+public:
+  virtual ~CLineFit() = default;
+  void FitXOnY(const double* pX, const double* pY, long nN);
+  void FitYOnX(const double* pX, const double* pY, long nN);
+
+  int m_nN = 0;
+  double m_dMeanX = 0, m_dMeanY = 0, m_dSxx = 0, m_dSyy = 0, m_dSdX = 0, m_dSdY = 0;
+  double m_dSlope = 0, m_dIntercept = 0, m_dCorrelation = 0;
+};
+
+// Side indexes of a line.
+enum : int { SIDE_LEFT = 0, SIDE_RIGHT = 1, SIDE_TOP = 2, SIDE_BOTTOM = 3 };
+
+class CFeatureLine {
+public:
+  CFeatureLine(const CPixelGrid& grid, int nSide);  // scan construction
+  CFeatureLine(const CFeatureLine& other);          // copy: name empty, tolerance recomputed
+  CFeatureLine& operator=(const CFeatureLine&) = delete;
+  virtual ~CFeatureLine() = default;
+
+  void SelectPoints(int nNewCount, int nMark, const char* pszMode);
+  void ExtendBounds(const CEdgePoint& point);
+  void UpdateTolerance();
+  void Fit();
+
+  // Refinement filters.
+  void KeepSide(int nDirection);
+  void KeepBand(float fMinSpread);
+  void DropOutliers(double dCorrelationLimit);
+  void KeepRuns();
+  void KeepInside(const CFeatureLine& margin);
+  void KeepNearEdge(const CFeatureLine& margin);
+
+  // Corner clipping.
+  void ClipToBox(int nXLow, int nYLow, int nXHigh, int nYHigh);
+  void TrimToSpan(int nXLow, int nYLow, int nXHigh, int nYHigh);
+
+  // Free-form search.
+  bool TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope, double dIntercept) const;
+
+  std::string m_strName;
+  int m_nSide = 0;
+  int m_nTolerance = 2;
+  std::unique_ptr<CEdgePoint[]> m_pPoints;
+  int m_nCount = 0;
+  int m_nMinX = 99999, m_nMaxX = -1, m_nMinY = 99999, m_nMaxY = -1;
+  double m_dPosition = 0;
+  double m_dSlope = 0;
+  double m_dIntercept = 0;
+  double m_dSpread = 0;
+  double m_dCorrelation = 0;
+
+  // Not part of the fit itself: whether position, slope and intercept are finite and come
+  // from at least one point (set by Fit and by the free-form search), so that grading can
+  // withhold figures of a side that could not be measured.
+  bool m_bFitDefined = false;
+  // The free-form search stopped at its limit without touching the design, or gave up on a
+  // margin line far outside the image.
+  bool m_bSearchLimited = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// The measurement context: the eight feature codes and the twelve lines and four
+// perforation rows the measuring pass builds.
+
+#include "FeatureLine.h"
+#include "PerfRow.h"
+
+#include <cstdint>
+#include <memory>
+
+class CStampImage;
+
+// Code order of m_chEdge and m_chFrame.
+enum : int { CODE_LEFT = 0, CODE_TOP = 1, CODE_RIGHT = 2, CODE_BOTTOM = 3 };
+
+class CMeasurement {
+public:
+  CMeasurement();
+  virtual ~CMeasurement();
+
+  // Corner clipping.
+  void ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
+                CFeatureLine* pRight, CFeatureLine* pBottom);
+  void TrimPerfRow(char chSide);
+  void ClipMargins();
+
+  // Perforation gauge and design size; 0 means no figure.
+  double GetPerfGauge(char chSide, int nDpi) const;
+  double GetDesignSize(char chAxis, int nDpi) const;
+
+  // Overlays drawn into an image.
+  void DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
+  void DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
+  void DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
+
+  char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
+  char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
+
+  std::unique_ptr<CFeatureLine> m_pLeftMargin, m_pRightMargin, m_pTopMargin, m_pBottomMargin;
+  std::unique_ptr<CFeatureLine> m_pLeftFrame, m_pRightFrame, m_pTopFrame, m_pBottomFrame;
+  std::unique_ptr<CFeatureLine> m_pLeftPerf, m_pRightPerf, m_pTopPerf, m_pBottomPerf;
+  std::unique_ptr<CPerfRow> m_pLeftPerfRow, m_pRightPerfRow, m_pTopPerfRow, m_pBottomPerfRow;
+};

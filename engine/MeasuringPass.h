@@ -1,0 +1,38 @@
+#pragma once
+// The measuring pass: rebuilds the twelve feature lines of a measurement from the gray
+// working image, refines them by the feature codes and builds the perforation rows.
+// The desktop view and the command-line grader own the images and the measurement;
+// the pass works on their members.
+
+#include "Measurement.h"
+#include "PixelGrid.h"
+
+#include <memory>
+
+class CStampImage;
+
+class CMeasuringPass {
+public:
+  CMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
+                 std::unique_ptr<CMeasurement>& pMeasurement,
+                 std::unique_ptr<CStampImage>& pMeasuredImage,
+                 std::unique_ptr<CStampImage>& pPerfImage);
+
+  // Runs the whole pass; returns the measured flag, 1. Creates the measurement with the
+  // default codes when there is none, and fresh measured and perforation images.
+  int Measure();
+
+  void PrepareLines();
+  std::unique_ptr<CFeatureLine> ScanLine(const CPixelGrid& grid, const CKernel& kernel, int nSide,
+                                         float fScale) const;
+  void FindFreeFormFrames();
+  void FindFreeFormFrame(int nSide, double dScale, double dStep);
+  void FindPerforations();
+
+private:
+  const CStampImage& m_workingImage;
+  const CKernelBank& m_kernelBank;
+  std::unique_ptr<CMeasurement>& m_pMeasurement;
+  std::unique_ptr<CStampImage>& m_pMeasuredImage;
+  std::unique_ptr<CStampImage>& m_pPerfImage;
+};

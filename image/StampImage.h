@@ -1,0 +1,96 @@
+#pragma once
+// One raster image held as a single block in BMP-file layout: 14-byte file header,
+// 40-byte information header, colour table (8 or fewer bits per pixel), rows bottom-up,
+// each padded to a multiple of 4 bytes.
+
+#include "DibBlock.h"
+#include "DrawSurface.h"
+
+#include <cstdint>
+#include <vector>
+
+// Status codes of the last operation (the image library's own codes are negative too).
+enum : int {
+  IMG_OK = 0,
+  IMG_NO_MEMORY = -50,
+  IMG_LOCK_FAILED = -51,
+  IMG_UNKNOWN_TYPE = -200,
+  IMG_NO_PIXELS = -201,
+  IMG_NO_PALETTE_MEMORY = -202,
+  IMG_DRAW_ROWS = -204,
+};
+
+// Block offsets of the BMP layout.
+constexpr int DIB_FILE_HEADER = 14;
+constexpr int DIB_INFO_HEADER = 40;
+constexpr int DIB_HEADERS = DIB_FILE_HEADER + DIB_INFO_HEADER;  // 54: colour table
+
+class CStampImage {
+public:
+  CStampImage();
+  // Empty image, then Load with the same arguments; the outcome is in GetStatus().
+  CStampImage(const char* pszFileName, CDrawSurface* pDC = nullptr, int x = -1, int y = -1);
+  ~CStampImage();
+  CStampImage(const CStampImage&) = delete;
+  CStampImage& operator=(const CStampImage&) = delete;
+
+  void Release();
+
+  int GetWidth() const { return m_nWidth; }
+  int GetHeight() const { return m_nHeight; }
+  int GetBitCount() const { return m_nBitCount; }
+  int GetColorCount() const { return m_nColors; }
+  int GetStatus() const { return m_nStatus; }
+  int GetFileType() const { return m_nFileType; }
+  const char* GetFileName() const { return m_pszFileName; }
+  bool HasPixels() const { return m_hDib != nullptr; }
+  HDIB GetBlock() const { return m_hDib; }
+
+  // Steps of loading, after the library has delivered the block.
+  void ReadHeader();
+  // pScreen tells the screen's depth; none stands for a true-colour screen.
+  void BuildPalette(const CDrawSurface* pScreen = nullptr);
+
+  std::uint8_t* Lock(int* pRowBytes = nullptr);
+  void Unlock();
+  static int RowBytes(int nBitCount, int nWidth);
+
+  bool Draw(CDrawSurface* pDC, int x = -1, int y = -1);
+  bool Realize(CDrawSurface* pDC);
+
+  void CopyFrom(const CStampImage& source);
+  bool Resize(int nNewWidth, int nNewHeight);
+
+  // File operations (the image library chooses the format).
+  bool Load(const char* pszFileName, CDrawSurface* pDC = nullptr, int x = -1, int y = -1);
+  int Save(const char* pszFileName, int nType = -1);
+  static int TypeFromExtension(const char* pszFileName);
+
+  // Takes ownership of a block in BMP layout (used by the image library's callers and tests).
+  void Attach(HDIB hDib);
+  // Logical palette built for palette-based screens; empty when none.
+  const std::vector<CPaletteEntry>& GetPalette() const { return m_palette; }
+  int GetDrawX() const { return m_nDrawX; }
+  int GetDrawY() const { return m_nDrawY; }
+  int GetPaletteBytes() const { return m_nPaletteBytes; }
+
+private:
+  void SetFileName(const char* pszFileName);
+  void MakePalette(const std::uint8_t* pColorTable);
+
+public:
+  int m_nStatus = 0;
+  int m_nPaletteBytes = 0;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  int m_nPlanes = 0;
+  int m_nBitCount = 0;
+  int m_nColors = 0;
+  int m_nFileType = 0;
+  int m_nDrawX = 0;
+  int m_nDrawY = 0;
+  int m_nJpegQuality = 50;
+  std::vector<CPaletteEntry> m_palette;
+  HDIB m_hDib = nullptr;
+  char* m_pszFileName = nullptr;
+};
