@@ -1,0 +1,40 @@
+#pragma once
+// Renders a synthetic scan of one stamp on a near-black background, with known margins and
+// perforation gauge, for the bundled samples, the tests and the benchmark.
+
+#include "StampImage.h"
+
+// Side order of the arrays: left, top, right, bottom.
+struct CSampleSpec {
+  int m_nDpi = 600;
+  double m_dPaperWidthMm = 22;   // paper from hole bottoms (or cut edge) to hole bottoms
+  double m_dPaperHeightMm = 26;
+  char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // 'P' perforated, 'I' straight cut
+  char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // 'S' straight rule, 'O' ornate, 'P' partial,
+                                             // 'F' free-form outline, 'N' design into the holes
+  double m_dGauge[4] = {12, 12, 12, 12};     // holes per 2 cm
+  double m_dMarginMm[4] = {2, 2, 2, 2};      // from hole bottoms (or cut edge) to the design
+  double m_dRotationDeg = 0;
+  double m_dNoise = 0;        // standard deviation in gray levels
+  bool m_bTexture = false;    // paper fibres and mottling
+  double m_dBlur = 0;         // Gaussian sigma in pixels; 0 keeps edges sharp
+  double m_dBackgroundMm = 3; // black border around the paper, teeth included
+  unsigned m_nSeed = 1;
+  int m_nBitCount = 24;       // 24 colour, or 8 for an 8-bit gray scan
+};
+
+// What the rendered scan holds, in pixels of the scan (rotation 0).
+struct CSampleTruth {
+  int m_nWidth = 0, m_nHeight = 0;
+  double m_dMarginPx[4] = {0, 0, 0, 0};  // left, top, right, bottom
+  double m_dGauge[4] = {0, 0, 0, 0};     // 0 for a straight cut
+  double m_dPitchPx[4] = {0, 0, 0, 0};   // hole spacing; 0 for a straight cut
+  // Paper edge (hole bottoms or cut) and design edge: first/last bright and dark columns/rows.
+  int m_nPaperEdge[4] = {0, 0, 0, 0};
+  int m_nDesignEdge[4] = {0, 0, 0, 0};
+};
+
+// Deterministic for a seed. Returns false when the spec is out of range or memory is short.
+bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth& truth);
+// Small JSON file with the truth.
+bool WriteTruthFile(const char* pszPath, const CSampleTruth& truth);
