@@ -67,7 +67,12 @@ public:
   static int TypeFromExtension(const char* pszFileName);
 
   // Takes ownership of a block in BMP layout (used by the image library's callers and tests).
-  void Attach(HDIB hDib);
+  // A block too small for what its header claims is freed at once: the image is left
+  // without pixels, status -201, false. The file name is kept.
+  bool Attach(HDIB hDib);
+  // True when the block holds the headers, the colour table and every pixel row its
+  // header claims (positive width and height, a colour count that fits an int).
+  static bool IsValidBlock(HDIB hDib);
   // Logical palette built for palette-based screens; empty when none.
   const std::vector<CPaletteEntry>& GetPalette() const { return m_palette; }
   int GetDrawX() const { return m_nDrawX; }
@@ -77,6 +82,7 @@ public:
 private:
   void SetFileName(const char* pszFileName);
   void MakePalette(const std::uint8_t* pColorTable);
+  bool Adopt(HDIB hDib, const CDrawSurface* pScreen);
 
 public:
   int m_nStatus = 0;
