@@ -23,7 +23,8 @@ struct CSampleSpec {
   int m_nBitCount = 24;       // 24 colour, or 8 for an 8-bit gray scan
 };
 
-// What the rendered scan holds, in pixels of the scan (rotation 0).
+// What the rendered scan holds, in pixels. Margins are measured square to the sides; the
+// edge columns and rows hold for an unrotated scan.
 struct CSampleTruth {
   int m_nWidth = 0, m_nHeight = 0;
   double m_dMarginPx[4] = {0, 0, 0, 0};  // left, top, right, bottom
@@ -32,6 +33,12 @@ struct CSampleTruth {
   // Paper edge (hole bottoms or cut) and design edge: first/last bright and dark columns/rows.
   int m_nPaperEdge[4] = {0, 0, 0, 0};
   int m_nDesignEdge[4] = {0, 0, 0, 0};
+  // How far an ornate frame's decorations reach beyond its rule (0 for other frames).
+  double m_dOrnamentPx[4] = {0, 0, 0, 0};
+  int m_nDpi = 0;
+  double m_dRotationDeg = 0;
+  char m_chEdge[4] = {'P', 'P', 'P', 'P'};
+  char m_chFrame[4] = {'S', 'S', 'S', 'S'};
 };
 
 // Deterministic for a seed. Returns false when the spec is out of range or memory is short.

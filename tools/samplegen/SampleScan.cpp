@@ -1,0 +1,529 @@
+#include "SampleScan.h"
+
+#include "DibBlock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+enum { SIDE_LEFT = 0, SIDE_TOP = 1, SIDE_RIGHT = 2, SIDE_BOTTOM = 3 };
+
+constexpr double MM_PER_INCH = 25.4;
+constexpr double FAR_AWAY = 1e9;
+
+// Counter-based hashing keeps every pixel's noise independent of the order of rendering.
+std::uint64_t Mix(std::uint64_t z) {
+  z += 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+double Unit(std::uint64_t h) { return static_cast<double>(h >> 11) * (1.0 / 9007199254740992.0); }
+
+std::uint64_t Hash2(std::uint64_t salt, std::int64_t i, std::int64_t j) {
+  return Mix(salt ^ Mix(static_cast<std::uint64_t>(i) * 0xD1B54A32D192ED03ull +
+                        static_cast<std::uint64_t>(j) * 0x8CB92BA72F3D8DD7ull));
+}
+
+// Approximately normal with unit variance: sum of four uniforms, no libm involved.
+double Gaussian(std::uint64_t h) {
+  double s = 0;
+  for (int i = 0; i < 4; ++i) s += static_cast<double>((h >> (16 * i)) & 0xFFFF) / 65536.0;
+  return (s - 2.0) * 1.7320508075688772;
+}
+
+// Smooth lattice noise in [-1, 1] with features about `dCell` pixels wide.
+double ValueNoise(std::uint64_t salt, double x, double y, double dCell) {
+  const double fx = x / dCell, fy = y / dCell;
+  const double ix = std::floor(fx), iy = std::floor(fy);
+  double tx = fx - ix, ty = fy - iy;
+  tx = tx * tx * (3 - 2 * tx);
+  ty = ty * ty * (3 - 2 * ty);
+  const auto i = static_cast<std::int64_t>(ix), j = static_cast<std::int64_t>(iy);
+  const double a = Unit(Hash2(salt, i, j)), b = Unit(Hash2(salt, i + 1, j));
+  const double c = Unit(Hash2(salt, i, j + 1)), d = Unit(Hash2(salt, i + 1, j + 1));
+  const double top = a + (b - a) * tx, bottom = c + (d - c) * tx;
+  return 2.0 * (top + (bottom - top) * ty) - 1.0;
+}
+
+struct CColor {
+  double m_dBlue, m_dGreen, m_dRed;
+};
+
+CColor MixColor(const CColor& a, const CColor& b, double t) {
+  return {a.m_dBlue + (b.m_dBlue - a.m_dBlue) * t, a.m_dGreen + (b.m_dGreen - a.m_dGreen) * t,
+          a.m_dRed + (b.m_dRed - a.m_dRed) * t};
+}
+
+const CColor PAPER = {214, 232, 241};  // cream, gray 229
+const CColor BACKGROUND = {13, 14, 16};
+// Ink colours of the design, gray 83 to 98.
+const CColor INKS[] = {{66, 56, 172}, {160, 80, 50}, {82, 118, 52}, {56, 86, 128}};
+
+// The stamp in its own unrotated pixel coordinates; pixel (x, y) covers [x, x+1) x [y, y+1).
+class CScene {
+public:
+  bool Setup(const CSampleSpec& spec);
+  bool InPaper(double u, double v) const;
+  CColor Shade(double u, double v) const;
+
+  int m_nWidth = 0, m_nHeight = 0;  // unrotated layout
+  int m_nPaper[4] = {};             // first/last paper column and row at the hole bottoms
+  int m_nDesign[4] = {};            // first/last design column and row
+  double m_dOuter[4] = {};          // paper including the teeth: [left, right) x [top, bottom)
+  double m_dPitch[4] = {}, m_dRadius[4] = {}, m_dHoleOrigin[4] = {};
+  double m_dBump[4] = {};           // ornament radius
+  double m_dRule = 2, m_dInset = 4, m_dBulge[4] = {}, m_dBumpSpacing = 40;
+  char m_chEdge[4] = {}, m_chFrame[4] = {};
+  bool m_bTexture = false;
+  double m_dPxPerMm = 1;
+  std::uint64_t m_nSalt = 0;
+  CColor m_ink{}, m_rule{};
+
+private:
+  bool InHole(int nSide, double u, double v) const;
+  // Where the design starts on a side at the given along-coordinate, and whether a rule is there.
+  double Boundary(int nSide, double dAlong, bool& bRule) const;
+  bool InBump(int nSide, double u, double v) const;
+  CColor Interior(double u, double v) const;
+};
+
+bool CScene::Setup(const CSampleSpec& spec) {
+  if (spec.m_nDpi < 50 || spec.m_nDpi > 12000) return false;
+  if (!(spec.m_dPaperWidthMm >= 5 && spec.m_dPaperWidthMm <= 200)) return false;
+  if (!(spec.m_dPaperHeightMm >= 5 && spec.m_dPaperHeightMm <= 200)) return false;
+  if (!(spec.m_dBackgroundMm >= 0 && spec.m_dBackgroundMm <= 100)) return false;
+  if (!(std::fabs(spec.m_dRotationDeg) <= 15)) return false;
+  if (!(spec.m_dNoise >= 0 && spec.m_dNoise <= 60)) return false;
+  if (!(spec.m_dBlur >= 0 && spec.m_dBlur <= 20)) return false;
+  if (spec.m_nBitCount != 24 && spec.m_nBitCount != 8) return false;
+
+  m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
+  m_bTexture = spec.m_bTexture;
+  m_nSalt = Mix(0x5EED0000ull + spec.m_nSeed);
+  m_ink = INKS[spec.m_nSeed % 4];
+  m_rule = MixColor(m_ink, CColor{0, 0, 0}, 0.55);
+
+  const int nPaperW = static_cast<int>(std::lround(spec.m_dPaperWidthMm * m_dPxPerMm));
+  const int nPaperH = static_cast<int>(std::lround(spec.m_dPaperHeightMm * m_dPxPerMm));
+  int nMargin[4];
+  double dMaxRadius = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char chEdge = spec.m_chEdge[i], chFrame = spec.m_chFrame[i];
+    if (chEdge != 'P' && chEdge != 'I') return false;
+    if (!std::strchr("SOPFN", chFrame) || chFrame == 0) return false;
+    if (!(spec.m_dMarginMm[i] >= 0 && spec.m_dMarginMm[i] <= 100)) return false;
+    m_chEdge[i] = chEdge;
+    m_chFrame[i] = chFrame;
+    if (chEdge == 'P') {
+      if (!(spec.m_dGauge[i] >= 4 && spec.m_dGauge[i] <= 30)) return false;
+      m_dPitch[i] = spec.m_nDpi * (2.0 / 2.54) / spec.m_dGauge[i];
+      m_dRadius[i] = 0.55 * m_dPitch[i] / 2;
+      dMaxRadius = std::max(dMaxRadius, m_dRadius[i]);
+    }
+    nMargin[i] = chFrame == 'N' ? 0 : static_cast<int>(std::lround(spec.m_dMarginMm[i] * m_dPxPerMm));
+  }
+  // The teeth and a few dark pixels beyond them must fit inside the border.
+  const int nBorder = std::max(static_cast<int>(std::lround(spec.m_dBackgroundMm * m_dPxPerMm)),
+                               static_cast<int>(std::ceil(dMaxRadius)) + 3);
+  m_nWidth = nPaperW + 2 * nBorder;
+  m_nHeight = nPaperH + 2 * nBorder;
+
+  m_nPaper[SIDE_LEFT] = nBorder;
+  m_nPaper[SIDE_TOP] = nBorder;
+  m_nPaper[SIDE_RIGHT] = nBorder + nPaperW - 1;
+  m_nPaper[SIDE_BOTTOM] = nBorder + nPaperH - 1;
+  m_nDesign[SIDE_LEFT] = m_nPaper[SIDE_LEFT] + nMargin[SIDE_LEFT];
+  m_nDesign[SIDE_TOP] = m_nPaper[SIDE_TOP] + nMargin[SIDE_TOP];
+  m_nDesign[SIDE_RIGHT] = m_nPaper[SIDE_RIGHT] - nMargin[SIDE_RIGHT];
+  m_nDesign[SIDE_BOTTOM] = m_nPaper[SIDE_BOTTOM] - nMargin[SIDE_BOTTOM];
+  const int nDesignW = m_nDesign[SIDE_RIGHT] - m_nDesign[SIDE_LEFT] + 1;
+  const int nDesignH = m_nDesign[SIDE_BOTTOM] - m_nDesign[SIDE_TOP] + 1;
+  if (nDesignW < 16 || nDesignH < 16) return false;
+
+  m_dOuter[SIDE_LEFT] = m_nPaper[SIDE_LEFT] - m_dRadius[SIDE_LEFT];
+  m_dOuter[SIDE_TOP] = m_nPaper[SIDE_TOP] - m_dRadius[SIDE_TOP];
+  m_dOuter[SIDE_RIGHT] = m_nPaper[SIDE_RIGHT] + 1 + m_dRadius[SIDE_RIGHT];
+  m_dOuter[SIDE_BOTTOM] = m_nPaper[SIDE_BOTTOM] + 1 + m_dRadius[SIDE_BOTTOM];
+  // Holes sit symmetrically about the middle of each side.
+  m_dHoleOrigin[SIDE_LEFT] = m_dHoleOrigin[SIDE_RIGHT] =
+      (m_nPaper[SIDE_TOP] + m_nPaper[SIDE_BOTTOM] + 1) / 2.0;
+  m_dHoleOrigin[SIDE_TOP] = m_dHoleOrigin[SIDE_BOTTOM] =
+      (m_nPaper[SIDE_LEFT] + m_nPaper[SIDE_RIGHT] + 1) / 2.0;
+
+  m_dRule = std::max(2.0, std::round(0.35 * m_dPxPerMm));
+  m_dInset = std::min(std::max(3.0, std::round(0.8 * m_dPxPerMm)), std::min(nDesignW, nDesignH) / 4.0);
+  m_dBumpSpacing = 3.5 * m_dPxPerMm;
+  for (int i = 0; i < 4; ++i) {
+    const int nAcross = (i == SIDE_LEFT || i == SIDE_RIGHT) ? nDesignW : nDesignH;
+    m_dBulge[i] = std::round(std::min(1.5 * m_dPxPerMm, 0.2 * nAcross));
+    if (m_chFrame[i] == 'O') m_dBump[i] = std::min(0.45 * m_dPxPerMm, 0.5 * nMargin[i]);
+  }
+  return true;
+}
+
+bool CScene::InHole(int nSide, double u, double v) const {
+  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+  const double dAlong = bVertical ? v : u, dAcross = bVertical ? u : v;
+  const double dCentreAcross = (nSide == SIDE_LEFT || nSide == SIDE_TOP)
+                                   ? m_nPaper[nSide] - m_dRadius[nSide]
+                                   : m_nPaper[nSide] + 1 + m_dRadius[nSide];
+  const double k = std::round((dAlong - m_dHoleOrigin[nSide]) / m_dPitch[nSide]);
+  const double dCentreAlong = m_dHoleOrigin[nSide] + k * m_dPitch[nSide];
+  const double da = dAlong - dCentreAlong, dc = dAcross - dCentreAcross;
+  return da * da + dc * dc < m_dRadius[nSide] * m_dRadius[nSide];
+}
+
+bool CScene::InPaper(double u, double v) const {
+  if (u < m_dOuter[SIDE_LEFT] || u >= m_dOuter[SIDE_RIGHT] || v < m_dOuter[SIDE_TOP] ||
+      v >= m_dOuter[SIDE_BOTTOM])
+    return false;
+  if (m_chEdge[SIDE_LEFT] == 'P' && u < m_nPaper[SIDE_LEFT] && InHole(SIDE_LEFT, u, v)) return false;
+  if (m_chEdge[SIDE_RIGHT] == 'P' && u >= m_nPaper[SIDE_RIGHT] + 1 && InHole(SIDE_RIGHT, u, v))
+    return false;
+  if (m_chEdge[SIDE_TOP] == 'P' && v < m_nPaper[SIDE_TOP] && InHole(SIDE_TOP, u, v)) return false;
+  if (m_chEdge[SIDE_BOTTOM] == 'P' && v >= m_nPaper[SIDE_BOTTOM] + 1 && InHole(SIDE_BOTTOM, u, v))
+    return false;
+  return true;
+}
+
+double CScene::Boundary(int nSide, double dAlong, bool& bRule) const {
+  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+  const double dFrom = bVertical ? m_nDesign[SIDE_TOP] : m_nDesign[SIDE_LEFT];
+  const double dTo = (bVertical ? m_nDesign[SIDE_BOTTOM] : m_nDesign[SIDE_RIGHT]) + 1.0;
+  const double t = std::clamp((dAlong - dFrom) / (dTo - dFrom), 0.0, 1.0);
+  const double dSign = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? 1.0 : -1.0;
+  const double dEdge = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
+  bRule = true;
+  switch (m_chFrame[nSide]) {
+    case 'P':
+      // The rule breaks off near the corners and once in the middle; there the picture
+      // starts a little further in.
+      if (t < 0.18 || t > 0.82 || std::fabs(t - 0.5) < 0.06) {
+        bRule = false;
+        return dEdge + dSign * m_dInset;
+      }
+      return dEdge;
+    case 'F': {
+      // A rounded outline whose extreme point, mid-side, is the design edge.
+      const double s = 2 * t - 1;
+      return dEdge + dSign * m_dBulge[nSide] * s * s;
+    }
+    case 'N':
+      bRule = false;
+      return -dSign * FAR_AWAY;
+    default:
+      return dEdge;
+  }
+}
+
+bool CScene::InBump(int nSide, double u, double v) const {
+  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+  const double dAlong = bVertical ? v : u, dAcross = bVertical ? u : v;
+  const double dEdge = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
+  const double r = m_dBump[nSide];
+  const double dFrom = bVertical ? m_nDesign[SIDE_TOP] : m_nDesign[SIDE_LEFT];
+  const double dTo = (bVertical ? m_nDesign[SIDE_BOTTOM] : m_nDesign[SIDE_RIGHT]) + 1.0;
+  const double dMid = (dFrom + dTo) / 2;
+  const double k = std::round((dAlong - dMid) / m_dBumpSpacing - 0.5) + 0.5;
+  const double dCentre = dMid + k * m_dBumpSpacing;
+  if (dCentre - r < dFrom + 2 * r || dCentre + r > dTo - 2 * r) return false;
+  const double da = dAlong - dCentre, dc = dAcross - dEdge;
+  return da * da + dc * dc < r * r;
+}
+
+CColor CScene::Interior(double u, double v) const {
+  // An engraved picture: fine hatching, a lighter oval vignette, a darker value tablet.
+  const double x0 = m_nDesign[SIDE_LEFT], x1 = m_nDesign[SIDE_RIGHT] + 1.0;
+  const double y0 = m_nDesign[SIDE_TOP], y1 = m_nDesign[SIDE_BOTTOM] + 1.0;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2 - 0.05 * (y1 - y0);
+  const double ex = (u - cx) / (0.32 * (x1 - x0)), ey = (v - cy) / (0.34 * (y1 - y0));
+  double dLight = 0.08;
+  const double r2 = ex * ex + ey * ey;
+  if (r2 < 1) dLight = 0.34 - 0.12 * r2;
+  dLight += 0.07 * std::sin(v * 2 * M_PI / (0.25 * m_dPxPerMm));
+  if (v > y1 - 0.22 * (y1 - y0) && std::fabs(u - cx) < 0.3 * (x1 - x0)) dLight = 0.0;
+  dLight = std::clamp(dLight, 0.0, 0.36);
+  return MixColor(m_ink, PAPER, dLight);
+}
+
+CColor CScene::Shade(double u, double v) const {
+  if (!InPaper(u, v)) {
+    const double n = 2.0 * ValueNoise(m_nSalt ^ 1, u, v, 4 * m_dPxPerMm);
+    return {BACKGROUND.m_dBlue + n, BACKGROUND.m_dGreen + n, BACKGROUND.m_dRed + n};
+  }
+  bool bRuleL, bRuleT, bRuleR, bRuleB;
+  const double dL = u - Boundary(SIDE_LEFT, v, bRuleL);
+  const double dT = v - Boundary(SIDE_TOP, u, bRuleT);
+  const double dR = Boundary(SIDE_RIGHT, v, bRuleR) - u;
+  const double dB = Boundary(SIDE_BOTTOM, u, bRuleB) - v;
+  if (dL >= 0 && dT >= 0 && dR >= 0 && dB >= 0) {
+    if ((bRuleL && dL < m_dRule) || (bRuleT && dT < m_dRule) || (bRuleR && dR < m_dRule) ||
+        (bRuleB && dB < m_dRule))
+      return m_rule;
+    return Interior(u, v);
+  }
+  for (int i = 0; i < 4; ++i)
+    if (m_dBump[i] > 0 && InBump(i, u, v)) return m_rule;
+  if (!m_bTexture) return PAPER;
+  const double n = 3.5 * ValueNoise(m_nSalt ^ 2, u, v, 0.7 * m_dPxPerMm) +
+                   1.5 * ValueNoise(m_nSalt ^ 3, u, v, 0.15 * m_dPxPerMm);
+  return {PAPER.m_dBlue + n, PAPER.m_dGreen + n, PAPER.m_dRed + n};
+}
+
+std::uint8_t ToByte(double d) {
+  if (!(d > 0)) return 0;
+  if (d >= 255) return 255;
+  return static_cast<std::uint8_t>(d + 0.5);
+}
+
+void Put32(std::uint8_t* p, std::uint32_t n) {
+  p[0] = static_cast<std::uint8_t>(n);
+  p[1] = static_cast<std::uint8_t>(n >> 8);
+  p[2] = static_cast<std::uint8_t>(n >> 16);
+  p[3] = static_cast<std::uint8_t>(n >> 24);
+}
+
+void Put16(std::uint8_t* p, std::uint16_t n) {
+  p[0] = static_cast<std::uint8_t>(n);
+  p[1] = static_cast<std::uint8_t>(n >> 8);
+}
+
+// A zeroed block in BMP layout with its headers (and a gray colour table for 8 bits).
+HDIB NewDib(int nWidth, int nHeight, int nBitCount, int nDpi, int& nRowBytes) {
+  nRowBytes = ((nWidth * (nBitCount / 8)) + 3) & ~3;
+  const std::uint32_t nTable = nBitCount == 8 ? 1024u : 0u;
+  const std::uint64_t nImage = static_cast<std::uint64_t>(nRowBytes) * static_cast<std::uint64_t>(nHeight);
+  const std::uint64_t nTotal = 54 + nTable + nImage;
+  if (nTotal >= (1ull << 30)) return nullptr;
+  HDIB hDib = DibAlloc(static_cast<std::size_t>(nTotal));
+  if (!hDib) return nullptr;
+  std::uint8_t* p = DibLock(hDib);
+  p[0] = 'B';
+  p[1] = 'M';
+  Put32(p + 2, static_cast<std::uint32_t>(nTotal));
+  Put32(p + 10, 54 + nTable);
+  Put32(p + 14, 40);
+  Put32(p + 18, static_cast<std::uint32_t>(nWidth));
+  Put32(p + 22, static_cast<std::uint32_t>(nHeight));
+  Put16(p + 26, 1);
+  Put16(p + 28, static_cast<std::uint16_t>(nBitCount));
+  Put32(p + 34, static_cast<std::uint32_t>(nImage));
+  const auto nPerMetre = static_cast<std::uint32_t>(std::lround(nDpi / 0.0254));
+  Put32(p + 38, nPerMetre);
+  Put32(p + 42, nPerMetre);
+  if (nBitCount == 8) {
+    Put32(p + 46, 256);
+    for (int i = 0; i < 256; ++i) p[54 + 4 * i] = p[55 + 4 * i] = p[56 + 4 * i] = static_cast<std::uint8_t>(i);
+  }
+  DibUnlock(hDib);
+  return hDib;
+}
+
+// Short pale-dark fibres in the paper; drawn before the blur so they soften with the rest.
+void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight,
+                double c, double s, double dCentreX, double dCentreY) {
+  const double dAreaMm2 = (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]) *
+                          (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]) /
+                          (scene.m_dPxPerMm * scene.m_dPxPerMm);
+  const int nFibres = static_cast<int>(1.5 * dAreaMm2);
+  for (int f = 0; f < nFibres; ++f) {
+    const std::uint64_t h = Hash2(scene.m_nSalt ^ 4, f, 0);
+    const std::uint64_t g = Hash2(scene.m_nSalt ^ 5, f, 1);
+    const double u0 = scene.m_dOuter[SIDE_LEFT] +
+                      Unit(h) * (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]);
+    const double v0 = scene.m_dOuter[SIDE_TOP] +
+                      Unit(Mix(h)) * (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]);
+    const double dAngle = Unit(g) * M_PI;
+    const double dLength = (0.3 + 0.9 * Unit(Mix(g))) * scene.m_dPxPerMm;
+    const double dDepth = 4 + 4 * Unit(Mix(Mix(g)));
+    const int nSteps = static_cast<int>(dLength * 2) + 1;
+    int nLastX = -1, nLastY = -1;
+    for (int k = 0; k <= nSteps; ++k) {
+      const double t = static_cast<double>(k) / nSteps - 0.5;
+      const double u = u0 + t * dLength * std::cos(dAngle), v = v0 + t * dLength * std::sin(dAngle);
+      if (!scene.InPaper(u, v)) continue;
+      // Stamp coordinates back to the scan.
+      const double du = u - scene.m_nWidth / 2.0, dv = v - scene.m_nHeight / 2.0;
+      const int x = static_cast<int>(std::floor(dCentreX + c * du - s * dv));
+      const int y = static_cast<int>(std::floor(dCentreY + s * du + c * dv));
+      if (x < 0 || y < 0 || x >= nWidth || y >= nHeight || (x == nLastX && y == nLastY)) continue;
+      nLastX = x;
+      nLastY = y;
+      std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes + 3 * x;
+      for (int ch = 0; ch < 3; ++ch) p[ch] = ToByte(p[ch] - dDepth);
+    }
+  }
+}
+
+// Separable Gaussian over the three channels of a 24-bit pixel area.
+bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dSigma) {
+  const int nRadius = static_cast<int>(std::ceil(3 * dSigma));
+  if (nRadius < 1) return true;
+  std::vector<double> weights(2 * nRadius + 1);
+  double dSum = 0;
+  for (int k = -nRadius; k <= nRadius; ++k) dSum += weights[k + nRadius] = std::exp(-0.5 * k * k / (dSigma * dSigma));
+  for (double& w : weights) w /= dSum;
+
+  const int nLine = 3 * nWidth;
+  std::vector<double> acc(static_cast<std::size_t>(nLine));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(nLine));
+  for (int y = 0; y < nHeight; ++y) {
+    std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+    std::memcpy(row.data(), p, row.size());
+    for (int x = 0; x < nWidth; ++x)
+      for (int ch = 0; ch < 3; ++ch) {
+        double d = 0;
+        for (int k = -nRadius; k <= nRadius; ++k)
+          d += weights[k + nRadius] * row[3 * std::clamp(x + k, 0, nWidth - 1) + ch];
+        p[3 * x + ch] = ToByte(d);
+      }
+  }
+  const std::size_t nBytes = static_cast<std::size_t>(nRowBytes) * nHeight;
+  std::unique_ptr<std::uint8_t[]> source(new (std::nothrow) std::uint8_t[nBytes]);
+  if (!source) return false;
+  std::memcpy(source.get(), pBits, nBytes);
+  for (int y = 0; y < nHeight; ++y) {
+    std::fill(acc.begin(), acc.end(), 0.0);
+    for (int k = -nRadius; k <= nRadius; ++k) {
+      const std::uint8_t* q = source.get() + static_cast<std::size_t>(std::clamp(y + k, 0, nHeight - 1)) * nRowBytes;
+      const double w = weights[k + nRadius];
+      for (int i = 0; i < nLine; ++i) acc[i] += w * q[i];
+    }
+    std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+    for (int i = 0; i < nLine; ++i) p[i] = ToByte(acc[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth& truth) {
+  CScene scene;
+  if (!scene.Setup(spec)) return false;
+
+  const double dAngle = spec.m_dRotationDeg * M_PI / 180.0;
+  const double c = std::cos(dAngle), s = std::sin(dAngle);
+  const bool bRotated = spec.m_dRotationDeg != 0;
+  int nWidth = scene.m_nWidth, nHeight = scene.m_nHeight;
+  if (bRotated) {
+    nWidth = static_cast<int>(std::ceil(std::fabs(c) * scene.m_nWidth + std::fabs(s) * scene.m_nHeight));
+    nHeight = static_cast<int>(std::ceil(std::fabs(s) * scene.m_nWidth + std::fabs(c) * scene.m_nHeight));
+  }
+  if (nWidth > 32768 || nHeight > 32768) return false;
+  const double dCentreX = nWidth / 2.0, dCentreY = nHeight / 2.0;
+
+  int nRowBytes = 0;
+  HDIB hDib = NewDib(nWidth, nHeight, 24, spec.m_nDpi, nRowBytes);
+  if (!hDib) return false;
+  std::uint8_t* pBits = DibLock(hDib) + 54;
+
+  for (int y = 0; y < nHeight; ++y) {
+    std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
+    const double py = y + 0.5 - dCentreY;
+    for (int x = 0; x < nWidth; ++x, p += 3) {
+      double u = x + 0.5, v = y + 0.5;
+      if (bRotated) {
+        // Scan pixel back into the stamp's own frame: the stamp is turned by the angle.
+        const double px = x + 0.5 - dCentreX;
+        u = scene.m_nWidth / 2.0 + c * px + s * py;
+        v = scene.m_nHeight / 2.0 - s * px + c * py;
+      }
+      const CColor col = scene.Shade(u, v);
+      p[0] = ToByte(col.m_dBlue);
+      p[1] = ToByte(col.m_dGreen);
+      p[2] = ToByte(col.m_dRed);
+    }
+  }
+  if (spec.m_bTexture) DrawFibres(scene, pBits, nRowBytes, nWidth, nHeight, c, s, dCentreX, dCentreY);
+  if (spec.m_dBlur > 0 && !Blur(pBits, nRowBytes, nWidth, nHeight, spec.m_dBlur)) {
+    DibUnlock(hDib);
+    DibFree(hDib);
+    return false;
+  }
+  if (spec.m_dNoise > 0) {
+    const std::uint64_t nSalt = scene.m_nSalt ^ 6;
+    for (int y = 0; y < nHeight; ++y) {
+      std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
+      for (int x = 0; x < nWidth; ++x, p += 3) {
+        const double n = spec.m_dNoise * Gaussian(Hash2(nSalt, x, y));
+        for (int ch = 0; ch < 3; ++ch) p[ch] = ToByte(p[ch] + n);
+      }
+    }
+  }
+
+  if (spec.m_nBitCount == 8) {
+    int nGrayBytes = 0;
+    HDIB hGray = NewDib(nWidth, nHeight, 8, spec.m_nDpi, nGrayBytes);
+    if (!hGray) {
+      DibUnlock(hDib);
+      DibFree(hDib);
+      return false;
+    }
+    std::uint8_t* pGray = DibLock(hGray) + 54 + 1024;
+    for (int y = 0; y < nHeight; ++y) {
+      const std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+      std::uint8_t* q = pGray + static_cast<std::size_t>(y) * nGrayBytes;
+      for (int x = 0; x < nWidth; ++x) q[x] = static_cast<std::uint8_t>((p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
+    }
+    DibUnlock(hGray);
+    DibUnlock(hDib);
+    DibFree(hDib);
+    hDib = hGray;
+  } else {
+    DibUnlock(hDib);
+  }
+  image.Attach(hDib);
+
+  truth = CSampleTruth();
+  truth.m_nWidth = nWidth;
+  truth.m_nHeight = nHeight;
+  truth.m_nDpi = spec.m_nDpi;
+  truth.m_dRotationDeg = spec.m_dRotationDeg;
+  for (int i = 0; i < 4; ++i) {
+    truth.m_chEdge[i] = scene.m_chEdge[i];
+    truth.m_chFrame[i] = scene.m_chFrame[i];
+    truth.m_nPaperEdge[i] = scene.m_nPaper[i];
+    truth.m_nDesignEdge[i] = scene.m_chFrame[i] == 'N' ? scene.m_nPaper[i] : scene.m_nDesign[i];
+    truth.m_dMarginPx[i] = std::fabs(static_cast<double>(truth.m_nDesignEdge[i] - truth.m_nPaperEdge[i]));
+    truth.m_dOrnamentPx[i] = scene.m_dBump[i];
+    if (scene.m_chEdge[i] == 'P') {
+      truth.m_dGauge[i] = spec.m_dGauge[i];
+      truth.m_dPitchPx[i] = scene.m_dPitch[i];
+    }
+  }
+  return true;
+}
+
+bool WriteTruthFile(const char* pszPath, const CSampleTruth& truth) {
+  std::FILE* f = std::fopen(pszPath, "w");
+  if (!f) return false;
+  auto list = [f](const char* pszName, const double* p, const char* pszTail) {
+    std::fprintf(f, "  \"%s\": [%.3f, %.3f, %.3f, %.3f]%s\n", pszName, p[0], p[1], p[2], p[3], pszTail);
+  };
+  const double dPaper[4] = {double(truth.m_nPaperEdge[0]), double(truth.m_nPaperEdge[1]),
+                            double(truth.m_nPaperEdge[2]), double(truth.m_nPaperEdge[3])};
+  const double dDesign[4] = {double(truth.m_nDesignEdge[0]), double(truth.m_nDesignEdge[1]),
+                             double(truth.m_nDesignEdge[2]), double(truth.m_nDesignEdge[3])};
+  std::fprintf(f, "{\n  \"sides\": [\"left\", \"top\", \"right\", \"bottom\"],\n");
+  std::fprintf(f, "  \"width\": %d,\n  \"height\": %d,\n  \"dpi\": %d,\n  \"rotation_deg\": %.3f,\n",
+               truth.m_nWidth, truth.m_nHeight, truth.m_nDpi, truth.m_dRotationDeg);
+  std::fprintf(f, "  \"edges\": \"%.4s\",\n  \"frames\": \"%.4s\",\n", truth.m_chEdge, truth.m_chFrame);
+  list("margin_px", truth.m_dMarginPx, ",");
+  list("gauge", truth.m_dGauge, ",");
+  list("pitch_px", truth.m_dPitchPx, ",");
+  list("paper_edge_px", dPaper, ",");
+  list("design_edge_px", dDesign, ",");
+  list("ornament_px", truth.m_dOrnamentPx, "");
+  std::fprintf(f, "}\n");
+  const bool bOk = !std::ferror(f);
+  return std::fclose(f) == 0 && bOk;
+}

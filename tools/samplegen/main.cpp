@@ -1,0 +1,117 @@
+// centrova-samplegen: writes a synthetic scan of one stamp and, optionally, its truth file.
+
+#include "ImageLoad.h"
+#include "SampleScan.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One value for all four sides, or four values in the order left, top, right, bottom.
+bool SpreadFour(const std::vector<double>& values, double* pOut) {
+  if (values.empty()) return true;
+  if (values.size() != 1 && values.size() != 4) return false;
+  for (int i = 0; i < 4; ++i) pOut[i] = values[values.size() == 1 ? 0 : i];
+  return true;
+}
+
+bool CopyCodes(const std::string& str, const char* pszAllowed, char* pOut) {
+  if (str.size() != 4) return false;
+  for (int i = 0; i < 4; ++i) {
+    const char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(str[i])));
+    if (!std::string(pszAllowed).contains(ch)) return false;
+    pOut[i] = ch;
+  }
+  return true;
+}
+
+int OutputType(const std::string& strPath) {
+  std::string strLower = strPath;
+  std::transform(strLower.begin(), strLower.end(), strLower.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (strLower.ends_with(".jpeg")) return PIC_JPG;
+  if (strLower.ends_with(".tiff")) return PIC_TIF;
+  return CStampImage::TypeFromExtension(strPath.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CSampleSpec spec;
+  std::string strEdges = "PPPP", strFrames = "SSSS", strOut, strTruth;
+  std::vector<double> gauges, margins;
+  bool bGray = false;
+  int nJpegQuality = 90;
+
+  CLI::App app{"Renders a synthetic scan of one stamp on a black background with known margins "
+               "and perforation gauge. Four-value options are in the order left, top, right, bottom."};
+  app.add_option("--out", strOut, "Scan to write: .bmp .tif .jpg .gif .pcx .tga")->required();
+  app.add_option("--truth", strTruth, "JSON file with the true margins (px) and gauges");
+  app.add_option("--dpi", spec.m_nDpi, "Resolution")->capture_default_str();
+  app.add_option("--width-mm", spec.m_dPaperWidthMm, "Paper width between hole bottoms")->capture_default_str();
+  app.add_option("--height-mm", spec.m_dPaperHeightMm, "Paper height between hole bottoms")->capture_default_str();
+  app.add_option("--edges", strEdges, "Edge kinds: P perforated, I straight cut")->capture_default_str();
+  app.add_option("--frames", strFrames,
+                 "Frame kinds: S straight, O ornate, P partial, F free form, N design into the holes")
+      ->capture_default_str();
+  app.add_option("--gauge", gauges, "Holes per 2 cm: one value or four (default 12)")->delimiter(',');
+  app.add_option("--margins", margins, "Margins in mm from hole bottoms to design: one or four (default 2)")
+      ->delimiter(',');
+  app.add_option("--rotation", spec.m_dRotationDeg, "Rotation in degrees")->capture_default_str();
+  app.add_option("--noise", spec.m_dNoise, "Noise, standard deviation in gray levels")->capture_default_str();
+  app.add_flag("--texture", spec.m_bTexture, "Paper fibres and mottling");
+  app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
+  app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
+      ->capture_default_str();
+  app.add_option("--seed", spec.m_nSeed, "Seed of the noise, texture and ink colour")->capture_default_str();
+  app.add_flag("--gray", bGray, "Write an 8-bit gray scan instead of 24-bit colour");
+  app.add_option("--jpeg-quality", nJpegQuality, "Quality of a JPEG file")->capture_default_str()
+      ->check(CLI::Range(1, 100));
+  CLI11_PARSE(app, argc, argv);
+
+  if (!CopyCodes(strEdges, "PI", spec.m_chEdge)) {
+    std::fprintf(stderr, "--edges needs four letters of P and I\n");
+    return 2;
+  }
+  if (!CopyCodes(strFrames, "SOPFN", spec.m_chFrame)) {
+    std::fprintf(stderr, "--frames needs four letters of S, O, P, F and N\n");
+    return 2;
+  }
+  if (!SpreadFour(gauges, spec.m_dGauge) || !SpreadFour(margins, spec.m_dMarginMm)) {
+    std::fprintf(stderr, "--gauge and --margins take one value or four\n");
+    return 2;
+  }
+  spec.m_nBitCount = bGray ? 8 : 24;
+  const int nType = OutputType(strOut);
+  if (nType < PIC_BMP || nType > PIC_TIF) {
+    std::fprintf(stderr, "%s: unknown image type (use .bmp .tif .jpg .gif .pcx .tga)\n", strOut.c_str());
+    return 2;
+  }
+
+  CStampImage image;
+  CSampleTruth truth;
+  if (!RenderSampleScan(spec, image, truth)) {
+    std::fprintf(stderr, "cannot render this scan: a value is out of range or memory is short\n");
+    return 1;
+  }
+  image.m_nJpegQuality = nJpegQuality;
+  const int nResult = image.Save(strOut.c_str(), nType);
+  if (nResult != 1) {
+    std::fprintf(stderr, "%s: %s\n", strOut.c_str(), PicLibErrorText(nResult));
+    return 1;
+  }
+  if (!strTruth.empty() && !WriteTruthFile(strTruth.c_str(), truth)) {
+    std::fprintf(stderr, "%s: cannot write the truth file\n", strTruth.c_str());
+    return 1;
+  }
+  std::printf("%s: %d x %d px, margins %.0f %.0f %.0f %.0f px (left, top, right, bottom)\n",
+              strOut.c_str(), truth.m_nWidth, truth.m_nHeight, truth.m_dMarginPx[0], truth.m_dMarginPx[1],
+              truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
+  return 0;
+}
