@@ -41,4 +41,8 @@ public:
   int m_nRows = 0;
   int m_nCols = 0;
   int** m_ppCells = nullptr;  // m_ppCells[row][column], row 0 at the top
+
+private:
+  void Allocate(int nRows, int nCols);
+  std::unique_ptr<int[]> m_pStorage;  // the rows, one after another
 };
