@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CPixelGrid;
 
@@ -58,6 +59,13 @@ public:
   // Free-form search.
   bool TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope, double dIntercept) const;
 
+  // Coordinates of a point for this line's side: along is the row for left and right lines,
+  // the column for top and bottom lines; across is the other one.
+  int Along(const CEdgePoint& point) const { return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nY : point.m_nX; }
+  int Across(const CEdgePoint& point) const { return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nX : point.m_nY; }
+  // The fitted line's across-coordinate at an along-coordinate.
+  double Predict(int nAlong) const { return m_dSlope * nAlong + m_dIntercept; }
+
   std::string m_strName;
   int m_nSide = 0;
   int m_nTolerance = 2;
@@ -77,4 +85,8 @@ public:
   // The free-form search stopped at its limit without touching the design, or gave up on a
   // margin line far outside the image.
   bool m_bSearchLimited = false;
+
+private:
+  void RetainPoints(const std::vector<bool>& retained);
+  void SelectMarked(const std::vector<bool>& marked, const char* pszMode);
 };
