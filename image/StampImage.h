@@ -71,7 +71,7 @@ public:
   // without pixels, status -201, false. The file name is kept.
   bool Attach(HDIB hDib);
   // True when the block holds the headers, the colour table and every pixel row its
-  // header claims (positive width and height, a colour count that fits an int).
+  // header claims (positive width and height, a colour table whose length fits an int).
   static bool IsValidBlock(HDIB hDib);
   // Logical palette built for palette-based screens; empty when none.
   const std::vector<CPaletteEntry>& GetPalette() const { return m_palette; }
