@@ -1,0 +1,169 @@
+// Clipping lines to the stretch between the corners that four fitted lines form.
+#include "EngineMath.h"
+#include "FeatureLine.h"
+#include "Measurement.h"
+
+#include <vector>
+
+using engine_math::BOUND_FAR;
+using engine_math::Divide;
+using engine_math::TruncBounded;
+
+namespace {
+
+struct CCorner {
+  double x = 0;
+  double y = 0;
+};
+
+CCorner Corner(const CFeatureLine& vertical, const CFeatureLine& horizontal) {
+  const double A = Divide(1.0, vertical.m_dSlope);
+  const double K = Divide(-vertical.m_dIntercept, vertical.m_dSlope);
+  CCorner corner;
+  corner.x = Divide(horizontal.m_dIntercept - K, A - horizontal.m_dSlope);
+  corner.y = horizontal.m_dSlope * corner.x + horizontal.m_dIntercept;
+  return corner;
+}
+
+// Corners of parallel lines lie far away or nowhere. Far ones clamp to bounds beyond every
+// pixel; an undefined one (NaN) gives the bound that a comparison with NaN would give:
+// no point lies inside a box bound by it, and no point is trimmed beyond it.
+int Lower(double dValue, int nNaN) { return TruncBounded(dValue + 0.5, nNaN); }
+int Upper(double dValue, int nNaN) { return TruncBounded(dValue - 0.5, nNaN); }
+
+struct CBox {
+  int nXLow = 0, nYLow = 0, nXHigh = 0, nYHigh = 0;
+};
+
+enum class EBoundUse { Clip, Trim };
+
+// The box of the letter's line between the corners of left, top, right and bottom;
+// false for any other letter.
+bool SideBox(char chSide, int nInset, const CFeatureLine& left, const CFeatureLine& top,
+             const CFeatureLine& right, const CFeatureLine& bottom, EBoundUse use, CBox& box) {
+  const CCorner TL = Corner(left, top);
+  const CCorner TR = Corner(right, top);
+  const CCorner BL = Corner(left, bottom);
+  const CCorner BR = Corner(right, bottom);
+  const int nLowNaN = use == EBoundUse::Clip ? BOUND_FAR : -BOUND_FAR;
+  const int nHighNaN = -nLowNaN;
+  switch (chSide) {
+    case 'T': box = {Lower(TL.x, nLowNaN) + nInset, -1, Upper(TR.x, nHighNaN) - nInset, 99999}; return true;
+    case 'B': box = {Lower(BL.x, nLowNaN) + nInset, -1, Upper(BR.x, nHighNaN) - nInset, 99999}; return true;
+    case 'L': box = {-1, Lower(TL.y, nLowNaN) + nInset, 99999, Upper(BL.y, nHighNaN) - nInset}; return true;
+    case 'R': box = {-1, Lower(TR.y, nLowNaN) + nInset, 99999, Upper(BR.y, nHighNaN) - nInset}; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void CFeatureLine::ClipToBox(int nXLow, int nYLow, int nXHigh, int nYHigh) {
+  if (m_nCount < 2)
+    return;
+  int nMarked = 0;
+  for (int i = 1; i < m_nCount; ++i) {
+    const CEdgePoint& point = m_pPoints[i];
+    if (nXLow < point.m_nX && point.m_nX < nXHigh && nYLow < point.m_nY && point.m_nY < nYHigh) {
+      m_pPoints[i].m_nMark = -1;
+      ++nMarked;
+    }
+  }
+  if (nMarked == 0)
+    return;
+  SelectPoints(nMarked, -1, "keep");
+  Fit();
+}
+
+void CFeatureLine::TrimToSpan(int nXLow, int nYLow, int nXHigh, int nYHigh) {
+  const int n = m_nCount;
+  if (n < 6)
+    return;
+  const bool bVertical = m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT;
+  const int nLow = bVertical ? nYLow : nXLow;
+  const int nHigh = bVertical ? nYHigh : nXHigh;
+  auto along = [this](int i) { return Along(m_pPoints[i]); };
+  std::vector<bool> marked(static_cast<std::size_t>(n));
+
+  // Tail beyond the high bound, then the rest of the hole the cut runs through.
+  int i = n - 1;
+  int nTail = 0;
+  while (along(i) > nHigh && i > n / 2) {
+    marked[i] = true;
+    ++nTail;
+    --i;
+  }
+  if (nTail >= 2) {
+    int j = i + 1;  // the marked point nearest the cut
+    while (j > n / 2 && along(j) - along(j - 1) < 2) {
+      marked[j - 1] = true;
+      --j;
+    }
+  }
+
+  // Head below the low bound, likewise.
+  i = 0;
+  int nHead = 0;
+  while (i < n / 2 && along(i) < nLow) {
+    marked[i] = true;
+    ++nHead;
+    ++i;
+  }
+  if (nHead >= 2) {
+    int j = i - 1;
+    while (j < n / 2 && along(j + 1) - along(j) < 2) {
+      marked[j + 1] = true;
+      ++j;
+    }
+  }
+
+  int r = 0;
+  for (int k = 0; k < n; ++k)
+    r += marked[k] ? 0 : 1;
+  if (r > n / 10) {
+    for (int k = 0; k < n; ++k)
+      if (marked[k])
+        m_pPoints[k].m_nMark = -1;
+    SelectPoints(r, -1, "drop");
+  }
+  Fit();
+}
+
+void CMeasurement::ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
+                            CFeatureLine* pRight, CFeatureLine* pBottom) {
+  if (pLeft == nullptr || pTop == nullptr || pRight == nullptr || pBottom == nullptr)
+    return;
+  CBox box;
+  if (!SideBox(chSide, nInset, *pLeft, *pTop, *pRight, *pBottom, EBoundUse::Clip, box))
+    return;
+  CFeatureLine* pLine = chSide == 'T' ? pTop : chSide == 'B' ? pBottom : chSide == 'L' ? pLeft : pRight;
+  pLine->ClipToBox(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
+}
+
+void CMeasurement::ClipMargins() {
+  if (!m_pLeftMargin || !m_pTopMargin || !m_pRightMargin || !m_pBottomMargin)
+    return;
+  // All four boxes come from the margin lines as they are on entry.
+  CBox boxes[4];
+  const char sides[4] = {'T', 'B', 'L', 'R'};
+  for (int k = 0; k < 4; ++k)
+    SideBox(sides[k], 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin, EBoundUse::Clip,
+            boxes[k]);
+  CFeatureLine* lines[4] = {m_pTopMargin.get(), m_pBottomMargin.get(), m_pLeftMargin.get(), m_pRightMargin.get()};
+  for (int k = 0; k < 4; ++k)
+    lines[k]->ClipToBox(boxes[k].nXLow, boxes[k].nYLow, boxes[k].nXHigh, boxes[k].nYHigh);
+}
+
+void CMeasurement::TrimPerfRow(char chSide) {
+  if (!m_pLeftMargin || !m_pTopMargin || !m_pRightMargin || !m_pBottomMargin)
+    return;
+  CBox box;
+  if (!SideBox(chSide, 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin, EBoundUse::Trim, box))
+    return;
+  CFeatureLine* pPerf = chSide == 'T'   ? m_pTopPerf.get()
+                        : chSide == 'B' ? m_pBottomPerf.get()
+                        : chSide == 'L' ? m_pLeftPerf.get()
+                                        : m_pRightPerf.get();
+  if (pPerf != nullptr)
+    pPerf->TrimToSpan(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
+}
