@@ -1,0 +1,40 @@
+#pragma once
+// The five settings that persist between runs, kept in a small line-oriented text file:
+// one setting per line, the first character is the key, the rest of the line the value.
+
+#include <string>
+
+// Name of the settings file in the start-up directory.
+inline constexpr const char* PREFERENCES_FILE_NAME = "CvoPrefs.txt";
+// Viewer folder given to a settings file that names none (relative to the start-up directory).
+inline constexpr const char* DEFAULT_VIEWER_DIR = "acro";
+
+class CPreferences {
+public:
+  CPreferences() = default;
+  virtual ~CPreferences() = default;
+
+  // 1 when the file was read; 0 when it cannot be opened, after writing the current values.
+  int Load();
+  // Always 1; a file that cannot be written is not reported.
+  int Save();
+
+  std::string m_strPath;
+  int m_nResolution = 300;
+  std::string m_strImageDir;
+  std::string m_strAcrobatDir;
+  int m_bColorPrinter = 0;
+  std::string m_strImageFormat = ".bmp";
+};
+
+// Decimal integer as the settings file reads it: leading white space skipped, an optional
+// sign and the digits after it; a text without leading digits gives 0. Numbers beyond the
+// range of int saturate instead of overflowing.
+int ReadDecimal(const std::string& strText);
+
+// Full path of the settings file for a start-up directory; the bare name when the directory
+// could not be resolved (empty).
+std::string PreferencesPath(const std::string& strStartDir);
+
+// The start-up step: path, load, default viewer folder (saved at once when it was empty).
+void LoadStartupPreferences(CPreferences& prefs, const std::string& strStartDir);
