@@ -19,10 +19,17 @@ enum : unsigned {
   GRADE_FIG_STAMP_SIZE = 1u << 6,   // m_nStampWidth, m_nStampHeight (each may be withheld alone)
   GRADE_FIG_DESIGN_SIZE = 1u << 7,  // m_nDesignWidth, m_nDesignHeight
   GRADE_FIG_EDGE_RATIO = 1u << 8,
+  // Finer flags for the four sizes; the matching *_SIZE flag is set along with any of them.
+  GRADE_FIG_STAMP_WIDTH = 1u << 9,
+  GRADE_FIG_STAMP_HEIGHT = 1u << 10,
+  GRADE_FIG_DESIGN_WIDTH = 1u << 11,
+  GRADE_FIG_DESIGN_HEIGHT = 1u << 12,
 };
 
 class CGradeResult {
 public:
+  // Missing lines and lines without a defined fit are allowed: the figures that need
+  // them are withheld and a warning names the line.
   explicit CGradeResult(const CMeasurement& measurement);
   virtual ~CGradeResult() = default;
 

@@ -1,0 +1,83 @@
+#include "GradeReport.h"
+
+#include "GradeResult.h"
+#include "Measurement.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string TwoDecimals(const char* pszFormat, double dValue) {
+  char szText[64];
+  std::snprintf(szText, sizeof szText, pszFormat, dValue);
+  return szText;
+}
+
+// An infinite gauge (from a vanishing hole spacing) is no figure either.
+bool Showable(double dValue) { return std::isfinite(dValue) && dValue > 0; }
+
+std::string Number(int nValue, bool bWithheld) {
+  return bWithheld ? std::string() : std::to_string(nValue);
+}
+
+bool FrameUsable(const CFeatureLine* pLine) {
+  return pLine != nullptr && pLine->m_bFitDefined && std::isfinite(pLine->m_dPosition);
+}
+
+}  // namespace
+
+std::string GaugeText(double dGauge) {
+  return Showable(dGauge) ? TwoDecimals("%5.2f", dGauge + 0.005) : std::string("SE");
+}
+
+std::string DesignSizeText(double dInches) {
+  return Showable(dInches) ? TwoDecimals("%5.2f", dInches + 0.005) : std::string();
+}
+
+std::string EdgeRatioText(float fEdgeRatio) {
+  return std::isfinite(fEdgeRatio) ? TwoDecimals("%.2f", static_cast<double>(fEdgeRatio)) : std::string();
+}
+
+CGradeReport::CGradeReport(const CGradeResult& r) {
+  const bool bHorz = r.IsWithheld(GRADE_FIG_HORZ);
+  const bool bVert = r.IsWithheld(GRADE_FIG_VERT);
+  const bool bRatios = r.IsWithheld(GRADE_FIG_MARGIN_RATIOS);
+  const bool bBalance = r.IsWithheld(GRADE_FIG_BALANCE);
+  m_strHorzPercent = Number(r.m_nHorzPercent, bHorz);
+  m_strVertPercent = Number(r.m_nVertPercent, bVert);
+  m_strHorzVerdict = bHorz ? std::string() : r.m_strHorzVerdict;
+  m_strVertVerdict = bVert ? std::string() : r.m_strVertVerdict;
+  m_strBottomRatio = Number(r.m_nBottomRatio, bRatios);
+  m_strLeftRatio = Number(r.m_nLeftRatio, bRatios);
+  m_strRightRatio = Number(r.m_nRightRatio, bRatios);
+  m_strTopRatio = Number(r.m_nTopRatio, bRatios);
+  m_strBalanceLabel = bBalance ? std::string() : r.m_strBalanceLabel;
+  m_strBalancePercent = Number(r.m_nBalancePercent, bBalance);
+  m_strMarginAreaPercent = Number(r.m_nMarginAreaPercent, r.IsWithheld(GRADE_FIG_MARGIN_AREA));
+  m_strEdgeRatio = r.IsWithheld(GRADE_FIG_EDGE_RATIO) ? std::string() : EdgeRatioText(r.m_fEdgeRatio);
+  m_strGrade = r.IsWithheld(GRADE_FIG_GRADE) ? std::string() : r.m_strGrade;
+  m_strGradeText = r.IsWithheld(GRADE_FIG_GRADE) ? std::string() : r.m_strGradeText;
+  m_strStampWidth = Number(r.m_nStampWidth, r.IsWithheld(GRADE_FIG_STAMP_WIDTH));
+  m_strStampHeight = Number(r.m_nStampHeight, r.IsWithheld(GRADE_FIG_STAMP_HEIGHT));
+  m_strDesignWidth = Number(r.m_nDesignWidth, r.IsWithheld(GRADE_FIG_DESIGN_WIDTH));
+  m_strDesignHeight = Number(r.m_nDesignHeight, r.IsWithheld(GRADE_FIG_DESIGN_HEIGHT));
+}
+
+CGaugeReport::CGaugeReport(const CMeasurement& m, int nDpi) : m_nDpi(nDpi) {
+  const char kSides[4] = {'L', 'T', 'R', 'B'};
+  for (int i = 0; i < 4; ++i) {
+    m_dGauge[i] = m.GetPerfGauge(kSides[i], nDpi);
+    m_strGauge[i] = GaugeText(m_dGauge[i]);
+  }
+  m_bDesignWidthWithheld = !FrameUsable(m.m_pLeftFrame.get()) || !FrameUsable(m.m_pRightFrame.get());
+  m_bDesignHeightWithheld = !FrameUsable(m.m_pTopFrame.get()) || !FrameUsable(m.m_pBottomFrame.get());
+  if (!m_bDesignWidthWithheld) {
+    m_dDesignWidth = m.GetDesignSize('H', nDpi);
+    m_strDesignWidth = DesignSizeText(m_dDesignWidth);
+  }
+  if (!m_bDesignHeightWithheld) {
+    m_dDesignHeight = m.GetDesignSize('V', nDpi);
+    m_strDesignHeight = DesignSizeText(m_dDesignHeight);
+  }
+}

@@ -1,0 +1,117 @@
+#include "ScanGrader.h"
+
+#include "ImageLoad.h"
+#include "MeasuringPass.h"
+#include "PixelGrid.h"
+#include "WorkingImage.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Overlay colours of the desktop program.
+constexpr std::uint8_t LINE_RED = 239, LINE_GREEN = 132, LINE_BLUE = 0;
+constexpr std::uint8_t POINT_RED = 255, POINT_GREEN = 20, POINT_BLUE = 0;
+
+// Offset of the horizontal pixels-per-metre field in the block.
+constexpr int DIB_X_PELS_PER_METER = DIB_FILE_HEADER + 24;
+
+void Fail(CScanGrading& grading, int nStatus) {
+  grading.m_nStatus = nStatus;
+  const char* pszReason = PicLibErrorText(nStatus);
+  grading.m_strError = pszReason != nullptr && *pszReason != '\0' ? pszReason : "cannot be read";
+}
+
+}  // namespace
+
+int ImageDpi(const CStampImage& image) {
+  HDIB hDib = image.GetBlock();
+  if (hDib == nullptr || DibSize(hDib) < static_cast<std::size_t>(DIB_X_PELS_PER_METER + 4)) return 0;
+  const std::uint8_t* pBlock = DibLock(hDib);
+  if (pBlock == nullptr) return 0;
+  std::int32_t nPelsPerMetre;
+  std::memcpy(&nPelsPerMetre, pBlock + DIB_X_PELS_PER_METER, sizeof nPelsPerMetre);
+  DibUnlock(hDib);
+  if (nPelsPerMetre <= 0) return 0;
+  // 300 dpi is stored as 11811 per metre: round back to the whole dpi.
+  const double dDpi = std::floor(nPelsPerMetre * 0.0254 + 0.5);
+  if (dDpi < MIN_SCAN_DPI || dDpi > MAX_SCAN_DPI) return 0;
+  return static_cast<int>(dDpi);
+}
+
+std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
+  auto pGrading = std::make_unique<CScanGrading>();
+  CScanGrading& grading = *pGrading;
+  grading.m_strPath = request.m_strPath;
+
+  CStampImage source;
+  if (!source.Load(request.m_strPath.c_str())) {
+    Fail(grading, source.GetStatus() != 0 ? source.GetStatus() : GetLastPicLibError());
+    return pGrading;
+  }
+  grading.m_nWidth = source.GetWidth();
+  grading.m_nHeight = source.GetHeight();
+  grading.m_nBitCount = source.GetBitCount();
+
+  if (request.m_nDpi >= MIN_SCAN_DPI && request.m_nDpi <= MAX_SCAN_DPI) {
+    grading.m_nDpi = request.m_nDpi;
+    grading.m_dpiSource = EDpiSource::Given;
+  } else if (const int nFileDpi = ImageDpi(source); nFileDpi != 0) {
+    grading.m_nDpi = nFileDpi;
+    grading.m_dpiSource = EDpiSource::File;
+  } else {
+    grading.m_nDpi = DEFAULT_SCAN_DPI;
+    grading.m_dpiSource = EDpiSource::Default;
+  }
+
+  CStampImage working;
+  if (!MakeWorkingImage(source, working)) {
+    Fail(grading, working.GetStatus() != 0 ? working.GetStatus() : IMG_NO_MEMORY);
+    return pGrading;
+  }
+  source.Release();
+
+  grading.m_pMeasurement = std::make_unique<CMeasurement>();
+  std::memcpy(grading.m_pMeasurement->m_chEdge, request.m_chEdge, 4);
+  std::memcpy(grading.m_pMeasurement->m_chFrame, request.m_chFrame, 4);
+
+  const CKernelBank kernelBank;
+  CMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
+                      grading.m_pPerfImage);
+  pass.Measure();
+
+  const CMeasurement& measurement = *grading.m_pMeasurement;
+  grading.m_pResult = std::make_unique<CGradeResult>(measurement);
+  grading.m_pGauge = std::make_unique<CGaugeReport>(measurement, grading.m_nDpi);
+
+  if (request.m_bKeepImages) {
+    if (grading.m_pMeasuredImage) DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);
+    if (grading.m_pPerfImage) DrawPerforationOverlays(measurement, *grading.m_pPerfImage);
+  } else {
+    grading.m_pMeasuredImage.reset();
+    grading.m_pPerfImage.reset();
+  }
+  grading.m_bGraded = true;
+  return pGrading;
+}
+
+void DrawMeasuredOverlays(const CMeasurement& measurement, CStampImage& measuredImage) {
+  measurement.DrawFeatureLines(&measuredImage, LINE_RED, LINE_GREEN, LINE_BLUE);
+  measurement.DrawFeaturePoints(&measuredImage, POINT_RED, POINT_GREEN, POINT_BLUE);
+}
+
+void DrawPerforationOverlays(const CMeasurement& measurement, CStampImage& perfImage) {
+  measurement.DrawPerforationPoints(&perfImage, POINT_RED, POINT_GREEN, POINT_BLUE);
+}
+
+std::string BmpSaveName(const std::string& strPath) {
+#ifdef _WIN32
+  const std::size_t nSlash = strPath.find_last_of("/\\");
+#else
+  const std::size_t nSlash = strPath.find_last_of('/');
+#endif
+  const std::size_t nNameStart = nSlash == std::string::npos ? 0 : nSlash + 1;
+  const std::size_t nDot = strPath.find('.', nNameStart);
+  return (nDot == std::string::npos ? strPath : strPath.substr(0, nDot)) + ".bmp";
+}
