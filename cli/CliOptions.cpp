@@ -1,0 +1,164 @@
+#include "CliOptions.h"
+
+#include "ScanGrader.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+const char* const kSideNames[4] = {"left", "top", "right", "bottom"};
+
+const char kDescription[] =
+    "Grades the centering of postage stamps from scans, with the same measuring engine and "
+    "grading as the desktop program, and reports the centering, grade, margin figures, "
+    "perforation gauge and design size of each scan.";
+
+const char kFooter[] =
+    "Feature codes: four letters, one per side in the order left, top, right, bottom.\n"
+    "  Edges:  P perforated, I imperforate (straight cut).\n"
+    "  Frames: S straight, O ornate, P partial, F free form, N perforations cut into the design.\n"
+    "\n"
+    "Resolution: the gauge (holes per 2 cm) and the design size in inches need the scan's\n"
+    "resolution. --dpi gives it; without it the resolution stored in the image file is used,\n"
+    "and 300 dpi when the file holds none. The report says which was used.\n"
+    "\n"
+    "Output: a report per scan laid out like the desktop program's results panel, or with\n"
+    "--json one JSON object per scan (an array when several scans are given). Figures that\n"
+    "could not be measured are left out of the report (shown as --) and are null in JSON;\n"
+    "warnings say which side could not be measured.\n"
+    "\n"
+    "Images: --measured and --perforations write BMP files. The name is made to end in\n"
+    "\".bmp\": anything from the first \".\" of the file name is dropped and \".bmp\" appended.\n"
+    "When the path is an existing folder, each scan's image is written into it under the\n"
+    "scan's file name (so scan.jpg gives FOLDER/scan.bmp); with several scans the path must\n"
+    "be a folder. The two options must not name the same files.\n"
+    "\n"
+    "Several scans are graded in parallel and reported in the order given; a progress line\n"
+    "appears on stderr when it is a terminal.\n"
+    "\n"
+    "Exit status: 0 when every scan was graded and every image written; 1 when a scan could\n"
+    "not be read or an image not written (the reason is on stderr; the other scans are still\n"
+    "graded); 2 for a usage error.";
+
+bool IsFolder(const std::string& strPath) {
+  std::error_code error;
+  return std::filesystem::is_directory(strPath, error);
+}
+
+std::string FileNamePart(const std::string& strPath) {
+  const std::size_t nSlash = strPath.find_last_of('/');
+  return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+}  // namespace
+
+std::string ShortUsage() {
+  return "Usage: centrova-cli [--edges XXXX] [--frames XXXX] [--dpi N] [--json]\n"
+         "                    [--measured FILE] [--perforations FILE] [--jobs N] SCAN...\n"
+         "Try 'centrova-cli --help' for more information.\n";
+}
+
+std::string CheckCodes(const std::string& strOption, const std::string& strCodes,
+                       const char* pszAllowed, const char* pszMeaning) {
+  if (strCodes.size() != 4)
+    return strOption + " needs four letters (left, top, right, bottom), not \"" + strCodes + "\"";
+  for (int i = 0; i < 4; ++i) {
+    const char ch = strCodes[i];
+    if (ch == '\0' || std::strchr(pszAllowed, ch) == nullptr)
+      return strOption + " " + strCodes + ": '" + std::string(1, ch) + "' (" + kSideNames[i] +
+             ") is not a code; use " + pszMeaning;
+  }
+  return {};
+}
+
+ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& options,
+                           std::string& strText) {
+  CLI::App app(kDescription, "centrova-cli");
+  app.footer(kFooter);
+  app.get_formatter()->column_width(26);
+
+  std::string strEdges = "PPPP";
+  std::string strFrames = "SSSS";
+  app.add_option("--edges", strEdges, "Edge codes, left, top, right, bottom: P or I (default PPPP)")
+      ->type_name("XXXX");
+  app.add_option("--frames", strFrames,
+                 "Frame codes, left, top, right, bottom: S, O, P, F or N (default SSSS)")
+      ->type_name("XXXX");
+  app.add_option("--dpi", options.m_nDpi,
+                 "Scan resolution, 1 to 10000 (default: the file's, else 300)")
+      ->type_name("N")
+      ->check(CLI::Range(MIN_SCAN_DPI, MAX_SCAN_DPI));
+  app.add_flag("--json", options.m_bJson, "Print JSON instead of the report");
+  app.add_option("--measured", options.m_strMeasured,
+                 "Write the measured image with its overlays (BMP)")
+      ->type_name("FILE");
+  app.add_option("--perforations", options.m_strPerforations,
+                 "Write the perforation image (BMP)")
+      ->type_name("FILE");
+  app.add_option("--jobs", options.m_nJobs, "Scans graded at once (default: number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1024));
+  app.add_option("SCAN", options.m_scans, "Image files: BMP, JPEG, PNG, TIFF, GIF, PCX, TGA")
+      ->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    strText = app.help();
+    return ECliParse::Help;
+  } catch (const CLI::CallForAllHelp&) {
+    strText = app.help();
+    return ECliParse::Help;
+  } catch (const CLI::ParseError& error) {
+    strText = error.what();
+    return ECliParse::UsageError;
+  }
+
+  strText = CheckCodes("--edges", strEdges, "PI", "P (perforated) or I (imperforate)");
+  if (strText.empty())
+    strText = CheckCodes("--frames", strFrames, "SOPFN",
+                         "S (straight), O (ornate), P (partial), F (free form) or N (perforations "
+                         "cut into the design)");
+  if (strText.empty()) strText = CheckOutputs(options);
+  if (!strText.empty()) return ECliParse::UsageError;
+  std::memcpy(options.m_chEdge, strEdges.data(), 4);
+  std::memcpy(options.m_chFrame, strFrames.data(), 4);
+  return ECliParse::Run;
+}
+
+std::string OutputPath(const std::string& strOption, const std::string& strScan) {
+  if (IsFolder(strOption)) {
+    std::string strFolder = strOption;
+    if (strFolder.back() != '/') strFolder += '/';
+    return BmpSaveName(strFolder + FileNamePart(strScan));
+  }
+  return BmpSaveName(strOption);
+}
+
+std::string CheckOutputs(const CCliOptions& options) {
+  std::map<std::string, std::string> written;  // output path -> what writes it
+  const struct {
+    const char* pszOption;
+    const std::string& strPath;
+  } kOutputs[] = {{"--measured", options.m_strMeasured},
+                  {"--perforations", options.m_strPerforations}};
+  for (const auto& output : kOutputs) {
+    if (output.strPath.empty()) continue;
+    if (options.m_scans.size() > 1 && !IsFolder(output.strPath))
+      return std::string(output.pszOption) + " " + output.strPath +
+             ": with several scans, give an existing folder";
+    for (const std::string& strScan : options.m_scans) {
+      const std::string strPath = OutputPath(output.strPath, strScan);
+      const std::string strWriter = std::string(output.pszOption) + " of " + strScan;
+      const auto [it, bNew] = written.emplace(strPath, strWriter);
+      if (!bNew)
+        return std::string(output.pszOption) + ": " + strPath + " would be written twice (" +
+               it->second + " and " + strWriter + ")";
+    }
+  }
+  return {};
+}

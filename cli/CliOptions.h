@@ -1,0 +1,38 @@
+#pragma once
+// Command line of the command-line grader.
+
+#include <string>
+#include <vector>
+
+class CCliOptions {
+public:
+  std::vector<std::string> m_scans;
+  char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
+  char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
+  int m_nDpi = 0;                            // 0: from the file, else 300
+  bool m_bJson = false;
+  std::string m_strMeasured;                 // empty: not written
+  std::string m_strPerforations;
+  int m_nJobs = 0;                           // 0: one per core
+};
+
+enum class ECliParse { Run, Help, UsageError };
+
+// On Help, strText is the manual; on UsageError, the one-line reason.
+ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& options,
+                           std::string& strText);
+
+// Usage summary printed after a usage error.
+std::string ShortUsage();
+
+// Checks four feature codes against the allowed letters; empty when they are valid,
+// otherwise the reason, naming the bad letter and its side.
+std::string CheckCodes(const std::string& strOption, const std::string& strCodes,
+                       const char* pszAllowed, const char* pszMeaning);
+
+// Where the measured or perforation image of one scan is written: a path that is an
+// existing folder receives the image under the scan's own name.
+std::string OutputPath(const std::string& strOption, const std::string& strScan);
+
+// Output paths that are folders with several scans, clashes between outputs; empty when fine.
+std::string CheckOutputs(const CCliOptions& options);

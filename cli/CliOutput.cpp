@@ -1,0 +1,249 @@
+#include "CliOutput.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kMissing = "--";
+
+std::string Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* pszFormat, ...) {
+  char szText[512];
+  va_list args;
+  va_start(args, pszFormat);
+  std::vsnprintf(szText, sizeof szText, pszFormat, args);
+  va_end(args);
+  return szText;
+}
+
+const std::string& Or(const std::string& strText, const std::string& strMissing) {
+  return strText.empty() ? strMissing : strText;
+}
+
+std::string Shown(const std::string& strText) { return strText.empty() ? kMissing : strText; }
+
+// Right-aligns a number-like text in a field, "--" when empty.
+std::string Field(const std::string& strText, int nWidth) {
+  return Format("%*s", nWidth, Shown(strText).c_str());
+}
+
+std::string Centred(const std::string& strText, int nWidth) {
+  const std::string strShown = Shown(strText);
+  const int nLeft = (nWidth - static_cast<int>(strShown.size())) / 2;
+  return std::string(nLeft > 0 ? nLeft : 0, ' ') + strShown;
+}
+
+const char* DpiSourceText(EDpiSource source) {
+  switch (source) {
+    case EDpiSource::Given: return "given";
+    case EDpiSource::File: return "from the file";
+    case EDpiSource::Default: return "default: the file holds no resolution";
+  }
+  return "";
+}
+
+CJson Number(double dValue) { return std::isfinite(dValue) ? CJson(dValue) : CJson(nullptr); }
+
+CJson Integer(int nValue, bool bWithheld) { return bWithheld ? CJson(nullptr) : CJson(nValue); }
+
+CJson Text(const std::string& strText, bool bWithheld) {
+  return bWithheld ? CJson(nullptr) : CJson(strText);
+}
+
+CJson LineJson(const CFeatureLine* pLine) {
+  if (pLine == nullptr) return nullptr;
+  const bool bFit = pLine->m_bFitDefined;
+  CJson line;
+  line["count"] = pLine->m_nCount;
+  line["position"] = bFit ? Number(pLine->m_dPosition) : CJson(nullptr);
+  line["slope"] = bFit ? Number(pLine->m_dSlope) : CJson(nullptr);
+  line["intercept"] = bFit ? Number(pLine->m_dIntercept) : CJson(nullptr);
+  line["spread"] = Number(pLine->m_dSpread);
+  line["correlation"] = Number(pLine->m_dCorrelation);
+  return line;
+}
+
+CJson PerfRowJson(const CPerfRow* pRow) {
+  if (pRow == nullptr) return nullptr;
+  CJson row;
+  row["gaps"] = pRow->m_nGaps;
+  row["pitch"] = Number(pRow->m_dPitch);
+  return row;
+}
+
+void AppendEscaped(std::string& strOut, const std::string& strText) {
+  // Replaces bytes that are not UTF-8 rather than failing on odd file names.
+  strOut += CJson(strText).dump(-1, ' ', false, CJson::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string TextReport(const CScanGrading& g) {
+  std::string s;
+  s += g.m_strPath + "\n";
+  s += Format("  Image      %d x %d px, %d bits per pixel, %d dpi (%s)\n", g.m_nWidth, g.m_nHeight,
+              g.m_nBitCount, g.m_nDpi, DpiSourceText(g.m_dpiSource));
+  const CMeasurement& m = *g.m_pMeasurement;
+  s += Format("  Features   edges %.4s, frames %.4s (left, top, right, bottom)\n", m.m_chEdge,
+              m.m_chFrame);
+
+  const CGradeReport r(*g.m_pResult);
+  s += "\n";
+  s += "  Centering                           Scorix\n";
+  s += "    Horizontal " + Field(r.m_strHorzPercent, 4) + "  " +
+       Format("%-20s", Or(r.m_strHorzVerdict, "").c_str()) + Shown(r.m_strGrade) + "\n";
+  s += "    Vertical   " + Field(r.m_strVertPercent, 4) + "  " +
+       Format("%-20s", Or(r.m_strVertVerdict, "").c_str()) + Shown(r.m_strGradeText) + "\n";
+
+  s += "\n";
+  s += "  Margin Comparisons\n";
+  s += "    Balance " + Format("%-3s", Or(r.m_strBalanceLabel, "").c_str()) + " " +
+       Field(r.m_strBalancePercent, 4) + "     % of Stamp " + Field(r.m_strMarginAreaPercent, 4) +
+       "\n";
+
+  s += "\n";
+  s += "  Margin Ratios\n";
+  s += "              " + Centred(r.m_strTopRatio, 5) + "\n";
+  s += "       " + Field(r.m_strLeftRatio, 5) + "          " + Field(r.m_strRightRatio, 5) + "\n";
+  s += "              " + Centred(r.m_strBottomRatio, 5) + "\n";
+
+  const CGaugeReport& gauge = *g.m_pGauge;
+  s += "\n";
+  s += "  Design Size\n";
+  s += "    Edge Ratio (Horiz/Vert)  " + Shown(r.m_strEdgeRatio) + "\n";
+  s += "    Stamp  " + Field(r.m_strStampWidth, 6) + " x " + Field(r.m_strStampHeight, 6) + " px\n";
+  s += "    Design " + Field(r.m_strDesignWidth, 6) + " x " + Field(r.m_strDesignHeight, 6) +
+       " px   " + Field(gauge.m_strDesignWidth, 5) + " x " + Field(gauge.m_strDesignHeight, 5) +
+       " in\n";
+
+  s += "\n";
+  s += Format("  Perforation Gauge (holes per 2 cm at %d dpi)\n", gauge.m_nDpi);
+  s += "    Left " + Field(gauge.m_strGauge[GAUGE_LEFT], 5) + "   Top " +
+       Field(gauge.m_strGauge[GAUGE_TOP], 5) + "   Right " + Field(gauge.m_strGauge[GAUGE_RIGHT], 5) +
+       "   Bottom " + Field(gauge.m_strGauge[GAUGE_BOTTOM], 5) + "\n";
+
+  if (!g.m_pResult->m_warnings.empty()) {
+    s += "\n  Warnings\n";
+    for (const std::string& strWarning : g.m_pResult->m_warnings) s += "    " + strWarning + "\n";
+  }
+  return s;
+}
+
+CJson JsonReport(const CScanGrading& g) {
+  const CMeasurement& m = *g.m_pMeasurement;
+  const CGradeResult& result = *g.m_pResult;
+  const CGradeReport r(result);
+  const CGaugeReport& gauge = *g.m_pGauge;
+
+  CJson json;
+  json["file"] = g.m_strPath;
+  json["width"] = g.m_nWidth;
+  json["height"] = g.m_nHeight;
+  json["bits_per_pixel"] = g.m_nBitCount;
+  json["edges"] = std::string(m.m_chEdge, 4);
+  json["frames"] = std::string(m.m_chFrame, 4);
+  json["dpi"] = g.m_nDpi;
+
+  CJson& lines = json["lines"];
+  lines["left_margin"] = LineJson(m.m_pLeftMargin.get());
+  lines["right_margin"] = LineJson(m.m_pRightMargin.get());
+  lines["top_margin"] = LineJson(m.m_pTopMargin.get());
+  lines["bottom_margin"] = LineJson(m.m_pBottomMargin.get());
+  lines["left_frame"] = LineJson(m.m_pLeftFrame.get());
+  lines["right_frame"] = LineJson(m.m_pRightFrame.get());
+  lines["top_frame"] = LineJson(m.m_pTopFrame.get());
+  lines["bottom_frame"] = LineJson(m.m_pBottomFrame.get());
+  lines["left_perf"] = LineJson(m.m_pLeftPerf.get());
+  lines["right_perf"] = LineJson(m.m_pRightPerf.get());
+  lines["top_perf"] = LineJson(m.m_pTopPerf.get());
+  lines["bottom_perf"] = LineJson(m.m_pBottomPerf.get());
+
+  CJson& rows = json["perf_rows"];
+  rows["left"] = PerfRowJson(m.m_pLeftPerfRow.get());
+  rows["top"] = PerfRowJson(m.m_pTopPerfRow.get());
+  rows["right"] = PerfRowJson(m.m_pRightPerfRow.get());
+  rows["bottom"] = PerfRowJson(m.m_pBottomPerfRow.get());
+
+  const bool bHorz = result.IsWithheld(GRADE_FIG_HORZ);
+  const bool bVert = result.IsWithheld(GRADE_FIG_VERT);
+  const bool bRatios = result.IsWithheld(GRADE_FIG_MARGIN_RATIOS);
+  const bool bBalance = result.IsWithheld(GRADE_FIG_BALANCE);
+  const bool bGrade = result.IsWithheld(GRADE_FIG_GRADE);
+  CJson& grade = json["grade"];
+  grade["horizontal_percent"] = Integer(result.m_nHorzPercent, bHorz);
+  grade["vertical_percent"] = Integer(result.m_nVertPercent, bVert);
+  grade["horizontal_verdict"] = Text(result.m_strHorzVerdict, bHorz);
+  grade["vertical_verdict"] = Text(result.m_strVertVerdict, bVert);
+  grade["margin_ratios"]["left"] = Integer(result.m_nLeftRatio, bRatios);
+  grade["margin_ratios"]["right"] = Integer(result.m_nRightRatio, bRatios);
+  grade["margin_ratios"]["top"] = Integer(result.m_nTopRatio, bRatios);
+  grade["margin_ratios"]["bottom"] = Integer(result.m_nBottomRatio, bRatios);
+  grade["balance_label"] = Text(result.m_strBalanceLabel, bBalance);
+  grade["balance_percent"] = Integer(result.m_nBalancePercent, bBalance);
+  grade["margin_area_percent"] =
+      Integer(result.m_nMarginAreaPercent, result.IsWithheld(GRADE_FIG_MARGIN_AREA));
+  grade["stamp_width_px"] = Integer(result.m_nStampWidth, result.IsWithheld(GRADE_FIG_STAMP_WIDTH));
+  grade["stamp_height_px"] = Integer(result.m_nStampHeight, result.IsWithheld(GRADE_FIG_STAMP_HEIGHT));
+  grade["design_width_px"] = Integer(result.m_nDesignWidth, result.IsWithheld(GRADE_FIG_DESIGN_WIDTH));
+  grade["design_height_px"] =
+      Integer(result.m_nDesignHeight, result.IsWithheld(GRADE_FIG_DESIGN_HEIGHT));
+  grade["edge_ratio"] = Text(r.m_strEdgeRatio, result.IsWithheld(GRADE_FIG_EDGE_RATIO));
+  grade["grade"] = Text(result.m_strGrade, bGrade);
+  grade["grade_text"] = Text(result.m_strGradeText, bGrade);
+
+  CJson& gauges = json["gauge"];
+  gauges["left"] = gauge.m_strGauge[GAUGE_LEFT];
+  gauges["top"] = gauge.m_strGauge[GAUGE_TOP];
+  gauges["right"] = gauge.m_strGauge[GAUGE_RIGHT];
+  gauges["bottom"] = gauge.m_strGauge[GAUGE_BOTTOM];
+  gauges["design_width"] = Text(gauge.m_strDesignWidth, gauge.m_bDesignWidthWithheld);
+  gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
+
+  json["warnings"] = result.m_warnings;
+  return json;
+}
+
+std::string DumpJson(const CJson& json, int nIndent) {
+  const std::string strInner(static_cast<std::size_t>(nIndent + 2), ' ');
+  const std::string strOuter(static_cast<std::size_t>(nIndent), ' ');
+  std::string s;
+  switch (json.type()) {
+    case CJson::value_t::object: {
+      if (json.empty()) return "{}";
+      s = "{\n";
+      bool bFirst = true;
+      for (const auto& [strKey, value] : json.items()) {
+        if (!bFirst) s += ",\n";
+        bFirst = false;
+        s += strInner;
+        AppendEscaped(s, strKey);
+        s += ": " + DumpJson(value, nIndent + 2);
+      }
+      return s + "\n" + strOuter + "}";
+    }
+    case CJson::value_t::array: {
+      if (json.empty()) return "[]";
+      s = "[\n";
+      bool bFirst = true;
+      for (const auto& value : json) {
+        if (!bFirst) s += ",\n";
+        bFirst = false;
+        s += strInner + DumpJson(value, nIndent + 2);
+      }
+      return s + "\n" + strOuter + "]";
+    }
+    case CJson::value_t::string:
+      AppendEscaped(s, json.get<std::string>());
+      return s;
+    case CJson::value_t::number_float: {
+      const double dValue = json.get<double>();
+      if (!std::isfinite(dValue)) return "null";
+      return Format("%.17g", dValue);
+    }
+    default:
+      return json.dump();
+  }
+}

@@ -1,0 +1,19 @@
+#pragma once
+// What the command-line grader prints for one graded scan.
+
+#include "ScanGrader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+using CJson = nlohmann::ordered_json;
+
+// The readable report, laid out like the desktop program's results panel.
+std::string TextReport(const CScanGrading& grading);
+
+// The JSON object of one scan; non-finite and withheld figures are null.
+CJson JsonReport(const CScanGrading& grading);
+
+// Pretty-printed JSON with doubles in 17 significant digits, so that they read back exactly.
+std::string DumpJson(const CJson& json, int nIndent = 0);

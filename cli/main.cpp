@@ -1,0 +1,167 @@
+// centrova-cli: grades stamp scans from the command line with the desktop program's engine.
+
+#include "CliOptions.h"
+#include "CliOutput.h"
+#include "ImageLoad.h"
+#include "ScanGrader.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One scan's outcome, filled by a worker and printed by the main thread in the order given.
+struct CJob {
+  std::unique_ptr<CScanGrading> m_pGrading;
+  std::vector<std::string> m_errors;  // file and reason, one line each
+  bool m_bDone = false;
+};
+
+void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job) {
+  CScanRequest request;
+  request.m_strPath = strScan;
+  std::copy(options.m_chEdge, options.m_chEdge + 4, request.m_chEdge);
+  std::copy(options.m_chFrame, options.m_chFrame + 4, request.m_chFrame);
+  request.m_nDpi = options.m_nDpi;
+  request.m_bKeepImages = !options.m_strMeasured.empty() || !options.m_strPerforations.empty();
+  job.m_pGrading = GradeScan(request);
+  CScanGrading& grading = *job.m_pGrading;
+  if (!grading.m_bGraded) {
+    job.m_errors.push_back(strScan + ": " + grading.m_strError);
+    return;
+  }
+  const struct {
+    const std::string& strOption;
+    std::unique_ptr<CStampImage>& pImage;
+  } kOutputs[] = {{options.m_strMeasured, grading.m_pMeasuredImage},
+                  {options.m_strPerforations, grading.m_pPerfImage}};
+  for (const auto& output : kOutputs) {
+    if (output.strOption.empty() || !output.pImage) continue;
+    const std::string strPath = OutputPath(output.strOption, strScan);
+    const int nResult = output.pImage->Save(strPath.c_str(), -1);
+    if (nResult != 1)
+      job.m_errors.push_back(strPath + ": " + PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
+    output.pImage.reset();
+  }
+}
+
+class CProgress {
+public:
+  CProgress(std::size_t nTotal) : m_nTotal(nTotal), m_bShown(nTotal > 1 && isatty(STDERR_FILENO)) {}
+  void Show(std::size_t nDone) {
+    if (!m_bShown) return;
+    std::fprintf(stderr, "\rGrading: %zu of %zu scans done", nDone, m_nTotal);
+    std::fflush(stderr);
+    m_bVisible = true;
+  }
+  void Clear() {
+    if (!m_bVisible) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    m_bVisible = false;
+  }
+
+private:
+  std::size_t m_nTotal;
+  bool m_bShown;
+  bool m_bVisible = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CCliOptions options;
+  std::string strText;
+  switch (ParseCommandLine(argc, argv, options, strText)) {
+    case ECliParse::Help:
+      std::fputs(strText.c_str(), stdout);
+      return 0;
+    case ECliParse::UsageError:
+      std::fprintf(stderr, "centrova-cli: %s\n%s", strText.c_str(), ShortUsage().c_str());
+      return 2;
+    case ECliParse::Run:
+      break;
+  }
+
+  const std::size_t nScans = options.m_scans.size();
+  std::size_t nThreads = options.m_nJobs > 0 ? static_cast<std::size_t>(options.m_nJobs)
+                                             : std::max(1u, std::thread::hardware_concurrency());
+  nThreads = std::min(nThreads, nScans);
+
+  std::vector<CJob> jobs(nScans);
+  std::size_t nDone = 0;  // guarded by mutex, like jobs
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::atomic<std::size_t> nNext{0};
+  std::vector<std::thread> workers;
+  for (std::size_t t = 0; t < nThreads; ++t) {
+    workers.emplace_back([&] {
+      for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
+        CJob job;
+        GradeJob(options, options.m_scans[i], job);
+        std::lock_guard<std::mutex> lock(mutex);
+        jobs[i] = std::move(job);
+        jobs[i].m_bDone = true;
+        ++nDone;
+        finished.notify_one();
+      }
+    });
+  }
+
+  // Print each scan as soon as it and all before it are done.
+  const bool bArray = options.m_bJson && nScans > 1;
+  bool bFailed = false;
+  std::size_t nPrinted = 0;
+  std::size_t nDoneSeen = 0;
+  std::size_t nReports = 0;
+  CProgress progress(nScans);
+  if (bArray) std::fputs("[", stdout);
+  while (nPrinted < nScans) {
+    std::unique_lock<std::mutex> lock(mutex);
+    finished.wait(lock, [&] { return jobs[nPrinted].m_bDone || nDone != nDoneSeen; });
+    nDoneSeen = nDone;
+    if (!jobs[nPrinted].m_bDone) {
+      lock.unlock();
+      progress.Show(nDoneSeen);
+      continue;
+    }
+    CJob job = std::move(jobs[nPrinted]);
+    lock.unlock();
+
+    progress.Clear();
+    const CScanGrading& grading = *job.m_pGrading;
+    if (grading.m_bGraded) {
+      if (options.m_bJson) {
+        const std::string strJson = DumpJson(JsonReport(grading), bArray ? 2 : 0);
+        if (bArray) std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
+        std::fputs(strJson.c_str(), stdout);
+        if (!bArray) std::fputs("\n", stdout);
+        ++nReports;
+      } else {
+        if (nReports > 0) std::fputs("\n", stdout);
+        std::fputs(TextReport(grading).c_str(), stdout);
+        ++nReports;
+      }
+      std::fflush(stdout);
+    }
+    for (const std::string& strError : job.m_errors) {
+      std::fprintf(stderr, "centrova-cli: %s\n", strError.c_str());
+      bFailed = true;
+    }
+    ++nPrinted;
+    if (nPrinted < nScans) progress.Show(nDoneSeen);
+  }
+  if (bArray) std::fputs(nReports > 0 ? "\n]\n" : "]\n", stdout);
+  progress.Clear();
+  for (auto& worker : workers) worker.join();
+  return bFailed ? 1 : 0;
+}

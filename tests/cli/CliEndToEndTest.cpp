@@ -1,0 +1,370 @@
+// The command-line grader run as a program on rendered scans, against the grading library.
+
+#include "CliOutput.h"
+#include "ImageLoad.h"
+#include "SampleScan.h"
+#include "ScanGrader.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CRun {
+  int m_nExit = -1;
+  std::string m_strOut;
+  std::string m_strErr;
+};
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+class CliEndToEnd : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    s_dir = fs::temp_directory_path() / ("centrova-cli-test-" + std::to_string(getpid()));
+    fs::create_directories(s_dir);
+
+    const struct {
+      const char* pszName;
+      double dMargins[4];
+      char chEdge[4];
+    } kScans[] = {{"centred.bmp", {2, 2, 2, 2}, {'P', 'P', 'P', 'P'}},
+                  {"offset.bmp", {1.2, 2.5, 2.4, 1.5}, {'P', 'P', 'P', 'P'}},
+                  {"imperf.bmp", {2, 1.5, 2.5, 2}, {'I', 'I', 'I', 'I'}}};
+    for (const auto& scan : kScans) {
+      CSampleSpec spec;
+      spec.m_nDpi = 400;
+      std::memcpy(spec.m_dMarginMm, scan.dMargins, sizeof spec.m_dMarginMm);
+      std::memcpy(spec.m_chEdge, scan.chEdge, 4);
+      CStampImage image;
+      CSampleTruth truth;
+      ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+      ASSERT_EQ(image.Save(Path(scan.pszName).c_str(), -1), 1);
+    }
+    // Uniform gray: nothing to find, and no resolution in the file.
+    WriteGrayBmp(Path("flat.bmp"), 40, 30, 128);
+    std::ofstream(Path("notimage.bmp")) << "this is not an image\n";
+    const std::string strGood = ReadText(Path("centred.bmp"));
+    std::ofstream(Path("truncated.bmp"), std::ios::binary) << strGood.substr(0, 200);
+  }
+
+  static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+  static std::string Path(const std::string& strName) { return (s_dir / strName).string(); }
+
+  static void WriteGrayBmp(const std::string& strPath, int nWidth, int nHeight, int nGray) {
+    const int nRowBytes = (nWidth * 3 + 3) & ~3;
+    std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(nRowBytes) * nHeight,
+                                   static_cast<std::uint8_t>(nGray));
+    auto put32 = [&file](int nOffset, std::uint32_t nValue) {
+      for (int i = 0; i < 4; ++i) file[nOffset + i] = static_cast<std::uint8_t>(nValue >> (8 * i));
+    };
+    std::memset(file.data(), 0, 54);
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(nWidth));
+    put32(22, static_cast<std::uint32_t>(nHeight));
+    file[26] = 1;
+    file[28] = 24;
+    std::ofstream(strPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+
+  static CRun Run(const std::string& strArgs) {
+    CRun run;
+    const std::string strOut = Path("stdout.txt"), strErr = Path("stderr.txt");
+    const std::string strCommand =
+        std::string("'") + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
+    const int nStatus = std::system(strCommand.c_str());
+    run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+    run.m_strOut = ReadText(strOut);
+    run.m_strErr = ReadText(strErr);
+    return run;
+  }
+
+  static std::unique_ptr<CScanGrading> Grade(const std::string& strName, int nDpi = 0,
+                                             const char* pszEdges = "PPPP") {
+    CScanRequest request;
+    request.m_strPath = Path(strName);
+    request.m_nDpi = nDpi;
+    std::memcpy(request.m_chEdge, pszEdges, 4);
+    return GradeScan(request);
+  }
+
+  static fs::path s_dir;
+};
+
+fs::path CliEndToEnd::s_dir;
+
+void ExpectNumber(const CJson& value, double dExpected, const char* pszWhat) {
+  if (!std::isfinite(dExpected)) {
+    EXPECT_TRUE(value.is_null()) << pszWhat;
+  } else {
+    ASSERT_TRUE(value.is_number()) << pszWhat;
+    EXPECT_EQ(value.get<double>(), dExpected) << pszWhat;  // 17 digits read back exactly
+  }
+}
+
+// The JSON figures are the library's, bit for bit, in the stated shape.
+TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
+  const CRun run = Run("--json --jobs 2 '" + Path("centred.bmp") + "' '" + Path("offset.bmp") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson all = CJson::parse(run.m_strOut);
+  ASSERT_TRUE(all.is_array());
+  ASSERT_EQ(all.size(), 2u);
+
+  const std::vector<std::string> kKeys = {"file",  "width", "height",    "bits_per_pixel",
+                                          "edges", "frames", "dpi",      "lines",
+                                          "perf_rows", "grade", "gauge", "warnings"};
+  int i = 0;
+  for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
+    SCOPED_TRACE(pszName);
+    const CJson& json = all[i++];
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, kKeys);
+
+    const auto pGrading = Grade(pszName);
+    ASSERT_TRUE(pGrading->m_bGraded);
+    const CMeasurement& m = *pGrading->m_pMeasurement;
+    const CGradeResult& r = *pGrading->m_pResult;
+    EXPECT_EQ(json["file"], Path(pszName));
+    EXPECT_EQ(json["width"], pGrading->m_nWidth);
+    EXPECT_EQ(json["bits_per_pixel"], 24);
+    EXPECT_EQ(json["edges"], "PPPP");
+    EXPECT_EQ(json["frames"], "SSSS");
+    EXPECT_EQ(json["dpi"], 400);  // from the file
+
+    const struct {
+      const char* pszKey;
+      const CFeatureLine* pLine;
+    } kLines[] = {{"left_margin", m.m_pLeftMargin.get()}, {"bottom_frame", m.m_pBottomFrame.get()},
+                  {"top_perf", m.m_pTopPerf.get()}};
+    for (const auto& line : kLines) {
+      const CJson& j = json["lines"][line.pszKey];
+      EXPECT_EQ(j["count"], line.pLine->m_nCount);
+      ExpectNumber(j["position"], line.pLine->m_dPosition, line.pszKey);
+      ExpectNumber(j["slope"], line.pLine->m_dSlope, line.pszKey);
+      ExpectNumber(j["intercept"], line.pLine->m_dIntercept, line.pszKey);
+      ExpectNumber(j["spread"], line.pLine->m_dSpread, line.pszKey);
+      ExpectNumber(j["correlation"], line.pLine->m_dCorrelation, line.pszKey);
+    }
+    ASSERT_NE(m.m_pRightPerfRow, nullptr);
+    EXPECT_EQ(json["perf_rows"]["right"]["gaps"], m.m_pRightPerfRow->m_nGaps);
+    ExpectNumber(json["perf_rows"]["right"]["pitch"], m.m_pRightPerfRow->m_dPitch, "pitch");
+
+    const CJson& g = json["grade"];
+    EXPECT_EQ(g["horizontal_percent"], r.m_nHorzPercent);
+    EXPECT_EQ(g["vertical_percent"], r.m_nVertPercent);
+    EXPECT_EQ(g["horizontal_verdict"], r.m_strHorzVerdict);
+    EXPECT_EQ(g["vertical_verdict"], r.m_strVertVerdict);
+    EXPECT_EQ(g["margin_ratios"]["left"], r.m_nLeftRatio);
+    EXPECT_EQ(g["margin_ratios"]["bottom"], r.m_nBottomRatio);
+    EXPECT_EQ(g["balance_label"], r.m_strBalanceLabel);
+    EXPECT_EQ(g["balance_percent"], r.m_nBalancePercent);
+    EXPECT_EQ(g["margin_area_percent"], r.m_nMarginAreaPercent);
+    EXPECT_EQ(g["stamp_width_px"], r.m_nStampWidth);
+    EXPECT_EQ(g["design_height_px"], r.m_nDesignHeight);
+    EXPECT_EQ(g["edge_ratio"], EdgeRatioText(r.m_fEdgeRatio));
+    EXPECT_EQ(g["grade"], r.m_strGrade);
+    EXPECT_EQ(g["grade_text"], r.m_strGradeText);
+
+    const CJson& gauge = json["gauge"];
+    EXPECT_EQ(gauge["left"], GaugeText(m.GetPerfGauge('L', 400)));
+    EXPECT_EQ(gauge["bottom"], GaugeText(m.GetPerfGauge('B', 400)));
+    EXPECT_EQ(gauge["design_width"], DesignSizeText(m.GetDesignSize('H', 400)));
+    EXPECT_EQ(json["warnings"], CJson(r.m_warnings));
+  }
+  // The off-centre scan is off-centre to the left (1.2 mm against 2.4 mm).
+  EXPECT_EQ(all[1]["grade"]["horizontal_verdict"], "Offset to Left");
+}
+
+// The report shows the library's texts in the panel's places.
+TEST_F(CliEndToEnd, ReportShowsThePanelFigures) {
+  const CRun run = Run("--dpi 600 '" + Path("offset.bmp") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const auto pGrading = Grade("offset.bmp", 600);
+  const CGradeReport r(*pGrading->m_pResult);
+  const CGaugeReport& gauge = *pGrading->m_pGauge;
+  const std::string& s = run.m_strOut;
+  EXPECT_NE(s.find("600 dpi (given)"), std::string::npos) << s;
+  const std::string strHorz = "Horizontal " + std::string(4 - r.m_strHorzPercent.size(), ' ') +
+                              r.m_strHorzPercent + "  " + r.m_strHorzVerdict;
+  EXPECT_NE(s.find(strHorz), std::string::npos) << s;
+  for (const std::string* pText : {&r.m_strGradeText, &r.m_strVertVerdict, &r.m_strEdgeRatio,
+                                   &gauge.m_strGauge[GAUGE_LEFT], &gauge.m_strDesignWidth})
+    EXPECT_NE(s.find(*pText), std::string::npos) << "missing " << *pText << " in\n" << s;
+  EXPECT_NE(s.find("Balance " + r.m_strBalanceLabel), std::string::npos) << s;
+  EXPECT_EQ(run.m_strErr, "");
+}
+
+TEST_F(CliEndToEnd, ImperforateSidesHaveNoGauge) {
+  const CRun run = Run("--json --edges IIII '" + Path("imperf.bmp") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson json = CJson::parse(run.m_strOut);
+  EXPECT_EQ(json["edges"], "IIII");
+  for (const char* pszSide : {"left", "top", "right", "bottom"}) {
+    EXPECT_TRUE(json["perf_rows"][pszSide].is_null()) << pszSide;
+    EXPECT_EQ(json["gauge"][pszSide], "SE") << pszSide;
+  }
+}
+
+// Nothing to measure: figures are withheld and say so, never nan or inf.
+TEST_F(CliEndToEnd, UnmeasurableScanWithholdsFigures) {
+  for (const char* pszFormat : {"--json", ""}) {
+    const CRun run = Run(std::string(pszFormat) + " '" + Path("flat.bmp") + "'");
+    ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+    for (const char* pszBad : {"nan", "NaN", "inf", "Inf"})
+      EXPECT_EQ(run.m_strOut.find(pszBad), std::string::npos) << pszBad << " in\n" << run.m_strOut;
+    EXPECT_NE(run.m_strOut.find("could not be measured"), std::string::npos) << run.m_strOut;
+    if (*pszFormat != '\0') {
+      const CJson json = CJson::parse(run.m_strOut);
+      EXPECT_EQ(json["dpi"], 300);  // the file holds no resolution
+      EXPECT_TRUE(json["grade"]["grade"].is_null());
+      EXPECT_TRUE(json["grade"]["horizontal_percent"].is_null());
+      EXPECT_FALSE(json["warnings"].empty());
+    } else {
+      EXPECT_NE(run.m_strOut.find("300 dpi (default"), std::string::npos) << run.m_strOut;
+    }
+  }
+}
+
+// Bad files are named with the library's reason; the good scan is still graded.
+TEST_F(CliEndToEnd, BadFilesFailAloneWithTheirReason) {
+  const std::vector<std::string> bad = {Path("missing.bmp"), Path("notimage.bmp"), Path("truncated.bmp")};
+  const CRun run = Run("'" + bad[0] + "' '" + bad[1] + "' '" + Path("centred.bmp") + "' '" + bad[2] + "'");
+  EXPECT_EQ(run.m_nExit, 1);
+  EXPECT_NE(run.m_strOut.find(Path("centred.bmp")), std::string::npos);
+  EXPECT_NE(run.m_strOut.find("Centering"), std::string::npos);
+  for (const std::string& strBad : bad) {
+    CStampImage image;
+    EXPECT_FALSE(image.Load(strBad.c_str()));
+    const std::string strLine =
+        "centrova-cli: " + strBad + ": " + PicLibErrorText(image.GetStatus()) + "\n";
+    EXPECT_NE(run.m_strErr.find(strLine), std::string::npos) << strLine << "not in\n" << run.m_strErr;
+    EXPECT_EQ(run.m_strOut.find(strBad), std::string::npos);
+  }
+
+  const CRun json = Run("--json '" + bad[0] + "' '" + Path("centred.bmp") + "'");
+  EXPECT_EQ(json.m_nExit, 1);
+  const CJson all = CJson::parse(json.m_strOut);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]["file"], Path("centred.bmp"));
+}
+
+TEST_F(CliEndToEnd, UsageErrorsExitTwoWithoutGrading) {
+  for (const char* pszArgs : {"--edges PXPP", "--frames SSSZ", "--dpi 0", "--jobs -1"}) {
+    const CRun run = Run(std::string(pszArgs) + " '" + Path("centred.bmp") + "'");
+    EXPECT_EQ(run.m_nExit, 2) << pszArgs;
+    EXPECT_EQ(run.m_strOut, "") << pszArgs;
+    EXPECT_NE(run.m_strErr.find("Usage: centrova-cli"), std::string::npos) << run.m_strErr;
+  }
+  EXPECT_NE(Run("--edges PXPP x.bmp").m_strErr.find("'X' (top)"), std::string::npos);
+  EXPECT_EQ(Run("").m_nExit, 2);
+
+  const CRun help = Run("--help");
+  EXPECT_EQ(help.m_nExit, 0);
+  EXPECT_NE(help.m_strOut.find("--perforations"), std::string::npos);
+}
+
+// Count of pixels of one colour in a 24- or 8-bit image.
+int CountColour(CStampImage& image, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  int nRowBytes = 0;
+  const std::uint8_t* pBlock = image.Lock(&nRowBytes);
+  const std::uint8_t* pTable = pBlock + 54;
+  const std::uint8_t* pBits = pTable + 4 * image.GetColorCount();
+  int nCount = 0;
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+      const std::uint8_t* pBgr = image.GetBitCount() == 8 ? pTable + 4 * p[x] : p + 3 * x;
+      nCount += pBgr[0] == blue && pBgr[1] == green && pBgr[2] == red;
+    }
+  image.Unlock();
+  return nCount;
+}
+
+TEST_F(CliEndToEnd, WritesMeasuredAndPerforationImages) {
+  const fs::path out = s_dir / "out";
+  fs::create_directories(out);
+  const CRun run = Run("--measured '" + (out / "m.final.png").string() + "' --perforations '" +
+                       (out / "p").string() + "' '" + Path("centred.bmp") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  CStampImage measured, perf;
+  ASSERT_TRUE(measured.Load((out / "m.bmp").c_str()));
+  ASSERT_TRUE(perf.Load((out / "p.bmp").c_str()));
+  const auto pGrading = Grade("centred.bmp");
+  EXPECT_EQ(measured.GetWidth(), pGrading->m_nWidth);
+  EXPECT_EQ(perf.GetHeight(), pGrading->m_nHeight);
+  // Fitted lines in orange and points in red on the measured image; only red points on the other.
+  EXPECT_GT(CountColour(measured, 239, 132, 0), 0);
+  EXPECT_GT(CountColour(measured, 255, 20, 0), 0);
+  EXPECT_EQ(CountColour(perf, 239, 132, 0), 0);
+  EXPECT_GT(CountColour(perf, 255, 20, 0), 0);
+
+  // Several scans write into a folder under their own names.
+  const CRun many = Run("--measured '" + out.string() + "' '" + Path("centred.bmp") + "' '" +
+                        Path("offset.bmp") + "'");
+  EXPECT_EQ(many.m_nExit, 0) << many.m_strErr;
+  EXPECT_TRUE(fs::exists(out / "centred.bmp"));
+  EXPECT_TRUE(fs::exists(out / "offset.bmp"));
+}
+
+TEST_F(CliEndToEnd, UnwritableOutputFailsAfterGrading) {
+  const std::string strTarget = (s_dir / "no-such-folder" / "m.bmp").string();
+  const CRun run = Run("--measured '" + strTarget + "' '" + Path("centred.bmp") + "'");
+  EXPECT_EQ(run.m_nExit, 1);
+  EXPECT_NE(run.m_strOut.find("Centering"), std::string::npos);
+  EXPECT_NE(run.m_strErr.find("centrova-cli: " + strTarget + ": " + PicLibErrorText(PIC_ERR_WRITE)),
+            std::string::npos)
+      << run.m_strErr;
+}
+
+// Reports come in the order given, however the jobs finish.
+TEST_F(CliEndToEnd, ParallelScansKeepTheirOrder) {
+  std::string strArgs = "--json --jobs 3";
+  std::vector<std::string> order;
+  for (int i = 0; i < 6; ++i) {
+    order.push_back(Path(i % 3 == 0 ? "offset.bmp" : i % 3 == 1 ? "flat.bmp" : "centred.bmp"));
+    strArgs += " '" + order.back() + "'";
+  }
+  const CRun run = Run(strArgs);
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson all = CJson::parse(run.m_strOut);
+  ASSERT_EQ(all.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(all[i]["file"], order[i]);
+  EXPECT_EQ(all[0], all[3]);
+}
+
+TEST_F(CliEndToEnd, BundledSampleGrades) {
+  const std::string strSample = std::string(CENTROVA_SAMPLES_DIR) + "/sample.bmp";
+  if (!fs::exists(strSample)) GTEST_SKIP() << "no bundled sample";
+  const CRun run = Run("--json '" + strSample + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson json = CJson::parse(run.m_strOut);
+  CScanRequest request;
+  request.m_strPath = strSample;
+  const auto pGrading = GradeScan(request);
+  EXPECT_EQ(json["grade"]["grade_text"], pGrading->m_pResult->m_strGradeText);
+  EXPECT_EQ(json, JsonReport(*pGrading));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+#include "CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+ECliParse Parse(std::initializer_list<const char*> args, CCliOptions& options, std::string& strText) {
+  std::vector<const char*> argv = {"centrova-cli"};
+  argv.insert(argv.end(), args);
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strText);
+}
+
+TEST(CliOptions, CodesInCodeOrder) {
+  CCliOptions options;
+  std::string strText;
+  ASSERT_EQ(Parse({"--edges", "PIPI", "--frames", "SOFN", "a.bmp"}, options, strText), ECliParse::Run)
+      << strText;
+  EXPECT_EQ(std::string(options.m_chEdge, 4), "PIPI");
+  EXPECT_EQ(std::string(options.m_chFrame, 4), "SOFN");
+
+  CCliOptions defaults;
+  ASSERT_EQ(Parse({"a.bmp", "b.bmp"}, defaults, strText), ECliParse::Run);
+  EXPECT_EQ(std::string(defaults.m_chEdge, 4), "PPPP");
+  EXPECT_EQ(std::string(defaults.m_chFrame, 4), "SSSS");
+  EXPECT_EQ(defaults.m_nDpi, 0);
+  EXPECT_EQ(defaults.m_scans, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+// Every usage error names what is wrong.
+TEST(CliOptions, UsageErrorsNameTheFault) {
+  const struct {
+    std::vector<const char*> args;
+    std::vector<const char*> mentions;
+  } kCases[] = {
+      {{"--edges", "PXPP", "a.bmp"}, {"--edges", "'X'", "top"}},
+      {{"--edges", "pppp", "a.bmp"}, {"'p'", "left"}},
+      {{"--frames", "SSSQ", "a.bmp"}, {"--frames", "'Q'", "bottom"}},
+      {{"--frames", "SSI", "a.bmp"}, {"--frames", "four letters"}},
+      {{"--edges", "PPPPP", "a.bmp"}, {"four letters"}},
+      {{"--dpi", "0", "a.bmp"}, {"--dpi"}},
+      {{"--dpi", "10001", "a.bmp"}, {"--dpi"}},
+      {{"--dpi", "3x", "a.bmp"}, {"--dpi"}},
+      {{"--jobs", "0", "a.bmp"}, {"--jobs"}},
+      {{"--bogus", "a.bmp"}, {"--bogus"}},
+      {{"--json"}, {"SCAN"}},
+      {{"--measured", "out.bmp", "a.bmp", "b.bmp"}, {"--measured", "folder"}},
+      {{"--measured", "out.bmp", "--perforations", "out.x", "a.bmp"}, {"out.bmp", "twice"}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<const char*> argv = {"centrova-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CCliOptions options;
+    std::string strText;
+    EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strText),
+              ECliParse::UsageError)
+        << c.args[0];
+    for (const char* pszMention : c.mentions)
+      EXPECT_NE(strText.find(pszMention), std::string::npos) << strText << " lacks " << pszMention;
+  }
+}
+
+TEST(CliOptions, DpiLimitsAreInclusive) {
+  for (const char* pszDpi : {"1", "10000"}) {
+    CCliOptions options;
+    std::string strText;
+    EXPECT_EQ(Parse({"--dpi", pszDpi, "a.bmp"}, options, strText), ECliParse::Run) << strText;
+    EXPECT_EQ(options.m_nDpi, std::stoi(pszDpi));
+  }
+}
+
+TEST(CliOptions, HelpDocumentsEveryOption) {
+  CCliOptions options;
+  std::string strText;
+  ASSERT_EQ(Parse({"--help"}, options, strText), ECliParse::Help);
+  for (const char* pszWord : {"--edges", "--frames", "--dpi", "--json", "--measured",
+                              "--perforations", "--jobs", "SCAN", "Exit status", ".bmp"})
+    EXPECT_NE(strText.find(pszWord), std::string::npos) << pszWord;
+}
+
+TEST(CliOptions, OutputPathsFollowTheSaveNameRule) {
+  const auto folder = std::filesystem::temp_directory_path() / "centrova-cli-options-test";
+  std::filesystem::create_directories(folder);
+  const std::string strFolder = folder.string();
+  EXPECT_EQ(OutputPath("out/m.final.png", "scans/a.jpg"), "out/m.bmp");
+  EXPECT_EQ(OutputPath("out/m", "scans/a.jpg"), "out/m.bmp");
+  EXPECT_EQ(OutputPath(strFolder, "scans/a.v2.jpg"), strFolder + "/a.bmp");
+  EXPECT_EQ(OutputPath(strFolder + "/", "a.tif"), strFolder + "/a.bmp");
+
+  // With several scans into a folder, two scans of the same name would overwrite each other.
+  CCliOptions options;
+  options.m_scans = {"x/a.jpg", "y/a.bmp"};
+  options.m_strMeasured = strFolder;
+  EXPECT_NE(CheckOutputs(options).find("twice"), std::string::npos);
+  options.m_scans = {"x/a.jpg", "y/b.bmp"};
+  EXPECT_EQ(CheckOutputs(options), "");
+  options.m_strPerforations = strFolder;
+  EXPECT_NE(CheckOutputs(options).find("twice"), std::string::npos);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
