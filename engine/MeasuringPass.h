@@ -11,6 +11,11 @@
 
 class CStampImage;
 
+// The free-form search of one side on a grid already built from the measured image: filters
+// the grid in place, replaces the side's frame line and places it parallel to the margin line.
+void FindFreeFormFrameInGrid(CMeasurement& measurement, const CKernelBank& kernelBank, CPixelGrid& grid,
+                             int nSide, double dScale, double dStep);
+
 class CMeasuringPass {
 public:
   CMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
