@@ -1,0 +1,76 @@
+#include "GraderApp.h"
+
+#include "FrameResources.h"
+#include "GraderDoc.h"
+#include "MainFrame.h"
+#include "ResourceIds.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+CGraderApp::CGraderApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QString::fromStdString(LoadResourceString(AFX_IDS_APP_TITLE)));
+  setApplicationVersion(VERSION_TEXT);
+}
+
+CGraderApp::~CGraderApp() {
+  // The frame destroys the view, which releases every image and window, before the document.
+  m_pMainFrame.reset();
+  m_pDocument.reset();
+}
+
+bool CGraderApp::ParseCommandLine(const QStringList& arguments, CStartupOptions& options, QString& strMessage) {
+  const QString strUsage = "usage: centrova [--no-splash] [scan-file]\n"
+                           "  --no-splash  start without the start-up picture\n"
+                           "  scan-file    image file to open and measure at start\n";
+  for (int i = 1; i < arguments.size(); ++i) {
+    const QString& strArgument = arguments[i];
+    if (strArgument == "--no-splash") {
+      options.m_view.m_bSplash = false;
+    } else if (strArgument == "--help" || strArgument == "-h") {
+      strMessage = strUsage;
+      return false;
+    } else if (strArgument.startsWith('-') && strArgument != "-") {
+      strMessage = QString("centrova: unknown option %1\n").arg(strArgument) + strUsage;
+      return false;
+    } else if (options.m_strScanPath.empty()) {
+      options.m_strScanPath = QDir::toNativeSeparators(QFileInfo(strArgument).absoluteFilePath()).toStdString();
+    } else {
+      strMessage = "centrova: one scan file at most\n" + strUsage;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CGraderApp::InitInstance(const CStartupOptions& options) {
+  // The framework's own settings would live under the key "Centrova"; the program keeps
+  // none there (its recent-file list has no place in the menu).
+  setOrganizationName("Centrova");
+
+  m_pDocument = std::make_unique<CGraderDoc>();
+  if (!m_pDocument->OnNewDocument())
+    return false;
+  m_pMainFrame = std::make_unique<CMainFrame>(m_pDocument.get(), options.m_view);
+  if (m_pMainFrame->GetView() == nullptr)
+    return false;
+  m_pMainFrame->GetView()->OnInitialUpdate();
+  m_pMainFrame->show();
+  m_pMainFrame->repaint();
+
+  if (!options.m_strScanPath.empty())
+    m_pMainFrame->GetView()->OpenImageFile(options.m_strScanPath);
+  return true;
+}
+
+QPrinter& CGraderApp::Printer() {
+  static QPrinter printer(QPrinter::HighResolution);
+  return printer;
+}
+
+void CGraderApp::OnFilePrintSetup(QWidget* pParent) {
+  QPageSetupDialog dialog(&Printer(), pParent);
+  dialog.exec();
+}

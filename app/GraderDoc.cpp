@@ -1,0 +1,5 @@
+#include "GraderDoc.h"
+
+void CGraderDoc::Serialize(bool) {}
+
+bool CGraderDoc::OnNewDocument() { return true; }

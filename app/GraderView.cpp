@@ -1,0 +1,523 @@
+#include "GraderView.h"
+
+#include "CommandIds.h"
+#include "ControlIds.h"
+#include "DialogBuilder.h"
+#include "GradeReport.h"
+#include "GradeResult.h"
+#include "ImageLoad.h"
+#include "Measurement.h"
+#include "MeasuringPass.h"
+#include "PixelGrid.h"
+#include "Preferences.h"
+#include "ResourceIds.h"
+#include "ScanGrader.h"
+#include "StampImage.h"
+#include "UserMessages.h"
+#include "WorkingImage.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+QString Native(const std::string& strPath) { return QDir::toNativeSeparators(QString::fromStdString(strPath)); }
+
+// The filter lists of the file dialogs, written as the resources write them
+// ("name|pattern|name|pattern||"), in the form Qt's dialogs take.
+QString DialogFilter(const QString& strResourceFilter) {
+  const QStringList parts = strResourceFilter.split('|', Qt::SkipEmptyParts);
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2)
+    filters << QString("%1 (%2)").arg(parts[i], parts[i + 1]);
+  return filters.join(";;");
+}
+
+std::string CurrentDirectory() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::current_path(error);
+  return error ? std::string() : path.string();
+}
+
+using CCommandHandler = void (CGraderView::*)();
+using CUpdateHandler = void (CGraderView::*)(CCmdUI*);
+
+struct CCommandEntry {
+  int m_nCommand;
+  CCommandHandler m_pHandler;
+  CUpdateHandler m_pUpdate;  // nullptr: always enabled
+};
+
+const CCommandEntry g_viewCommands[] = {
+    {ID_FILE_OPEN, &CGraderView::OnFileOpen, nullptr},
+    {ID_FILE_RELOAD, &CGraderView::OnFileReload, &CGraderView::OnUpdateImageLoaded},
+    {ID_FILE_SAVE_SOURCE, &CGraderView::OnFileSaveSource, &CGraderView::OnUpdateImageLoaded},
+    {ID_FILE_SAVE_MEASURED, &CGraderView::OnFileSaveMeasured, &CGraderView::OnUpdateMeasured},
+    {ID_FILE_SAVE_PERF, &CGraderView::OnFileSavePerf, &CGraderView::OnUpdateMeasured},
+    {ID_FILE_PRINT, &CGraderView::OnFilePrint, &CGraderView::OnUpdateMeasured},
+    {ID_FILE_PRINT_PREVIEW, &CGraderView::OnFilePrintPreview, &CGraderView::OnUpdateImageLoaded},
+    {ID_SPECIFY_FEATURES, &CGraderView::OnSpecifyFeatures, nullptr},
+    {ID_OPTIONS_SPECIFY, &CGraderView::OnSpecifyFeatures, &CGraderView::OnUpdateImageLoaded},
+    {ID_PRINT_CERTIFICATE, &CGraderView::OnPrintCertificate, nullptr},
+    {ID_VIEW_PERFORATIONS, &CGraderView::OnViewPerforations, nullptr},
+    {ID_OPTIONS_PERFORATIONS, &CGraderView::OnViewPerforations, &CGraderView::OnUpdateMeasured},
+    {ID_EDIT_PREFERENCES, &CGraderView::OnPreferences, nullptr},
+    {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
+    {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
+    {ID_EDIT_PASTE_IMAGE, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
+};
+
+const CCommandEntry* FindCommand(int nCommand) {
+  for (const CCommandEntry& entry : g_viewCommands)
+    if (entry.m_nCommand == nCommand)
+      return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrollArea(pParent) {
+  // The form of dialog 101.
+  const CDialogTemplate* pForm = FindDialogTemplate(IDD_GRADER_FORM);
+  m_pForm = new QWidget;
+  m_pForm->setAutoFillBackground(true);
+  if (pForm != nullptr) {
+    const CDialogBuilder builder(*pForm);
+    m_controls = builder.Build(m_pForm);
+    m_pForm->setFixedSize(builder.DialogSize());
+  }
+  setWidget(m_pForm);
+  setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
+    if (auto* pButton = qobject_cast<QPushButton*>(GetControl(nButton))) {
+      connect(pButton, &QPushButton::clicked, this, [this, nButton] {
+        OnCmdMsg(nButton);
+        emit StateChanged();
+      });
+    }
+  }
+
+  m_strStartDir = CurrentDirectory();
+  m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
+  LoadPreferences();
+  m_strImagePath.clear();
+  CloseImage();
+  m_pKernelBank = std::make_unique<CKernelBank>();
+
+  // The start-up picture stays in the measured image until the first scan is loaded.
+  m_pMeasuredImage = std::make_unique<CStampImage>(STARTUP_PICTURE_FILE);
+  if (options.m_bSplash)
+    ShowStartupPicture();
+}
+
+CGraderView::~CGraderView() {
+  CloseImage();
+  m_pCertLogo.reset();
+  m_pPreferences.reset();
+  m_pKernelBank.reset();
+}
+
+void CGraderView::ShowStartupPicture() {
+  m_pScanWnd = MakePopup(m_pMeasuredImage.get(), "", -1);
+  if (m_pScanWnd->CreatePopup()) {
+    m_pScanWnd->show();
+    m_pScanWnd->repaint();
+  }
+  // The picture window is kept painted while it waits; nothing the user does is handled.
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < STARTUP_PICTURE_MS) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QThread::msleep(10);
+  }
+  m_pScanWnd.reset();
+}
+
+std::unique_ptr<CImagePopupWnd> CGraderView::MakePopup(CStampImage* pImage, const std::string& strTitle, int nMode) {
+  auto pWnd = std::make_unique<CImagePopupWnd>(pImage, strTitle, nMode);
+  pWnd->setWindowIcon(window()->windowIcon());
+  connect(pWnd.get(), &CImagePopupWnd::Closed, this, &CGraderView::OnPopupClosed);
+  return pWnd;
+}
+
+void CGraderView::OnPopupClosed(CImagePopupWnd* pWnd) {
+  // The window is still inside its own close handling: let go of it now, delete it later.
+  if (m_pScanWnd.get() == pWnd)
+    m_pScanWnd.release()->deleteLater();
+  else if (m_pResultWnd.get() == pWnd)
+    m_pResultWnd.release()->deleteLater();
+}
+
+void CGraderView::OnInitialUpdate() {
+  UpdateData(false);
+  auto* pFrame = qobject_cast<QMainWindow*>(window());
+  if (pFrame == nullptr)
+    return;
+  pFrame->ensurePolished();
+  // Shrink the frame to fit the form, never grow it. A narrower frame may wrap its menu or
+  // toolbar, so the fit is taken again until the bars keep their height.
+  const QSize limit = pFrame->size();
+
+  const QSize needed = FormSize() + QSize(2 * frameWidth(), 2 * frameWidth());
+  for (int nPass = 0; nPass < 4; ++nPass) {
+    if (pFrame->layout() != nullptr)
+      pFrame->layout()->activate();
+    const QSize fit = pFrame->size() - size() + needed;
+    const QSize target(std::min(limit.width(), fit.width()), std::min(limit.height(), fit.height()));
+    if (target == pFrame->size())
+      break;
+    pFrame->resize(target);
+  }
+}
+
+QSize CGraderView::FormSize() const { return m_pForm->size(); }
+
+QWidget* CGraderView::GetControl(int nId) const {
+  const auto it = m_controls.find(nId);
+  return it == m_controls.end() ? nullptr : it->second;
+}
+
+QString CGraderView::ControlText(int nId) const {
+  if (auto* pEdit = qobject_cast<QLineEdit*>(GetControl(nId)))
+    return pEdit->text();
+  if (auto* pLabel = qobject_cast<QLabel*>(GetControl(nId)))
+    return pLabel->text();
+  return QString();
+}
+
+bool CGraderView::UpdateData(bool bSaveAndValidate) {
+  DoDataExchange(bSaveAndValidate);
+  return true;
+}
+
+void CGraderView::DoDataExchange(bool bSaveAndValidate) {
+  if (bSaveAndValidate)
+    return;  // every box is read-only: nothing flows back into the members
+  auto setText = [this](int nId, const std::string& strText) {
+    if (auto* pEdit = qobject_cast<QLineEdit*>(GetControl(nId))) {
+      pEdit->setText(QString::fromStdString(strText));
+      pEdit->setCursorPosition(0);
+    }
+  };
+  // Integer boxes: decimal, or empty for a figure that could not be measured.
+  auto setNumber = [&](int nId, int nValue, unsigned nFigure) {
+    setText(nId, (m_nWithheld & nFigure) ? std::string() : std::to_string(nValue));
+  };
+  setText(IDC_HORZ_OFFSET, m_strHorzOffset);
+  setText(IDC_VERT_OFFSET, m_strVertOffset);
+  setText(IDC_BOTTOM_RATIO, m_strBottomRatio);
+  setText(IDC_LEFT_RATIO, m_strLeftRatio);
+  setText(IDC_RIGHT_RATIO, m_strRightRatio);
+  setText(IDC_TOP_RATIO, m_strTopRatio);
+  setNumber(IDC_HORZ_CENTERING, m_nHorzCentering, GRADE_FIG_HORZ);
+  setNumber(IDC_VERT_CENTERING, m_nVertCentering, GRADE_FIG_VERT);
+  setNumber(IDC_STAMP_PERCENT, m_nStampPercent, GRADE_FIG_MARGIN_AREA);
+  setNumber(IDC_BALANCE, m_nBalance, GRADE_FIG_BALANCE);
+  setText(IDC_EDGE_RATIO, m_strEdgeRatio);
+  setText(IDC_GRADE_WORD, m_strGradeWord);
+  setText(IDC_BALANCE_KIND, m_strBalanceKind);
+  setText(IDC_GRADE_LINE, m_strGradeLine);
+}
+
+bool CGraderView::OnCmdMsg(int nCommand) {
+  const CCommandEntry* pEntry = FindCommand(nCommand);
+  if (pEntry == nullptr)
+    return false;
+  (this->*pEntry->m_pHandler)();
+  return true;
+}
+
+bool CGraderView::OnUpdateCmdUI(CCmdUI* pCmdUI) {
+  const CCommandEntry* pEntry = FindCommand(pCmdUI->m_nID);
+  if (pEntry == nullptr)
+    return false;
+  if (pEntry->m_pUpdate != nullptr)
+    (this->*pEntry->m_pUpdate)(pCmdUI);
+  else
+    pCmdUI->Enable(true);
+  return true;
+}
+
+void CGraderView::OnUpdateImageLoaded(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bImageLoaded != 0); }
+
+void CGraderView::OnUpdateMeasured(CCmdUI* pCmdUI) { pCmdUI->Enable(m_bMeasured != 0); }
+
+void CGraderView::OnUpdateDisabled(CCmdUI* pCmdUI) { pCmdUI->Enable(false); }
+
+void CGraderView::RedrawNow() {
+  repaint();
+  if (m_pForm != nullptr)
+    m_pForm->repaint();
+}
+
+void CGraderView::LoadPreferences() {
+  m_pPreferences = std::make_unique<CPreferences>();
+  LoadStartupPreferences(*m_pPreferences, m_strStartDir);
+  m_nResolution = m_pPreferences->m_nResolution;
+}
+
+void CGraderView::CloseImage() {
+  m_pScanWnd.reset();
+  m_pWorkingImage.reset();
+  m_pMeasuredImage.reset();
+  m_pPerfImage.reset();
+  if (m_bImageLoaded) {
+    m_pSourceImage.reset();
+    m_pMeasurement.reset();
+    m_pResultWnd.reset();
+  }
+  m_strOutputPath = "";
+  m_bImageLoaded = 0;
+  m_bMeasured = 0;
+  emit StateChanged();
+}
+
+int CGraderView::LoadScan() {
+  update();
+  CloseImage();
+  m_pSourceImage = std::make_unique<CStampImage>();
+  bool bLoaded = m_pSourceImage->Load(m_strImagePath.c_str());
+  int nReason = m_pSourceImage->GetStatus() != 0 ? m_pSourceImage->GetStatus() : GetLastPicLibError();
+  if (bLoaded) {
+    m_pWorkingImage = std::make_unique<CStampImage>();
+    // A depth without a gray form cannot be measured: treated as a file that cannot be read.
+    bLoaded = MakeWorkingImage(*m_pSourceImage, *m_pWorkingImage);
+    if (!bLoaded) {
+      nReason = m_pWorkingImage->GetStatus() != 0 ? m_pWorkingImage->GetStatus() : IMG_NO_PIXELS;
+      m_pWorkingImage.reset();
+    }
+  }
+  if (!bLoaded) {
+    GraderMessageBox(this, "? File Load Error",
+                     QString("%1\n%2").arg(Native(m_strImagePath), QString::fromUtf8(PicLibErrorText(nReason))));
+    m_pSourceImage.reset();
+    m_bImageLoaded = 0;
+    emit StateChanged();
+    return 0;
+  }
+  m_pScanWnd = MakePopup(m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
+  if (m_pScanWnd->CreatePopup()) {
+    m_pScanWnd->show();
+    m_pScanWnd->repaint();
+  }
+  m_bImageLoaded = 1;
+  m_bMeasured = 0;
+  emit StateChanged();
+  return 1;
+}
+
+int CGraderView::Measure() {
+  if (m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
+    return m_bMeasured;
+  CMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage);
+  m_bMeasured = pass.Measure();
+  m_strOutputPath = "";
+  emit StateChanged();
+  return m_bMeasured;
+}
+
+void CGraderView::UpdateResults() {
+  if (m_pMeasurement == nullptr)
+    return;
+  const auto pResult = std::make_unique<CGradeResult>(*m_pMeasurement);
+  // The texts of the report are empty for every figure the grading withheld.
+  const CGradeReport report(*pResult);
+  m_strHorzOffset = report.m_strHorzVerdict;
+  m_strVertOffset = report.m_strVertVerdict;
+  m_strBottomRatio = report.m_strBottomRatio;
+  m_strLeftRatio = report.m_strLeftRatio;
+  m_strRightRatio = report.m_strRightRatio;
+  m_strTopRatio = report.m_strTopRatio;
+  m_nHorzCentering = pResult->m_nHorzPercent;
+  m_nVertCentering = pResult->m_nVertPercent;
+  m_nStampPercent = pResult->m_nMarginAreaPercent;
+  m_nBalance = pResult->m_nBalancePercent;
+  m_strEdgeRatio = report.m_strEdgeRatio;
+  m_strGradeWord = report.m_strGrade;
+  m_strBalanceKind = report.m_strBalanceLabel;
+  m_nStampHeightPx = pResult->m_nStampHeight;
+  m_nStampWidthPx = pResult->m_nStampWidth;
+  m_nDesignHeightPx = pResult->m_nDesignHeight;
+  m_nDesignWidthPx = pResult->m_nDesignWidth;
+  m_strGradeLine = report.m_strGradeText;
+  m_nWithheld = pResult->m_nWithheld;
+  m_warnings = pResult->m_warnings;
+}
+
+void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
+  m_pResultWnd = MakePopup(pImage, pszTitle, 1);
+  if (m_pResultWnd->CreatePopup()) {
+    m_pResultWnd->show();
+    m_pResultWnd->repaint();
+  }
+  UpdateData(false);
+  QStringList notices;
+  for (const std::string& strWarning : m_warnings)
+    notices << QString::fromStdString(strWarning);
+  m_strNotice = notices.join(' ');
+  emit StatusMessage(m_strNotice);
+}
+
+void CGraderView::ShowIdentifiedFeatures() {
+  m_pResultWnd.reset();
+  if (m_pMeasurement != nullptr && m_pMeasuredImage != nullptr) {
+    m_pMeasurement->DrawFeatureLines(m_pMeasuredImage.get(), 239, 132, 0);
+    m_pMeasurement->DrawFeaturePoints(m_pMeasuredImage.get(), 255, 20, 0);
+  }
+  ShowResultWindow(m_pMeasuredImage.get(), "Identified Features");
+}
+
+void CGraderView::ShowPerforations() {
+  m_pResultWnd.reset();
+  if (m_pMeasurement != nullptr && m_pPerfImage != nullptr)
+    m_pMeasurement->DrawPerforationPoints(m_pPerfImage.get(), 255, 20, 0);
+  ShowResultWindow(m_pPerfImage.get(), "Perforations");
+}
+
+QString CGraderView::OpenDialogFilter() const {
+  const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
+  return DialogFilter(bBmpFirst ? "bmp files|*.bmp|jpeg files|*.jpg||" : "jpeg files|*.jpg|bmp files|*.bmp||");
+}
+
+QString CGraderView::OpenDialogFolder() const {
+  // Once a file has been chosen the dialog returns to the folder it was last in.
+  if (!m_strImagePath.empty() || m_pPreferences == nullptr)
+    return QString();
+  return QString::fromStdString(m_pPreferences->m_strImageDir);
+}
+
+void CGraderView::OnFileOpen() {
+  const QString strPath = QFileDialog::getOpenFileName(this, QString(), OpenDialogFolder(), OpenDialogFilter());
+  if (strPath.isEmpty())
+    return;
+  OpenImageFile(QDir::toNativeSeparators(strPath).toStdString());
+}
+
+void CGraderView::OpenImageFile(const std::string& strPath) {
+  RedrawNow();
+  CWaitCursor wait;
+  m_strImagePath = strPath;
+  if (LoadScan()) {
+    Measure();
+    UpdateResults();
+    ShowIdentifiedFeatures();
+  }
+}
+
+void CGraderView::OnFileReload() {
+  if (LoadScan()) {
+    CWaitCursor wait;
+    Measure();
+    UpdateResults();
+    ShowIdentifiedFeatures();
+  }
+}
+
+void CGraderView::OnFileSaveSource() { SaveWithDialog(ESaveKind::Source); }
+
+void CGraderView::OnFileSaveMeasured() { SaveWithDialog(ESaveKind::Measured); }
+
+void CGraderView::OnFileSavePerf() { SaveWithDialog(ESaveKind::Perf); }
+
+void CGraderView::SaveWithDialog(ESaveKind kind) {
+  // The name is changed to end in ".bmp" after the dialog, so the dialog's own question
+  // about replacing a file would ask about the wrong name: SaveImageAs asks instead.
+  const QString strPath = QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("bmp files|*.bmp||"),
+                                                       nullptr, QFileDialog::DontConfirmOverwrite);
+  if (strPath.isEmpty())
+    return;
+  RedrawNow();
+  SaveImageAs(kind, QDir::toNativeSeparators(strPath).toStdString());
+}
+
+bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) {
+  const std::string strPath = BmpSaveName(strChosenPath);
+  CStampImage* pImage = kind == ESaveKind::Source     ? m_pSourceImage.get()
+                        : kind == ESaveKind::Measured ? m_pMeasuredImage.get()
+                                                      : m_pPerfImage.get();
+  if (pImage == nullptr)
+    return false;
+  if (QFileInfo::exists(QString::fromStdString(strPath)) && !GraderAskReplace(this, Native(strPath)))
+    return false;
+  const int nResult = pImage->Save(strPath.c_str(), -1);
+  if (nResult != 1) {
+    const int nReason = nResult < 0 ? nResult : GetLastPicLibError();
+    GraderMessageBox(this, "The image could not be saved.",
+                     QString("%1\n%2").arg(Native(strPath), QString::fromUtf8(PicLibErrorText(nReason))));
+    return false;
+  }
+  if (kind == ESaveKind::Source) {
+    m_strImagePath = strPath;
+    if (m_pScanWnd != nullptr)
+      m_pScanWnd->SetImage(m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 1);
+  } else {
+    m_strOutputPath = strPath;
+  }
+  return true;
+}
+
+CGraderView::CManualCommand CGraderView::ManualCommand(const std::string& strViewerDir, const std::string& strStartDir) {
+  CManualCommand command;
+  const QString strViewer = QString::fromStdString(strViewerDir) + '/' + MANUAL_VIEWER_PROGRAM;
+  const QString strManual = strStartDir.empty() ? QString(MANUAL_FILE_NAME)
+                                                : QString::fromStdString(strStartDir) + '/' + MANUAL_FILE_NAME;
+  // A relative viewer folder (the default "acro") lies in the current directory.
+  command.m_strProgram = QDir::cleanPath(QFileInfo(strViewer).absoluteFilePath());
+  command.m_arguments << QDir::cleanPath(QFileInfo(strManual).absoluteFilePath());
+  return command;
+}
+
+void CGraderView::OnHelpManual() {
+  if (m_pPreferences == nullptr || m_pPreferences->m_strAcrobatDir.empty()) {
+    GraderMessageBox(this, "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
+    return;
+  }
+  const CManualCommand command = ManualCommand(m_pPreferences->m_strAcrobatDir, m_strStartDir);
+  if (QFileInfo(command.m_strProgram).isExecutable() &&
+      QProcess::startDetached(command.m_strProgram, command.m_arguments))
+    return;
+  // No viewer of our own in the folder: the desktop's PDF viewer shows the manual.
+  QDesktopServices::openUrl(QUrl::fromLocalFile(command.m_arguments.front()));
+}
+
+void CGraderView::OnPlaceholder() {}
+
+void CGraderView::OnSpecifyFeatures() {
+  if (!m_bImageLoaded)
+    return;
+  // The Feature Specification dialog is not part of this program yet.
+}
+
+void CGraderView::OnViewPerforations() {
+  if (!m_bMeasured)
+    return;
+  // Until the Perforation Measuring dialog exists, the perforation image stays on show.
+  ShowPerforations();
+}
+
+void CGraderView::OnPrintCertificate() {
+  if (!m_bMeasured)
+    return;
+  OnFilePrint();
+}
+
+// Printing the certificate and the Preferences dialog are not part of this program yet.
+void CGraderView::OnFilePrint() {}
+
+void CGraderView::OnFilePrintPreview() {}
+
+void CGraderView::OnPreferences() {}

@@ -1,0 +1,166 @@
+#pragma once
+// The form view: the results panel of dialog 101 and the owner of the work in progress —
+// the scan and its copies, the measurement, the windows that show images, the preferences
+// and the kernel bank. It handles nearly every command.
+
+#include "ImagePopupWnd.h"
+
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CStampImage;
+class CMeasurement;
+class CKernelBank;
+class CPreferences;
+
+// Enabled state of one command, as the view's update handlers set it.
+class CCmdUI {
+public:
+  explicit CCmdUI(int nID) : m_nID(nID) {}
+  virtual ~CCmdUI() = default;
+  void Enable(bool bOn = true) { m_bEnabled = bOn; }
+  int m_nID;
+  bool m_bEnabled = true;
+};
+
+struct CViewOptions {
+  bool m_bSplash = true;  // show the start-up picture for 4 seconds
+};
+
+// Name of the PDF viewer program looked for in the preferences' viewer folder.
+inline constexpr const char* MANUAL_VIEWER_PROGRAM = "pdfviewer";
+inline constexpr const char* MANUAL_FILE_NAME = "Cvoman.pdf";
+inline constexpr const char* STARTUP_PICTURE_FILE = "cvospl.bmp";
+inline constexpr const char* CERTIFICATE_LOGO_FILE = "CertLogo.bmp";
+inline constexpr int STARTUP_PICTURE_MS = 4000;
+
+class CGraderView : public QScrollArea {
+  Q_OBJECT
+
+public:
+  explicit CGraderView(const CViewOptions& options = CViewOptions(), QWidget* pParent = nullptr);
+  ~CGraderView() override;
+
+  // The form's data exchange, then the frame shrinks to fit the form.
+  void OnInitialUpdate();
+  // Members to controls (false) or controls to members (true; the panel is read-only).
+  bool UpdateData(bool bSaveAndValidate = true);
+  virtual void DoDataExchange(bool bSaveAndValidate);
+
+  // Runs the view's handler of a command; false when it has none.
+  bool OnCmdMsg(int nCommand);
+  // Sets the enabled state by the view's rules; false when the view does not handle it.
+  bool OnUpdateCmdUI(CCmdUI* pCmdUI);
+
+  void CloseImage();
+  int LoadScan();
+  int Measure();
+  void UpdateResults();
+  void ShowIdentifiedFeatures();
+  void ShowPerforations();
+  void LoadPreferences();
+
+  void OnFileOpen();
+  void OnFileReload();
+  void OnFileSaveSource();
+  void OnFileSaveMeasured();
+  void OnFileSavePerf();
+  void OnFilePrint();
+  void OnFilePrintPreview();
+  void OnHelpManual();
+  void OnPlaceholder();
+  void OnSpecifyFeatures();
+  void OnViewPerforations();
+  void OnPrintCertificate();
+  void OnPreferences();
+  void OnUpdateImageLoaded(CCmdUI* pCmdUI);
+  void OnUpdateMeasured(CCmdUI* pCmdUI);
+  void OnUpdateDisabled(CCmdUI* pCmdUI);
+
+  // What the open command does once a file has been chosen (also the command line's scan).
+  void OpenImageFile(const std::string& strPath);
+  enum class ESaveKind { Source, Measured, Perf };
+  // What the save commands do once a name has been chosen; true when the file was written.
+  bool SaveImageAs(ESaveKind kind, const std::string& strChosenPath);
+  // Filter list and initial folder of the open dialog.
+  QString OpenDialogFilter() const;
+  QString OpenDialogFolder() const;
+
+  struct CManualCommand {
+    QString m_strProgram;
+    QStringList m_arguments;
+  };
+  // The viewer in the viewer folder and the manual in the start-up directory, as separate
+  // arguments: blanks in either path need no quoting.
+  static CManualCommand ManualCommand(const std::string& strViewerDir, const std::string& strStartDir);
+
+  QWidget* GetControl(int nId) const;
+  QString ControlText(int nId) const;
+  QSize FormSize() const;
+  // The status bar's message after the last measurement: the sides that could not be measured.
+  QString MeasurementNotice() const { return m_strNotice; }
+
+  // Results members.
+  std::string m_strHorzOffset;
+  std::string m_strVertOffset;
+  std::string m_strBottomRatio;
+  std::string m_strLeftRatio;
+  std::string m_strRightRatio;
+  std::string m_strTopRatio;
+  int m_nHorzCentering = 0;
+  int m_nVertCentering = 0;
+  int m_nStampPercent = 0;
+  int m_nBalance = 0;
+  std::string m_strEdgeRatio;
+  std::string m_strGradeWord;
+  std::string m_strBalanceKind;
+  int m_nStampHeightPx = 0;
+  int m_nStampWidthPx = 0;
+  int m_nDesignHeightPx = 0;
+  int m_nDesignWidthPx = 0;
+  std::string m_strGradeLine;
+  // Figures the grading withheld (their boxes stay empty) and why.
+  unsigned m_nWithheld = 0;
+  std::vector<std::string> m_warnings;
+
+  std::unique_ptr<CImagePopupWnd> m_pResultWnd;
+  std::unique_ptr<CImagePopupWnd> m_pScanWnd;
+  std::string m_strStartDir;
+  std::unique_ptr<CStampImage> m_pCertLogo;
+  std::unique_ptr<CPreferences> m_pPreferences;
+  int m_nResolution = 0;
+  std::string m_strOutputPath;
+  std::unique_ptr<CMeasurement> m_pMeasurement;
+  std::unique_ptr<CStampImage> m_pSourceImage;
+  std::unique_ptr<CStampImage> m_pWorkingImage;
+  std::string m_strImagePath;
+  std::unique_ptr<CStampImage> m_pMeasuredImage;
+  std::unique_ptr<CStampImage> m_pPerfImage;
+  std::unique_ptr<CKernelBank> m_pKernelBank;
+  int m_bImageLoaded = 0;
+  int m_bMeasured = 0;
+
+signals:
+  // The two flags may have changed: the frame updates the commands' states.
+  void StateChanged();
+  // Text for the status bar's message pane; empty gives the idle text.
+  void StatusMessage(const QString& strText);
+
+private:
+  void RedrawNow();
+  void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
+  void ShowStartupPicture();
+  void SaveWithDialog(ESaveKind kind);
+  void OnPopupClosed(CImagePopupWnd* pWnd);
+  std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle, int nMode);
+
+  QWidget* m_pForm = nullptr;
+  std::map<int, QWidget*> m_controls;
+  QString m_strNotice;
+};

@@ -1,0 +1,240 @@
+#include "MainFrame.h"
+
+#include "AboutDlg.h"
+#include "CommandIds.h"
+#include "DialogBuilder.h"
+#include "FrameResources.h"
+#include "GraderApp.h"
+#include "GraderDoc.h"
+#include "ResourceIds.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString FromResource(const std::string& strText) { return QString::fromStdString(strText); }
+
+}  // namespace
+
+CMainFrame::CMainFrame(CGraderDoc* pDoc, const CViewOptions& options, QWidget* pParent)
+    : QMainWindow(pParent), m_pDoc(pDoc) {
+  setObjectName("CMainFrame");
+  PreCreateWindow();
+  OnCreate();
+  m_pView = new CGraderView(options, this);
+  setCentralWidget(m_pView);
+  connect(m_pView, &CGraderView::StateChanged, this, &CMainFrame::UpdateCommandUI);
+  connect(m_pView, &CGraderView::StatusMessage, this, &CMainFrame::SetMessageText);
+  UpdateCommandUI();
+}
+
+CMainFrame::~CMainFrame() {
+  // The view goes first, releasing every image and window, while the frame is still whole.
+  if (m_pView != nullptr) {
+    disconnect(m_pView, nullptr, this, nullptr);
+    delete m_pView;
+    m_pView = nullptr;
+  }
+}
+
+QSize CMainFrame::DefaultSize() {
+  // The original system's default for a new main window: three quarters of the screen.
+  const QScreen* pScreen = QGuiApplication::primaryScreen();
+  const QSize screen = pScreen != nullptr ? pScreen->geometry().size() : QSize(1024, 768);
+  return QSize(screen.width() * 3 / 4, screen.height() * 3 / 4);
+}
+
+void CMainFrame::PreCreateWindow() {
+  const std::string strDocument = FromResource(LoadResourceString(IDR_MAINFRAME)).section('\n', 1, 1).toStdString();
+  setWindowTitle(QString::fromStdString(strDocument) + " - ");
+  setWindowIcon(LoadIconResource(IDR_MAINFRAME));
+  resize(DefaultSize());
+  move(20, 20);
+}
+
+bool CMainFrame::OnCreate() {
+  CreateMenu();
+  if (!CreateToolBar() || !CreateStatusBar())
+    return false;
+  CreateAccelerators();
+  for (std::size_t i = 0; i < g_nHiddenCommands; ++i)
+    addAction(MakeAction(g_hiddenCommands[i], QString()));
+  return true;
+}
+
+QAction* CMainFrame::MakeAction(int nCommand, const QString& strText) {
+  if (QAction* pAction = GetAction(nCommand)) {
+    if (pAction->text().isEmpty())
+      pAction->setText(strText);
+    return pAction;
+  }
+  auto* pAction = new QAction(strText, this);
+  pAction->setData(nCommand);
+  pAction->setStatusTip(FromResource(PromptStatusText(nCommand)));
+  const QString strTip = FromResource(PromptToolTip(nCommand));
+  pAction->setToolTip(strTip);
+  pAction->setIconVisibleInMenu(false);
+  connect(pAction, &QAction::triggered, this, [this, nCommand] { OnCommand(nCommand); });
+  m_actions[nCommand] = pAction;
+  return pAction;
+}
+
+QAction* CMainFrame::GetAction(int nCommand) const {
+  const auto it = m_actions.find(nCommand);
+  return it == m_actions.end() ? nullptr : it->second;
+}
+
+void CMainFrame::CreateMenu() {
+  for (std::size_t i = 0; i < g_nMenuMain; ++i) {
+    const CMenuPopup& popup = g_menuMain[i];
+    QMenu* pMenu = menuBar()->addMenu(QString::fromUtf8(popup.m_pszTitle));
+    connect(pMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+    for (std::size_t j = 0; j < popup.m_nItems; ++j) {
+      const CMenuItem& item = popup.m_pItems[j];
+      if (item.m_nCommand == 0) {
+        pMenu->addSeparator();
+        continue;
+      }
+      // The key names after the tab are shown as written; only the accelerators act.
+      QAction* pAction = MakeAction(item.m_nCommand, QString::fromUtf8(item.m_pszText));
+      pAction->setEnabled(!(item.m_nState & (MF_GRAYED | MF_DISABLED)));
+      pMenu->addAction(pAction);
+    }
+  }
+  for (const int nCommand : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+    GetAction(nCommand)->setCheckable(true);
+}
+
+bool CMainFrame::CreateToolBar() {
+  const QPixmap strip = LoadBitmapResource(IDR_MAINFRAME);
+  if (strip.isNull())
+    return false;
+  m_pToolBar = new QToolBar(this);
+  m_pToolBar->setObjectName("ToolBar128");
+  m_pToolBar->setIconSize(QSize(TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
+  m_pToolBar->setMovable(true);
+  m_pToolBar->setFloatable(true);
+  m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+  int nImage = 0;
+  for (std::size_t i = 0; i < g_nToolbarMain; ++i) {
+    const int nCommand = g_toolbarMain[i];
+    if (nCommand == 0) {
+      m_pToolBar->addSeparator();
+      continue;
+    }
+    QAction* pAction = MakeAction(nCommand, QString());
+    pAction->setIcon(QIcon(strip.copy(nImage * TOOLBAR_IMAGE_SIZE, 0, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE)));
+    ++nImage;
+    m_pToolBar->addAction(pAction);
+    // A prompt without a tooltip part shows no tooltip (Qt would fall back to the text).
+    if (QWidget* pButton = m_pToolBar->widgetForAction(pAction))
+      pButton->installEventFilter(this);
+  }
+  addToolBar(Qt::TopToolBarArea, m_pToolBar);
+  return true;
+}
+
+bool CMainFrame::eventFilter(QObject* pObject, QEvent* pEvent) {
+  if (pEvent->type() == QEvent::ToolTip) {
+    if (auto* pButton = qobject_cast<QToolButton*>(pObject)) {
+      const QAction* pAction = pButton->defaultAction();
+      if (pAction != nullptr && PromptToolTip(pAction->data().toInt()).empty())
+        return true;
+    }
+  }
+  return QMainWindow::eventFilter(pObject, pEvent);
+}
+
+bool CMainFrame::CreateStatusBar() {
+  QStatusBar* pBar = statusBar();
+  m_pMessagePane = new QLabel(FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE)));
+  pBar->addWidget(m_pMessagePane, 1);
+  for (std::size_t i = 1; i < g_nStatusIndicators; ++i) {
+    // The lock keys' state cannot be read portably; the panes keep their place and size,
+    // drawn as the original draws a lock key that is off: an empty sunken box.
+    const QString strText = FromResource(LoadResourceString(g_statusIndicators[i]));
+    auto* pPane = new QLabel;
+    pPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(strText) + 8);
+    pPane->setObjectName(strText);
+    pBar->addPermanentWidget(pPane);
+  }
+  return true;
+}
+
+void CMainFrame::CreateAccelerators() {
+  for (std::size_t i = 0; i < g_nAccelMain; ++i) {
+    const CAccelerator& accel = g_accelMain[i];
+    const QKeySequence key(QString::fromUtf8(accel.m_pszKey), QKeySequence::PortableText);
+    if (QAction* pAction = GetAction(accel.m_nCommand)) {
+      // A menu item with an accelerator: its own text already names the key.
+      QList<QKeySequence> keys = pAction->shortcuts();
+      keys << key;
+      pAction->setShortcuts(keys);
+      pAction->setShortcutContext(Qt::WindowShortcut);
+      continue;
+    }
+    // Keys of commands nothing handles: the key is taken and nothing happens.
+    auto* pAction = new QAction(this);
+    pAction->setData(accel.m_nCommand);
+    pAction->setShortcut(key);
+    m_actions[accel.m_nCommand] = pAction;
+    addAction(pAction);
+  }
+}
+
+void CMainFrame::SetMessageText(const QString& strText) {
+  m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE)) : strText);
+}
+
+void CMainFrame::OnCommand(int nCommand) {
+  switch (nCommand) {
+  case ID_APP_ABOUT: {
+    CAboutDlg about(this);
+    about.exec();
+    break;
+  }
+  case ID_FILE_PRINT_SETUP:
+    CGraderApp::OnFilePrintSetup(this);
+    break;
+  case ID_APP_EXIT:
+    close();
+    break;
+  case ID_VIEW_TOOLBAR:
+    m_pToolBar->setHidden(!m_pToolBar->isHidden());
+    break;
+  case ID_VIEW_STATUS_BAR:
+    statusBar()->setHidden(!statusBar()->isHidden());
+    break;
+  default:
+    if (m_pView != nullptr)
+      m_pView->OnCmdMsg(nCommand);
+    break;
+  }
+  UpdateCommandUI();
+}
+
+void CMainFrame::UpdateCommandUI() {
+  for (const auto& [nCommand, pAction] : m_actions) {
+    if (nCommand == ID_VIEW_TOOLBAR) {
+      pAction->setChecked(!m_pToolBar->isHidden());
+      continue;
+    }
+    if (nCommand == ID_VIEW_STATUS_BAR) {
+      pAction->setChecked(!statusBar()->isHidden());
+      continue;
+    }
+    CCmdUI state(nCommand);
+    if (m_pView != nullptr && m_pView->OnUpdateCmdUI(&state))
+      pAction->setEnabled(state.m_bEnabled);
+  }
+}

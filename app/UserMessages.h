@@ -1,0 +1,30 @@
+#pragma once
+// Every message to the user goes through here: the standard message box with the program's
+// caption "Grader", an exclamation icon and an OK button. Tests replace the boxes.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+enum class EMessageKind { Notice, ReplaceQuestion };
+
+// Shows a notice; strDetail, when given, is shown under the text (a file and the reason).
+void GraderMessageBox(QWidget* pParent, const QString& strText, const QString& strDetail = QString());
+// Asks whether an existing file may be replaced; true for Yes.
+bool GraderAskReplace(QWidget* pParent, const QString& strPath);
+
+// Replaces the boxes: the hook gets the kind, the text and the detail, and answers a
+// question with true for Yes. An empty hook restores the boxes.
+using CMessageHook = std::function<bool(EMessageKind, const QString&, const QString&)>;
+void SetMessageHook(CMessageHook hook);
+
+// The application's hourglass cursor from construction to destruction.
+class CWaitCursor {
+public:
+  CWaitCursor();
+  virtual ~CWaitCursor();
+  CWaitCursor(const CWaitCursor&) = delete;
+  CWaitCursor& operator=(const CWaitCursor&) = delete;
+};

@@ -1,0 +1,79 @@
+#include "ControlIds.h"
+#include "DialogTemplate.h"
+#include "ResourceIds.h"
+
+#include <iterator>
+#include <map>
+
+namespace {
+
+// About box.
+const CDialogItem g_aboutItems[] = {
+    {IDC_STATIC, DI_PICTURE, "", 7, 9, 43, 37, 0, IDB_LOGO},
+    {IDC_STATIC, DI_LTEXT, "Centrova\u2122 v1.77.01", 67, 17, 95, 13, 0, 0},
+    {IDOK, DI_DEFPUSHBUTTON, "OK", 183, 8, 50, 14, DS_GROUP | DS_TABSTOP, 0},
+};
+
+// The form: the results panel and the three command buttons.
+constexpr unsigned RESULT = DS_READONLY | DS_MULTILINE | DS_CENTER | DS_CLIENTEDGE;
+constexpr unsigned VERDICT = DS_READONLY | DS_MULTILINE | DS_LEFT | DS_NOBORDER;
+constexpr unsigned NEVER_SHOWN = DS_HIDDEN | DS_DISABLED;
+
+const CDialogItem g_formItems[] = {
+    {IDC_STATIC, DI_GROUPBOX, "Centering", 4, 8, 119, 54, 0, 0},
+    {IDC_STATIC, DI_RTEXT, "Horizontal", 8, 20, 33, 13, 0, 0},
+    {IDC_HORZ_CENTERING, DI_EDITTEXT, "", 43, 18, 22, 15, RESULT, 0},
+    {IDC_HORZ_OFFSET, DI_EDITTEXT, "", 67, 19, 54, 12, VERDICT, 0},
+    {IDC_STATIC, DI_RTEXT, "Vertical", 8, 40, 24, 13, 0, 0},
+    {IDC_VERT_CENTERING, DI_EDITTEXT, "", 43, 39, 22, 15, RESULT, 0},
+    {IDC_VERT_OFFSET, DI_EDITTEXT, "", 67, 40, 54, 12, VERDICT, 0},
+    {IDC_STATIC, DI_GROUPBOX, "Scorix", 125, 8, 46, 54, DS_CAPTION_CENTER, 0},
+    {IDC_GRADE_WORD, DI_EDITTEXT, "", 134, 18, 27, 15, RESULT, 0},
+    {IDC_GRADE_LINE, DI_EDITTEXT, "", 130, 39, 35, 15, RESULT, 0},
+    {IDC_STATIC, DI_GROUPBOX, "Margin Comparisons", 4, 70, 167, 55, 0, 0},
+    {IDC_STATIC, DI_CTEXT, "Balance", 28, 84, 30, 12, 0, 0},
+    {IDC_BALANCE_KIND, DI_EDITTEXT, "", 58, 84, 18, 12, DS_READONLY | DS_MULTILINE | DS_CENTER | DS_NOBORDER, 0},
+    {IDC_STATIC, DI_CTEXT, "% of Stamp ", 100, 84, 48, 12, 0, 0},
+    {IDC_BALANCE, DI_EDITTEXT, "", 36, 102, 32, 15, RESULT, 0},
+    {IDC_STAMP_PERCENT, DI_EDITTEXT, "", 108, 102, 32, 15, RESULT, 0},
+    {IDC_STATIC, DI_LTEXT, "Actual", 61, 98, 42, 13, NEVER_SHOWN, 0},
+    {IDC_STATIC, DI_GROUPBOX, "Margin Ratios", 21, 129, 135, 96, 0, 0},
+    {IDC_TOP_RATIO, DI_EDITTEXT, "", 76, 138, 27, 15, RESULT, 0},
+    {IDC_LEFT_RATIO, DI_EDITTEXT, "", 34, 171, 27, 15, RESULT, 0},
+    {IDC_RIGHT_RATIO, DI_EDITTEXT, "", 115, 170, 27, 15, RESULT | DS_STATICEDGE, 0},
+    {IDC_BOTTOM_RATIO, DI_EDITTEXT, "", 75, 205, 27, 15, RESULT, 0},
+    {IDC_STATIC, DI_PICTURE, "", 66, 156, 44, 43, DS_CENTERIMAGE | DS_SUNKEN, IDB_LOGO},
+    {IDC_STATIC, DI_LTEXT, "Corrected", 113, 137, 40, 13, NEVER_SHOWN, 0},
+    {IDC_CORRECTED, DI_EDITTEXT, "", 119, 137, 32, 15, RESULT | NEVER_SHOWN, 0},
+    {IDC_STATIC, DI_GROUPBOX, "Design Size", 20, 229, 135, 29, 0, 0},
+    {IDC_STATIC, DI_RTEXT, "Edge Ratio (Horiz/Vert)", 24, 239, 79, 13, 0, 0},
+    {IDC_EDGE_RATIO, DI_EDITTEXT, "", 107, 239, 38, 15, RESULT, 0},
+    {IDC_SPECIFY_FEATURES, DI_PUSHBUTTON, "Specify Features", 18, 268, 66, 20, DS_MULTILINE | DS_TABSTOP, 0},
+    {IDC_PRINT_CERTIFICATE, DI_PUSHBUTTON, "    Print Certificate", 66, 297, 44, 26, DS_MULTILINE | DS_TABSTOP, 0},
+    {IDC_VIEW_PERFORATIONS, DI_PUSHBUTTON, "View Perforations", 92, 268, 66, 20, DS_MULTILINE | DS_TABSTOP, 0},
+};
+
+const CDialogTemplate g_aboutBox = {IDD_ABOUTBOX, "About Centrova", "Arial", 8, 248, 122,
+                                    DLG_CAPTION | DLG_MODALFRAME, g_aboutItems, std::size(g_aboutItems)};
+const CDialogTemplate g_form = {IDD_GRADER_FORM, "", "MS Sans Serif", 8, 176, 331, DLG_CHILD,
+                                g_formItems, std::size(g_formItems)};
+
+std::map<int, const CDialogTemplate*>& Registry() {
+  static std::map<int, const CDialogTemplate*> registry = {
+      {IDD_ABOUTBOX, &g_aboutBox},
+      {IDD_GRADER_FORM, &g_form},
+  };
+  return registry;
+}
+
+}  // namespace
+
+const CDialogTemplate* FindDialogTemplate(int nId) {
+  const auto it = Registry().find(nId);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+void RegisterDialogTemplate(const CDialogTemplate* pTemplate) {
+  if (pTemplate != nullptr)
+    Registry()[pTemplate->m_nId] = pTemplate;
+}

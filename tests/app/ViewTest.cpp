@@ -1,0 +1,345 @@
+#include "QtTestEnvironment.h"
+
+#include "CommandIds.h"
+#include "ControlIds.h"
+#include "GradeReport.h"
+#include "GradeResult.h"
+#include "Measurement.h"
+#include "Preferences.h"
+#include "SampleScan.h"
+#include "ScanGrader.h"
+#include "StampImage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+
+class ViewTest : public CFrameFixture {
+protected:
+  bool Enabled(int nCommand) const {
+    m_pFrame->UpdateCommandUI();
+    const QAction* pAction = m_pFrame->GetAction(nCommand);
+    EXPECT_NE(pAction, nullptr) << nCommand;
+    return pAction != nullptr && pAction->isEnabled();
+  }
+  // Every control of the panel with the text the grader gives for the same file.
+  void ExpectPanelShows(const std::string& strPath) const {
+    CScanRequest request;
+    request.m_strPath = strPath;
+    const auto pGrading = GradeScan(request);
+    ASSERT_TRUE(pGrading->m_bGraded) << strPath;
+    const CGradeReport report(*pGrading->m_pResult);
+    const struct { int id; std::string text; } expected[] = {
+        {IDC_HORZ_CENTERING, report.m_strHorzPercent}, {IDC_VERT_CENTERING, report.m_strVertPercent},
+        {IDC_HORZ_OFFSET, report.m_strHorzVerdict},    {IDC_VERT_OFFSET, report.m_strVertVerdict},
+        {IDC_GRADE_WORD, report.m_strGrade},           {IDC_GRADE_LINE, report.m_strGradeText},
+        {IDC_BALANCE_KIND, report.m_strBalanceLabel},  {IDC_BALANCE, report.m_strBalancePercent},
+        {IDC_STAMP_PERCENT, report.m_strMarginAreaPercent},
+        {IDC_TOP_RATIO, report.m_strTopRatio},         {IDC_LEFT_RATIO, report.m_strLeftRatio},
+        {IDC_RIGHT_RATIO, report.m_strRightRatio},     {IDC_BOTTOM_RATIO, report.m_strBottomRatio},
+        {IDC_EDGE_RATIO, report.m_strEdgeRatio},
+    };
+    for (const auto& e : expected)
+      EXPECT_EQ(m_pView->ControlText(e.id).toStdString(), e.text) << "control " << e.id;
+    EXPECT_EQ(m_pView->m_nStampWidthPx, pGrading->m_pResult->m_nStampWidth);
+    EXPECT_EQ(m_pView->m_nDesignHeightPx, pGrading->m_pResult->m_nDesignHeight);
+  }
+  void ExpectNoNonFiniteText() const {
+    for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD,
+                          IDC_GRADE_LINE, IDC_BALANCE_KIND, IDC_BALANCE, IDC_STAMP_PERCENT, IDC_TOP_RATIO,
+                          IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO}) {
+      const QString strText = m_pView->ControlText(nId).toLower();
+      EXPECT_FALSE(strText.contains("nan") || strText.contains("inf")) << nId << ": " << strText.toStdString();
+    }
+  }
+};
+
+TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsZerosInTheNumberBoxesOnly) {
+  for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_STAMP_PERCENT, IDC_BALANCE})
+    EXPECT_EQ(m_pView->ControlText(nId), "0") << nId;
+  for (const int nId : {IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD, IDC_GRADE_LINE, IDC_BALANCE_KIND,
+                        IDC_TOP_RATIO, IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO})
+    EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
+  EXPECT_FALSE(m_pView->m_bImageLoaded);
+  EXPECT_FALSE(m_pView->m_bMeasured);
+}
+
+TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
+  m_pView->m_strLeftRatio = "25";
+  m_pView->m_strRightRatio = "50";
+  m_pView->m_strTopRatio = "75";
+  m_pView->m_strBottomRatio = "100";
+  m_pView->UpdateData(false);
+  EXPECT_EQ(m_pView->ControlText(IDC_TOP_RATIO), "75");
+  EXPECT_EQ(m_pView->ControlText(IDC_LEFT_RATIO), "25");
+  EXPECT_EQ(m_pView->ControlText(IDC_RIGHT_RATIO), "50");
+  EXPECT_EQ(m_pView->ControlText(IDC_BOTTOM_RATIO), "100");
+}
+
+TEST_F(ViewTest, OpeningAScanShowsTheGradersFiguresAndBothWindows) {
+  const std::string strPath = RenderScan("stamp.bmp");
+  m_pView->OpenImageFile(strPath);
+  EXPECT_TRUE(m_messages.empty());
+  EXPECT_EQ(m_pView->m_bImageLoaded, 1);
+  EXPECT_EQ(m_pView->m_bMeasured, 1);
+  ExpectPanelShows(strPath);
+  ExpectNoNonFiniteText();
+  ASSERT_NE(m_pView->m_pScanWnd, nullptr);
+  EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 2);
+  EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strPath);
+  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->m_pSourceImage.get());
+  ASSERT_NE(m_pView->m_pResultWnd, nullptr);
+  EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pMeasuredImage.get());
+  EXPECT_TRUE(m_pView->m_pResultWnd->isVisible());
+  EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
+}
+
+TEST_F(ViewTest, EachBundledSampleOpensAndShowsFigures) {
+  const QString strSamples = CENTROVA_SAMPLES_DIR;
+  QDirIterator files(strSamples, {"*.bmp", "*.jpg", "*.tif", "*.gif", "*.png"}, QDir::Files);
+  int nOpened = 0;
+  while (files.hasNext()) {
+    const std::string strPath = files.next().toStdString();
+    m_messages.clear();
+    m_pView->OpenImageFile(strPath);
+    EXPECT_TRUE(m_messages.empty()) << strPath;
+    EXPECT_EQ(m_pView->m_bMeasured, 1) << strPath;
+    EXPECT_NE(m_pView->m_pResultWnd, nullptr) << strPath;
+    ExpectPanelShows(strPath);
+    ExpectNoNonFiniteText();
+    ++nOpened;
+  }
+  if (nOpened == 0)
+    GTEST_SKIP() << "no bundled samples in " << CENTROVA_SAMPLES_DIR;
+}
+
+TEST_F(ViewTest, CommandsFollowTheTwoFlags) {
+  const int kAlways[] = {ID_FILE_OPEN, ID_SPECIFY_FEATURES, ID_EDIT_PREFERENCES, ID_HELP_MANUAL, ID_APP_ABOUT,
+                         ID_FILE_PRINT_SETUP, ID_APP_EXIT};
+  const int kLoaded[] = {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_SPECIFY};
+  const int kMeasured[] = {ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF, ID_FILE_PRINT, ID_OPTIONS_PERFORATIONS};
+  const int kNever[] = {ID_FILE_SCAN, ID_EDIT_PASTE_IMAGE};
+  auto check = [&](bool bLoaded, bool bMeasured, const char* pszState) {
+    for (int n : kAlways) EXPECT_TRUE(Enabled(n)) << pszState << ' ' << n;
+    for (int n : kLoaded) EXPECT_EQ(Enabled(n), bLoaded) << pszState << ' ' << n;
+    for (int n : kMeasured) EXPECT_EQ(Enabled(n), bMeasured) << pszState << ' ' << n;
+    for (int n : kNever) EXPECT_FALSE(Enabled(n)) << pszState << ' ' << n;
+    // The form's buttons are never disabled; their handlers check the flags.
+    for (int n : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS})
+      EXPECT_TRUE(m_pView->GetControl(n)->isEnabled()) << pszState << ' ' << n;
+  };
+  check(false, false, "start");
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  check(true, true, "measured");
+  m_pView->m_strImagePath = PathInDir("missing.bmp");
+  m_pView->OnFileReload();
+  check(false, false, "failed reload");
+}
+
+TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  const QString strGrade = m_pView->ControlText(IDC_GRADE_WORD);
+  const std::string strBad = PathInDir("not-an-image.bmp");
+  QFile bad(QString::fromStdString(strBad));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("BM this is not a bitmap");
+  bad.close();
+
+  m_pView->OpenImageFile(strBad);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_strText, "? File Load Error");
+  EXPECT_TRUE(m_messages[0].m_strDetail.startsWith(QString::fromStdString(strBad)));
+  EXPECT_EQ(m_pView->m_bImageLoaded, 0);
+  EXPECT_EQ(m_pView->m_bMeasured, 0);
+  EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
+  EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
+  EXPECT_EQ(m_pView->m_pSourceImage, nullptr);
+  EXPECT_EQ(m_pView->m_pMeasurement, nullptr);
+  EXPECT_EQ(m_pView->m_strImagePath, strBad);
+  // The panel keeps the last figures.
+  EXPECT_EQ(m_pView->ControlText(IDC_GRADE_WORD), strGrade);
+  for (const int nCommand : {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF,
+                             ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_PERFORATIONS})
+    EXPECT_FALSE(Enabled(nCommand)) << nCommand;
+  // The buttons' handlers do nothing without a measurement.
+  m_pView->OnViewPerforations();
+  EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
+}
+
+TEST_F(ViewTest, SavedNamesEndInBmpAfterTheFirstDotOfTheFileName) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("out") && QDir(m_dir.path()).mkpath("scans.2001"));
+  const struct { const char* chosen; const char* written; } cases[] = {
+      {"out/stamp.copy.jpg", "out/stamp.bmp"},
+      {"scans.2001/front", "scans.2001/front.bmp"},
+      {"out/.hidden", "out/.bmp"},
+      {"out/plain.bmp", "out/plain.bmp"},
+  };
+  for (const auto& c : cases) {
+    const std::string strChosen = PathInDir(c.chosen), strWritten = PathInDir(c.written);
+    ASSERT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Measured, strChosen)) << c.chosen;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strWritten))) << c.written;
+    EXPECT_EQ(m_pView->m_strOutputPath, strWritten);
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PathInDir("out/stamp.copy.jpg"))));
+  CStampImage measured(PathInDir("out/stamp.bmp").c_str());
+  EXPECT_EQ(measured.GetWidth(), m_pView->m_pMeasuredImage->GetWidth());
+  EXPECT_EQ(measured.GetBitCount(), m_pView->m_pMeasuredImage->GetBitCount());
+  EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(ViewTest, ReplacingAFileIsAskedAndAFailedSaveIsReported) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  const std::string strTarget = PathInDir("perf.bmp");
+  QFile existing(QString::fromStdString(strTarget));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.write("keep me");
+  existing.close();
+
+  m_bAnswerYes = false;
+  EXPECT_FALSE(m_pView->SaveImageAs(CGraderView::ESaveKind::Perf, PathInDir("perf.tif")));
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_kind, EMessageKind::ReplaceQuestion);
+  EXPECT_TRUE(m_messages[0].m_strText.contains(QString::fromStdString(strTarget)));
+  EXPECT_EQ(QFileInfo(QString::fromStdString(strTarget)).size(), 7);
+  EXPECT_EQ(m_pView->m_strOutputPath, "");
+
+  m_bAnswerYes = true;
+  EXPECT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Perf, PathInDir("perf.tif")));
+  EXPECT_GT(QFileInfo(QString::fromStdString(strTarget)).size(), 7);
+
+  m_messages.clear();
+  const std::string strUnwritable = PathInDir("no-such-folder/stamp.bmp");
+  EXPECT_FALSE(m_pView->SaveImageAs(CGraderView::ESaveKind::Source, strUnwritable));
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_kind, EMessageKind::Notice);
+  EXPECT_TRUE(m_messages[0].m_strDetail.contains(QString::fromStdString(strUnwritable)));
+  EXPECT_NE(m_pView->m_strImagePath, strUnwritable);  // the scan keeps its file
+}
+
+TEST_F(ViewTest, ReloadAfterSavingTheSourceReadsTheNewFileWithDefaultCodes) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  const std::string strSaved = PathInDir("saved.bmp");
+  ASSERT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Source, PathInDir("saved.copy.tif")));
+  EXPECT_EQ(m_pView->m_strImagePath, strSaved);
+  EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strSaved);
+  EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 1);
+
+  std::memcpy(m_pView->m_pMeasurement->m_chEdge, "IIII", 4);
+  std::memcpy(m_pView->m_pMeasurement->m_chFrame, "NNNN", 4);
+  m_pView->OnFileReload();
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chEdge, 4), "PPPP");
+  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chFrame, 4), "SSSS");
+  EXPECT_EQ(m_pView->m_pSourceImage->GetFileName(), strSaved);
+  ExpectPanelShows(strSaved);
+}
+
+TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
+  // A plain black scan: no side has an edge point.
+  QImage black(60, 50, QImage::Format_RGB888);
+  black.fill(Qt::black);
+  const std::string strPath = PathInDir("black.bmp");
+  ASSERT_TRUE(black.save(QString::fromStdString(strPath)));
+  m_pView->OpenImageFile(strPath);
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  EXPECT_TRUE(m_messages.empty());
+  ASSERT_NE(m_pView->m_nWithheld, 0u);
+  ExpectNoNonFiniteText();
+  for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_GRADE_WORD, IDC_EDGE_RATIO})
+    EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
+  const QString strStatus = m_pFrame->GetMessagePane()->text();
+  EXPECT_TRUE(strStatus.contains("could not be measured")) << strStatus.toStdString();
+  EXPECT_TRUE(strStatus.contains("Left")) << strStatus.toStdString();
+
+  // A good scan afterwards clears the notice.
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
+}
+
+TEST_F(ViewTest, OpenDialogListsThePreferredFormatFirstAndStartsInTheImageFolder) {
+  const struct { const char* format; const char* first; } cases[] = {
+      {".bmp", "bmp files (*.bmp)"}, {".jpg", "jpeg files (*.jpg)"}, {".BMP", "jpeg files (*.jpg)"}};
+  for (const auto& c : cases) {
+    m_pView->m_pPreferences->m_strImageFormat = c.format;
+    EXPECT_EQ(m_pView->OpenDialogFilter().section(";;", 0, 0), c.first) << c.format;
+  }
+  m_pView->m_pPreferences->m_strImageDir = "/scans";
+  EXPECT_EQ(m_pView->OpenDialogFolder(), "/scans");
+  m_pView->OpenImageFile(PathInDir("missing.bmp"));  // a failed choice counts as chosen
+  EXPECT_EQ(m_pView->OpenDialogFolder(), "");
+}
+
+TEST_F(ViewTest, ManualStartsTheViewerWithTheManualAsOneArgument) {
+  const struct { const char* viewer; const char* start; const char* program; const char* manual; } cases[] = {
+      {"/Viewer", "/Prog", "/Viewer/pdfviewer", "/Prog/Cvoman.pdf"},
+      {"/My Viewer/", "/My Prog", "/My Viewer/pdfviewer", "/My Prog/Cvoman.pdf"},
+  };
+  for (const auto& c : cases) {
+    const auto command = CGraderView::ManualCommand(c.viewer, c.start);
+    EXPECT_EQ(command.m_strProgram, c.program);
+    EXPECT_EQ(command.m_arguments, QStringList{c.manual});
+  }
+  // A relative viewer folder lies in the start-up directory.
+  EXPECT_EQ(CGraderView::ManualCommand("acro", m_dir.path().toStdString()).m_strProgram,
+            QDir(m_dir.path()).filePath("acro/pdfviewer"));
+
+  m_pView->m_pPreferences->m_strAcrobatDir.clear();
+  m_pView->OnHelpManual();
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_strText, "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
+}
+
+TEST_F(ViewTest, StartUpLoadsThePreferencesFromTheStartDirectory) {
+  EXPECT_EQ(m_pView->m_strStartDir, QDir::current().absolutePath().toStdString());
+  EXPECT_EQ(m_pView->m_pPreferences->m_strPath, PathInDir("CvoPrefs.txt"));
+  EXPECT_EQ(m_pView->m_pPreferences->m_strAcrobatDir, "acro");
+  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("CvoPrefs.txt")));
+}
+
+TEST_F(ViewTest, ClosingAScanOrResultWindowByHandIsNoticedOnce) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  ASSERT_NE(m_pView->m_pResultWnd, nullptr);
+  m_pView->m_pResultWnd->close();
+  m_pView->m_pScanWnd->close();
+  EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
+  EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
+  FlushDeferredDeletes();
+  // Everything that deletes windows runs again without touching the closed ones.
+  m_pView->OnViewPerforations();
+  EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
+  EXPECT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Source, PathInDir("again.bmp")));
+  m_pView->OnFileReload();
+  EXPECT_EQ(m_pView->m_bMeasured, 1);
+  m_pView->CloseImage();
+  FlushDeferredDeletes();
+}
+
+TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  m_pView->OnViewPerforations();
+  ASSERT_NE(m_pView->m_pResultWnd, nullptr);
+  EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pPerfImage.get());
+  m_pView->ShowIdentifiedFeatures();
+  EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
+  int nResultWindows = 0;
+  for (const QWidget* pWindow : QApplication::topLevelWidgets())
+    if (pWindow->isVisible() && (pWindow->windowTitle() == "Perforations" || pWindow->windowTitle() == "Identified Features"))
+      ++nResultWindows;
+  EXPECT_EQ(nResultWindows, 1);
+}
+
+}  // namespace
