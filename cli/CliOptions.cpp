@@ -49,6 +49,12 @@ bool IsFolder(const std::string& strPath) {
   return std::filesystem::is_directory(strPath, error);
 }
 
+std::string Canonical(const std::string& strPath) {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(strPath, error);
+  return error ? strPath : path.string();
+}
+
 std::string FileNamePart(const std::string& strPath) {
   const std::size_t nSlash = strPath.find_last_of('/');
   return nSlash == std::string::npos ? strPath : strPath.substr(nSlash + 1);
@@ -141,6 +147,9 @@ std::string OutputPath(const std::string& strOption, const std::string& strScan)
 
 std::string CheckOutputs(const CCliOptions& options) {
   std::map<std::string, std::string> written;  // output path -> what writes it
+  // An image written over a scan would destroy it, perhaps while another job reads it.
+  std::map<std::string, std::string> scans;
+  for (const std::string& strScan : options.m_scans) scans.emplace(Canonical(strScan), strScan);
   const struct {
     const char* pszOption;
     const std::string& strPath;
@@ -154,6 +163,9 @@ std::string CheckOutputs(const CCliOptions& options) {
     for (const std::string& strScan : options.m_scans) {
       const std::string strPath = OutputPath(output.strPath, strScan);
       const std::string strWriter = std::string(output.pszOption) + " of " + strScan;
+      if (const auto scan = scans.find(Canonical(strPath)); scan != scans.end())
+        return std::string(output.pszOption) + ": " + strPath + " would overwrite the scan " +
+               scan->second;
       const auto [it, bNew] = written.emplace(strPath, strWriter);
       if (!bNew)
         return std::string(output.pszOption) + ": " + strPath + " would be written twice (" +

@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
   std::size_t nDoneSeen = 0;
   std::size_t nReports = 0;
   CProgress progress(nScans);
+  const bool bStdoutTerminal = isatty(STDOUT_FILENO) != 0;
   if (bArray) std::fputs("[", stdout);
   while (nPrinted < nScans) {
     std::unique_lock<std::mutex> lock(mutex);
@@ -137,7 +138,8 @@ int main(int argc, char** argv) {
     CJob job = std::move(jobs[nPrinted]);
     lock.unlock();
 
-    progress.Clear();
+    // The progress line shares the terminal with the report only when stdout is one too.
+    if (bStdoutTerminal || !job.m_errors.empty()) progress.Clear();
     const CScanGrading& grading = *job.m_pGrading;
     if (grading.m_bGraded) {
       if (options.m_bJson) {

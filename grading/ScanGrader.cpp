@@ -47,7 +47,11 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
 
   CStampImage source;
   if (!source.Load(request.m_strPath.c_str())) {
-    Fail(grading, source.GetStatus() != 0 ? source.GetStatus() : GetLastPicLibError());
+    // A file that cannot be opened has no recognisable type either; its real reason is the
+    // library's.
+    int nStatus = source.GetStatus();
+    if (nStatus == IMG_UNKNOWN_TYPE && GetLastPicLibError() != PIC_ERR_NONE) nStatus = GetLastPicLibError();
+    Fail(grading, nStatus != 0 ? nStatus : GetLastPicLibError());
     return pGrading;
   }
   grading.m_nWidth = source.GetWidth();

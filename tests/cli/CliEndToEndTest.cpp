@@ -249,21 +249,24 @@ TEST_F(CliEndToEnd, UnmeasurableScanWithholdsFigures) {
 
 // Bad files are named with the library's reason; the good scan is still graded.
 TEST_F(CliEndToEnd, BadFilesFailAloneWithTheirReason) {
-  const std::vector<std::string> bad = {Path("missing.bmp"), Path("notimage.bmp"), Path("truncated.bmp")};
-  const CRun run = Run("'" + bad[0] + "' '" + bad[1] + "' '" + Path("centred.bmp") + "' '" + bad[2] + "'");
+  const struct {
+    std::string strPath;
+    int nReason;
+  } kBad[] = {{Path("missing.bmp"), PIC_ERR_OPEN},
+              {Path("notimage.bmp"), IMG_UNKNOWN_TYPE},
+              {Path("truncated.bmp"), PIC_ERR_TRUNCATED}};
+  const CRun run = Run("'" + kBad[0].strPath + "' '" + kBad[1].strPath + "' '" + Path("centred.bmp") +
+                       "' '" + kBad[2].strPath + "'");
   EXPECT_EQ(run.m_nExit, 1);
   EXPECT_NE(run.m_strOut.find(Path("centred.bmp")), std::string::npos);
   EXPECT_NE(run.m_strOut.find("Centering"), std::string::npos);
-  for (const std::string& strBad : bad) {
-    CStampImage image;
-    EXPECT_FALSE(image.Load(strBad.c_str()));
-    const std::string strLine =
-        "centrova-cli: " + strBad + ": " + PicLibErrorText(image.GetStatus()) + "\n";
+  for (const auto& bad : kBad) {
+    const std::string strLine = "centrova-cli: " + bad.strPath + ": " + PicLibErrorText(bad.nReason) + "\n";
     EXPECT_NE(run.m_strErr.find(strLine), std::string::npos) << strLine << "not in\n" << run.m_strErr;
-    EXPECT_EQ(run.m_strOut.find(strBad), std::string::npos);
+    EXPECT_EQ(run.m_strOut.find(bad.strPath), std::string::npos);
   }
 
-  const CRun json = Run("--json '" + bad[0] + "' '" + Path("centred.bmp") + "'");
+  const CRun json = Run("--json '" + kBad[0].strPath + "' '" + Path("centred.bmp") + "'");
   EXPECT_EQ(json.m_nExit, 1);
   const CJson all = CJson::parse(json.m_strOut);
   ASSERT_EQ(all.size(), 1u);

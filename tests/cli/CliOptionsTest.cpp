@@ -100,6 +100,15 @@ TEST(CliOptions, OutputPathsFollowTheSaveNameRule) {
   EXPECT_EQ(CheckOutputs(options), "");
   options.m_strPerforations = strFolder;
   EXPECT_NE(CheckOutputs(options).find("twice"), std::string::npos);
+
+  // Nor may an image be written over a scan.
+  CCliOptions over;
+  over.m_scans = {strFolder + "/a.bmp", "b.bmp"};
+  over.m_strMeasured = strFolder;
+  EXPECT_NE(CheckOutputs(over).find("would overwrite the scan"), std::string::npos);
+  over.m_scans = {strFolder + "/a.bmp"};
+  over.m_strMeasured = strFolder + "/./a.png";
+  EXPECT_NE(CheckOutputs(over).find("would overwrite the scan"), std::string::npos);
   std::filesystem::remove_all(folder);
 }
 
