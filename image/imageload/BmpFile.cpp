@@ -148,13 +148,17 @@ void SetNibble(std::uint8_t* pRow, std::int64_t x, int v) {
 }
 
 // RLE8, RLE4 and RLE24 into a block of the same depth; rows counted from the bottom.
-// Skipped pixels keep colour 0.
+// Skipped pixels keep colour 0. Runs may reach into the row's padding (some writers fill
+// whole padded rows), which is dropped; beyond it they are corrupt.
 int DecodeRle(const std::uint8_t* p, std::size_t n, int nBits, CNewDib& dib) {
   const std::int64_t w = dib.Width(), h = dib.Height();
+  const std::int64_t nLimit = static_cast<std::int64_t>(Stride(nBits, w) * 8 / nBits);
   const std::size_t nValueBytes = nBits == 24 ? 3 : 1;
   std::int64_t x = 0, y = 0;
   std::size_t i = 0;
   auto put = [&](std::uint8_t* pRow, std::int64_t nx, const std::uint8_t* v, int nNibble) {
+    if (nx >= w)
+      return;
     if (nBits == 8)
       pRow[nx] = *v;
     else if (nBits == 4)
@@ -168,7 +172,7 @@ int DecodeRle(const std::uint8_t* p, std::size_t n, int nBits, CNewDib& dib) {
     const int nCount = p[i];
     if (nCount > 0) {
       if (n - i < 1 + nValueBytes) return PIC_ERR_TRUNCATED;
-      if (y >= h || x + nCount > w) return PIC_ERR_CORRUPT;
+      if (y >= h || x + nCount > nLimit) return PIC_ERR_CORRUPT;
       std::uint8_t* pRow = dib.Row(h - 1 - y);
       for (int k = 0; k < nCount; ++k) put(pRow, x++, p + i + 1, k & 1);
       i += 1 + nValueBytes;
@@ -187,11 +191,11 @@ int DecodeRle(const std::uint8_t* p, std::size_t n, int nBits, CNewDib& dib) {
       x += p[i];
       y += p[i + 1];
       i += 2;
-      if (x > w) return PIC_ERR_CORRUPT;
+      if (x > nLimit) return PIC_ERR_CORRUPT;
     } else {
       const std::size_t nBytes = nBits == 4 ? (nCode + 1) / 2 : nCode * nValueBytes;
       if (n - i < nBytes) return PIC_ERR_TRUNCATED;
-      if (y >= h || x + nCode > w) return PIC_ERR_CORRUPT;
+      if (y >= h || x + nCode > nLimit) return PIC_ERR_CORRUPT;
       std::uint8_t* pRow = dib.Row(h - 1 - y);
       for (int k = 0; k < nCode; ++k)
         put(pRow, x++, p + i + (nBits == 4 ? k / 2 : k * nValueBytes), nBits == 4 ? k & 1 : 0);
