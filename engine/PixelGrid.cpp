@@ -35,13 +35,17 @@ void CPixelGrid::Allocate(int nRows, int nCols) {
   if (m_nRows == 0)
     return;
   // One block for all rows: the grid is copied for every filter, so keep copies cheap.
-  m_pStorage = std::make_unique<int[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
+  m_pStorage = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
   m_ppCells = new int*[m_nRows];
   for (int r = 0; r < m_nRows; ++r)
     m_ppCells[r] = m_pStorage.get() + static_cast<std::size_t>(r) * m_nCols;
 }
 
-CPixelGrid::CPixelGrid(int nRows, int nCols) { Allocate(nRows, nCols); }
+CPixelGrid::CPixelGrid(int nRows, int nCols) {
+  Allocate(nRows, nCols);
+  if (m_nRows > 0)
+    std::fill(m_pStorage.get(), m_pStorage.get() + static_cast<std::size_t>(m_nRows) * m_nCols, 0);
+}
 
 CPixelGrid::CPixelGrid(const CPixelGrid& other) {
   Allocate(other.m_nRows, other.m_nCols);
@@ -51,37 +55,68 @@ CPixelGrid::CPixelGrid(const CPixelGrid& other) {
 
 CPixelGrid::~CPixelGrid() { delete[] m_ppCells; }
 
+namespace {
+
+// The stored response: the scaled sum truncated, 0 if negative, 255 if above 255; decided in
+// double so that no conversion overflows. Sums of 25 or less give 0.
+int Response(float fSum, double dScale) {
+  if (!(fSum > 25))
+    return 0;
+  const double dValue = dScale * fSum;
+  if (!(dValue > 0))
+    return 0;
+  if (dValue >= 255)
+    return 255;
+  return static_cast<int>(dValue);
+}
+
+}  // namespace
+
 void CPixelGrid::Convolve(const CKernel& kernel, double dScale) {
   const CPixelGrid source(*this);
   const int n = kernel.m_nSize;
+  if (n == 3) {
+    // Every kernel in use: the sum written out, in the same order as below.
+    const float* w = kernel.m_pValues.get();
+    for (int row = 1; row <= m_nRows - 2; ++row) {
+      const int* p0 = source.m_ppCells[row - 1];
+      const int* p1 = source.m_ppCells[row];
+      const int* p2 = source.m_ppCells[row + 1];
+      int* pOut = m_ppCells[row];
+      for (int c = 1; c <= m_nCols - 2; ++c) {
+        float fSum = 0.0f;
+        fSum += w[0] * static_cast<float>(p0[c - 1]);
+        fSum += w[1] * static_cast<float>(p0[c]);
+        fSum += w[2] * static_cast<float>(p0[c + 1]);
+        fSum += w[3] * static_cast<float>(p1[c - 1]);
+        fSum += w[4] * static_cast<float>(p1[c]);
+        fSum += w[5] * static_cast<float>(p1[c + 1]);
+        fSum += w[6] * static_cast<float>(p2[c - 1]);
+        fSum += w[7] * static_cast<float>(p2[c]);
+        fSum += w[8] * static_cast<float>(p2[c + 1]);
+        pOut[c] = Response(fSum, dScale);
+      }
+    }
+    return;
+  }
   for (int row = 1; row <= m_nRows - 2; ++row) {
     int* pOut = m_ppCells[row];
     for (int column = 1; column <= m_nCols - 2; ++column) {
       float fSum = 0.0f;
       for (int k = 0; k < n; ++k) {
         const int nSourceRow = row - 1 + k;
-        if (nSourceRow < 0 || nSourceRow >= m_nRows)
+        // Weights beyond the grid's edge have no cell to weigh.
+        if (nSourceRow >= m_nRows)
           continue;
         const int* pIn = source.m_ppCells[nSourceRow];
         for (int l = 0; l < n; ++l) {
           const int nSourceColumn = column - 1 + l;
-          if (nSourceColumn < 0 || nSourceColumn >= m_nCols)
+          if (nSourceColumn >= m_nCols)
             continue;
           fSum += kernel.At(k, l) * static_cast<float>(pIn[nSourceColumn]);
         }
       }
-      int nValue = 0;
-      if (fSum > 25) {
-        const double dValue = dScale * fSum;
-        // Truncation then clamping to 0..255, decided in double so no conversion overflows.
-        if (!(dValue > 0))
-          nValue = 0;
-        else if (dValue >= 255)
-          nValue = 255;
-        else
-          nValue = static_cast<int>(dValue);
-      }
-      pOut[column] = nValue;
+      pOut[column] = Response(fSum, dScale);
     }
   }
 }

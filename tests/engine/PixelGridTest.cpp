@@ -119,6 +119,36 @@ TEST(PixelGrid, ConvolveTruncatesTheScaledSum) {
   }
 }
 
+TEST(PixelGrid, ThreeByThreeKernelsMatchTheGeneralSum) {
+  // A larger kernel is anchored at its top-left weight, so a 5 x 5 kernel holding a 3 x 3
+  // one in its corner weighs the same cells in the same order.
+  const CKernelBank bank;
+  const CKernel* kernels[] = {bank.m_pEdgeTop.get(), bank.m_pEdgeRight.get(), bank.m_pFrameLeft.get(),
+                              bank.m_pNeighbours.get()};
+  unsigned nState = 12345;
+  CPixelGrid grid(9, 11);
+  for (int r = 0; r < 9; ++r)
+    for (int c = 0; c < 11; ++c) {
+      nState = nState * 1103515245u + 12345u;
+      grid.m_ppCells[r][c] = static_cast<int>(nState >> 16) % 256;
+    }
+  for (const CKernel* pKernel : kernels) {
+    float values[25] = {};
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l)
+        values[5 * k + l] = pKernel->At(k, l);
+    const CKernel wide(5, values);
+    for (double dScale : {1.0, 4.0, 0.37}) {
+      CPixelGrid fast(grid);
+      CPixelGrid plain(grid);
+      fast.Convolve(*pKernel, dScale);
+      plain.Convolve(wide, dScale);
+      for (int r = 0; r < 9; ++r)
+        EXPECT_EQ(Row(fast, r), Row(plain, r));
+    }
+  }
+}
+
 TEST(PixelGrid, DespeckleClearsIsolatedResponses) {
   CPixelGrid lone = MakeGrid({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
   lone.Despeckle();

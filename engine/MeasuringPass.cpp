@@ -1,0 +1,185 @@
+#include "MeasuringPass.h"
+
+#include "StampImage.h"
+
+CMeasuringPass::CMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
+                               std::unique_ptr<CMeasurement>& pMeasurement,
+                               std::unique_ptr<CStampImage>& pMeasuredImage,
+                               std::unique_ptr<CStampImage>& pPerfImage)
+    : m_workingImage(workingImage),
+      m_kernelBank(kernelBank),
+      m_pMeasurement(pMeasurement),
+      m_pMeasuredImage(pMeasuredImage),
+      m_pPerfImage(pPerfImage) {}
+
+int CMeasuringPass::Measure() {
+  PrepareLines();
+  CMeasurement& m = *m_pMeasurement;
+  m.ClipMargins();
+
+  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(), m.m_pBottomMargin.get()};
+  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(), m.m_pBottomFrame.get()};
+  // Slot order left, right, top, bottom, and where each side's codes sit in code order.
+  const int codeOfSlot[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
+  const int inwards[4] = {+1, -1, +1, -1};
+  const char letters[4] = {'L', 'R', 'T', 'B'};
+
+  // The inner side of a perforated edge: the bottoms of the holes.
+  for (int s = 0; s < 4; ++s)
+    if (m.m_chEdge[codeOfSlot[s]] != 'I' && margins[s]->m_dSpread > 1.0) {
+      margins[s]->KeepSide(inwards[s]);
+      margins[s]->KeepRuns();
+    }
+
+  m.ClipMargins();
+
+  for (int s = 0; s < 4; ++s) {
+    int nBefore = 0;
+    do {
+      nBefore = margins[s]->m_nCount;
+      margins[s]->KeepBand(1.0f);
+    } while (margins[s]->m_dSpread > 2.0 && margins[s]->m_nCount < nBefore);
+  }
+
+  for (int s = 0; s < 4; ++s)
+    frames[s]->KeepInside(*margins[s]);
+
+  FindFreeFormFrames();
+
+  // The free-form search replaced some frame lines.
+  frames[0] = m.m_pLeftFrame.get();
+  frames[1] = m.m_pRightFrame.get();
+  frames[2] = m.m_pTopFrame.get();
+  frames[3] = m.m_pBottomFrame.get();
+  for (int s = 0; s < 4; ++s) {
+    const char chCode = m.m_chFrame[codeOfSlot[s]];
+    if (chCode != 'S' && chCode != 'P')
+      continue;
+    if (chCode == 'P' && frames[s]->m_dSpread > 1.0)
+      frames[s]->KeepSide(-inwards[s]);
+    frames[s]->DropOutliers(0.92);
+    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(), m.m_pBottomFrame.get());
+  }
+
+  for (int s = 0; s < 4; ++s) {
+    if (m.m_chFrame[codeOfSlot[s]] != 'O')
+      continue;
+    if (s == 0 || s == 1)
+      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+    else
+      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+    frames[s]->m_dSlope = margins[s]->m_dSlope;
+    frames[s]->m_bFitDefined = frames[s]->m_bFitDefined && margins[s]->m_bFitDefined;
+  }
+
+  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame, &m.m_pBottomFrame};
+  const char* frameNames[4] = {"Left Frame", "Right Frame", "Top Frame", "Bottom Frame"};
+  for (int s = 0; s < 4; ++s) {
+    if (m.m_chFrame[codeOfSlot[s]] != 'N')
+      continue;
+    *frameSlots[s] = std::make_unique<CFeatureLine>(*margins[s]);
+    (*frameSlots[s])->m_strName = frameNames[s];
+  }
+
+  FindPerforations();
+  return 1;
+}
+
+void CMeasuringPass::PrepareLines() {
+  m_pMeasuredImage = std::make_unique<CStampImage>();
+  m_pMeasuredImage->CopyFrom(m_workingImage);
+  m_pPerfImage = std::make_unique<CStampImage>();
+  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
+
+  const CPixelGrid grid(*m_pMeasuredImage);
+  if (!m_pMeasurement)
+    m_pMeasurement = std::make_unique<CMeasurement>();
+  CMeasurement& m = *m_pMeasurement;
+
+  m.m_pLeftFrame.reset();
+  m.m_pRightFrame.reset();
+  m.m_pTopFrame.reset();
+  m.m_pBottomFrame.reset();
+  m.m_pLeftMargin.reset();
+  m.m_pRightMargin.reset();
+  m.m_pTopMargin.reset();
+  m.m_pBottomMargin.reset();
+  m.m_pLeftPerf.reset();
+  m.m_pRightPerf.reset();
+  m.m_pTopPerf.reset();
+  m.m_pBottomPerf.reset();
+  m.m_pLeftPerfRow.reset();
+  m.m_pRightPerfRow.reset();
+  m.m_pTopPerfRow.reset();
+  m.m_pBottomPerfRow.reset();
+
+  const CKernelBank& bank = m_kernelBank;
+  m.m_pLeftMargin = ScanLine(grid, *bank.m_pEdgeLeft, SIDE_LEFT, 1.0f);
+  m.m_pLeftMargin->m_strName = "Left Margin";
+  m.m_pRightMargin = ScanLine(grid, *bank.m_pEdgeRight, SIDE_RIGHT, 1.0f);
+  m.m_pRightMargin->m_strName = "Right Margin";
+  m.m_pTopMargin = ScanLine(grid, *bank.m_pEdgeTop, SIDE_TOP, 1.0f);
+  m.m_pTopMargin->m_strName = "Top Margin";
+  m.m_pBottomMargin = ScanLine(grid, *bank.m_pEdgeBottom, SIDE_BOTTOM, 1.0f);
+  m.m_pBottomMargin->m_strName = "Bottom Margin";
+
+  m.m_pLeftPerf = std::make_unique<CFeatureLine>(*m.m_pLeftMargin);
+  m.m_pLeftPerf->m_strName = "Left Perf";
+  m.m_pTopPerf = std::make_unique<CFeatureLine>(*m.m_pTopMargin);
+  m.m_pTopPerf->m_strName = "Top Perf";
+  m.m_pRightPerf = std::make_unique<CFeatureLine>(*m.m_pRightMargin);
+  m.m_pRightPerf->m_strName = "Right Perf";
+  m.m_pBottomPerf = std::make_unique<CFeatureLine>(*m.m_pBottomMargin);
+  m.m_pBottomPerf->m_strName = "Bottom Perf";
+
+  m.m_pLeftFrame = ScanLine(grid, *bank.m_pFrameLeft, SIDE_LEFT, 4.0f);
+  m.m_pLeftFrame->m_strName = "Left Frame";
+  m.m_pRightFrame = ScanLine(grid, *bank.m_pFrameRight, SIDE_RIGHT, 4.0f);
+  m.m_pRightFrame->m_strName = "Right Frame";
+  m.m_pTopFrame = ScanLine(grid, *bank.m_pFrameTop, SIDE_TOP, 4.0f);
+  m.m_pTopFrame->m_strName = "Top Frame";
+  m.m_pBottomFrame = ScanLine(grid, *bank.m_pFrameBottom, SIDE_BOTTOM, 4.0f);
+  m.m_pBottomFrame->m_strName = "Bottom Frame";
+}
+
+std::unique_ptr<CFeatureLine> CMeasuringPass::ScanLine(const CPixelGrid& grid, const CKernel& kernel, int nSide,
+                                                       float fScale) const {
+  CPixelGrid filtered(grid);
+  filtered.Convolve(kernel, fScale);
+  filtered.Despeckle();
+  return std::make_unique<CFeatureLine>(filtered, nSide);
+}
+
+void CMeasuringPass::FindFreeFormFrames() {
+  const int sideOfCode[4] = {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM};
+  for (int c = 0; c < 4; ++c)
+    if (m_pMeasurement->m_chFrame[c] == 'F')
+      FindFreeFormFrame(sideOfCode[c], 4.0, 0.1);
+}
+
+void CMeasuringPass::FindFreeFormFrame(int nSide, double dScale, double dStep) {
+  CPixelGrid grid(*m_pMeasuredImage);
+  FindFreeFormFrameInGrid(*m_pMeasurement, m_kernelBank, grid, nSide, dScale, dStep);
+}
+
+void CMeasuringPass::FindPerforations() {
+  CMeasurement& m = *m_pMeasurement;
+  m.m_pLeftPerfRow.reset();
+  m.m_pTopPerfRow.reset();
+  m.m_pRightPerfRow.reset();
+  m.m_pBottomPerfRow.reset();
+  // Code order: left, top, right, bottom.
+  CFeatureLine* perfs[4] = {m.m_pLeftPerf.get(), m.m_pTopPerf.get(), m.m_pRightPerf.get(), m.m_pBottomPerf.get()};
+  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pTopMargin.get(), m.m_pRightMargin.get(), m.m_pBottomMargin.get()};
+  std::unique_ptr<CPerfRow>* rows[4] = {&m.m_pLeftPerfRow, &m.m_pTopPerfRow, &m.m_pRightPerfRow, &m.m_pBottomPerfRow};
+  const int inwards[4] = {+1, +1, -1, -1};
+  const char letters[4] = {'L', 'T', 'R', 'B'};
+  for (int c = 0; c < 4; ++c) {
+    if (m.m_chEdge[c] == 'I')
+      continue;
+    perfs[c]->KeepNearEdge(*margins[c]);
+    perfs[c]->KeepSide(inwards[c]);
+    m.TrimPerfRow(letters[c]);
+    *rows[c] = std::make_unique<CPerfRow>(*perfs[c]);
+  }
+}
