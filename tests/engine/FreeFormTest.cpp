@@ -192,6 +192,14 @@ TEST(FreeFormSearch, AMarginFarOutsideTheImageIsNotSteppedAcross) {
     EXPECT_TRUE(m.m_pLeftFrame->m_bSearchLimited);
     EXPECT_FALSE(m.m_pLeftFrame->m_bFitDefined);
   }
+  // So is a step too small to make progress.
+  for (double dStep : {1e-20, 0.0, -0.1}) {
+    CMeasurement m;
+    SetLines(m);
+    CPixelGrid grid = StampGrid();
+    FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, dStep);
+    EXPECT_TRUE(m.m_pLeftFrame->m_bSearchLimited) << dStep;
+  }
   // A start just outside the image is still searched step by step.
   CMeasurement m;
   SetLines(m, -250);
