@@ -1,9 +1,9 @@
 #include "DialogBuilder.h"
 
 #include <QCheckBox>
+#include <QPainter>
 #include <QComboBox>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,6 +12,46 @@
 #include <QStringList>
 
 #include <cstdlib>
+
+namespace {
+
+// A group box drawn as the original dialogs draw it: an etched rectangle whose top line runs
+// through the middle of the caption. Qt's own group box puts the caption above its frame.
+class CGroupFrame : public QWidget {
+public:
+  CGroupFrame(const QString& strText, bool bCentred, QWidget* pParent)
+      : QWidget(pParent), m_strText(strText), m_bCentred(bCentred) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccessibleName(strText);
+  }
+  QString Text() const { return m_strText; }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const int nTop = metrics.height() / 2;
+    const QRect frame(0, nTop, width() - 2, height() - nTop - 2);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(frame);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawRect(frame.translated(1, 1));
+    if (m_strText.isEmpty())
+      return;
+    const int nTextWidth = metrics.horizontalAdvance(m_strText);
+    const int nLeft = m_bCentred ? (width() - nTextWidth) / 2 : metrics.averageCharWidth() + 2;
+    const QRect caption(nLeft - 2, 0, nTextWidth + 4, metrics.height());
+    painter.fillRect(caption, palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(caption, Qt::AlignCenter, m_strText);
+  }
+
+private:
+  QString m_strText;
+  bool m_bCentred;
+};
+
+}  // namespace
 
 int MulDiv(int a, int b, int c) {
   if (c == 0)
@@ -83,13 +123,9 @@ QWidget* CDialogBuilder::CreateControl(const CDialogItem& item, QWidget* pParent
   QRect rect = MapDialogRect(item.m_nX, item.m_nY, item.m_nWidth, item.m_nHeight);
   QWidget* pControl = nullptr;
   switch (item.m_nKind) {
-  case DI_GROUPBOX: {
-    auto* pBox = new QGroupBox(strText, pParent);
-    if (item.m_nStyle & DS_CAPTION_CENTER)
-      pBox->setAlignment(Qt::AlignHCenter);
-    pControl = pBox;
+  case DI_GROUPBOX:
+    pControl = new CGroupFrame(strText, item.m_nStyle & DS_CAPTION_CENTER, pParent);
     break;
-  }
   case DI_LTEXT:
   case DI_CTEXT:
   case DI_RTEXT: {

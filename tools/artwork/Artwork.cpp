@@ -458,7 +458,7 @@ QImage DrawCertificateLogo() {
 
 std::vector<std::pair<QString, QImage>> DrawManualPictures() {
   std::vector<std::pair<QString, QImage>> pictures;
-  auto stampPicture = [](const CStampStyle& style, int nWidth = 180, int nHeight = 210) {
+  auto stampPicture = [](const CStampStyle& style, int nWidth = 120, int nHeight = 140) {
     QImage image = Canvas(nWidth, nHeight, style.m_ground);
     QPainter p(&image);
     DrawStamp(p, QRectF(nWidth * 0.18, nHeight * 0.14, nWidth * 0.64, nHeight * 0.72), style);
@@ -466,23 +466,34 @@ std::vector<std::pair<QString, QImage>> DrawManualPictures() {
   };
   const QColor light(236, 236, 236);
 
-  // Edges.
+  // The feature codes side by side, each stamp over its code letter.
+  auto codeRow = [&](const std::vector<std::pair<CStampStyle, const char*>>& stamps) {
+    const int nCell = 120, nStamp = 140, nLabel = 26;
+    QImage row = Canvas(nCell * static_cast<int>(stamps.size()), nStamp + nLabel, kWhite);
+    QPainter p(&row);
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+      const QImage stamp = stampPicture(stamps[i].first, nCell, nStamp);
+      p.drawImage(static_cast<int>(i) * nCell, 0, stamp);
+      p.setPen(kBlack);
+      p.setFont(QFont("Liberation Sans", 12, QFont::Bold));
+      p.drawText(QRect(static_cast<int>(i) * nCell, nStamp, nCell, nLabel), Qt::AlignCenter, stamps[i].second);
+    }
+    return row;
+  };
   {
-    CStampStyle style;
-    style.m_ground = light;
-    pictures.emplace_back("edge-perforated.png", stampPicture(style));
-    for (bool& b : style.m_bPerforated)
+    CStampStyle perforated;
+    perforated.m_ground = QColor(58, 62, 72);  // dark, as on the scanner
+    CStampStyle imperforate = perforated;
+    for (bool& b : imperforate.m_bPerforated)
       b = false;
-    pictures.emplace_back("edge-imperforate.png", stampPicture(style));
-  }
-  // Frames.
-  for (const auto& [chFrame, pszName] : {std::pair{'S', "frame-straight.png"}, std::pair{'O', "frame-ornate.png"},
-                                         std::pair{'P', "frame-partial.png"}, std::pair{'F', "frame-freeform.png"},
-                                         std::pair{'N', "frame-perfs-cut-design.png"}}) {
-    CStampStyle style;
-    style.m_ground = light;
-    style.m_chFrame = chFrame;
-    pictures.emplace_back(pszName, stampPicture(style));
+    pictures.emplace_back("edges.png", codeRow({{perforated, "P"}, {imperforate, "I"}}));
+    std::vector<std::pair<CStampStyle, const char*>> frames;
+    for (const char* pszCode : {"S", "O", "P", "F", "N"}) {
+      CStampStyle style = perforated;
+      style.m_chFrame = pszCode[0];
+      frames.emplace_back(style, pszCode);
+    }
+    pictures.emplace_back("frames.png", codeRow(frames));
   }
   // A good scan: the stamp square on a black ground with room all round.
   {

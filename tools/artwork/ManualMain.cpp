@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
 
   QTextDocument document;
   // Pictures are named relative to the manual's folder.
-  document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(source).absolutePath() + "/"));
+  const QUrl folder = QUrl::fromLocalFile(QFileInfo(source).absolutePath() + "/");
+  document.setBaseUrl(folder);
+  document.setMetaInformation(QTextDocument::DocumentUrl, folder.toString());
   document.setDefaultFont(QFont("Liberation Sans", 10));
   document.setMarkdown(strMarkdown, QTextDocument::MarkdownDialectGitHub);
   document.print(&writer);
