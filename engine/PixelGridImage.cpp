@@ -16,21 +16,26 @@ std::int32_t ReadInt32(const std::uint8_t* p) {
 }  // namespace
 
 CPixelGrid::CPixelGrid(const CStampImage& image) {
-  // Locking changes only the block's lock count, not the image.
-  CStampImage& target = const_cast<CStampImage&>(image);
-  int nRowBytes = 0;
-  const std::uint8_t* pBlock = target.Lock(&nRowBytes);
+  // The block is locked directly: the image itself, and its status, stay untouched.
+  const HDIB hDib = image.GetBlock();
+  const std::uint8_t* pBlock = DibLock(hDib);
   if (pBlock == nullptr)
     return;
+  if (DibSize(hDib) < static_cast<std::size_t>(DIB_HEADERS)) {
+    DibUnlock(hDib);
+    return;
+  }
+  const int nRowBytes = CStampImage::RowBytes(image.GetBitCount(), image.GetWidth());
   const std::int32_t nWidth = ReadInt32(pBlock + DIB_FILE_HEADER + 4);
   const std::int32_t nHeight = ReadInt32(pBlock + DIB_FILE_HEADER + 8);
   const int nBitCount = image.GetBitCount();
   const int nColors = image.GetColorCount();
-  const std::size_t nBlockSize = DibSize(image.GetBlock());
+  const std::size_t nBlockSize = DibSize(hDib);
   const std::size_t nBitsOffset = DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
   // A header that promises more rows than the block holds gives no grid rather than reads
   // beyond the block.
-  const bool bSound = nWidth > 0 && nHeight > 0 && nColors >= 0 && nRowBytes > 0 &&
+  const bool bSound = nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
+                      nColors >= 0 && nRowBytes > 0 &&
                       nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
                       static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
   if (bSound) {
@@ -75,5 +80,5 @@ CPixelGrid::CPixelGrid(const CStampImage& image) {
       }
     }
   }
-  target.Unlock();
+  DibUnlock(hDib);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Code order left, top, right, bottom, as the sample spec and the measurement's codes.
+// Code order left, top, right, bottom, as in the generator and in the measurement's codes.
 const char* const SIDE_NAMES[4] = {"left", "top", "right", "bottom"};
 
 struct CRun {
@@ -217,7 +217,6 @@ TEST(MeasuringPass, MeasuringTwiceGivesTheSameLines) {
   spec.m_dBlur = 0.7;
   const auto pRun = MeasureSample(spec);
   ASSERT_TRUE(pRun);
-  CMeasurement first;
   const std::vector<const CFeatureLine*> before = Lines(*pRun->pMeasurement);
   std::vector<std::unique_ptr<CFeatureLine>> copies;
   for (const CFeatureLine* pLine : before) {
