@@ -15,13 +15,17 @@ struct CGifSource {
   const std::uint8_t* m_pData = nullptr;
   std::size_t m_nSize = 0;
   std::size_t m_nPos = 0;
+  bool m_bShort = false;  // a read met the end of the data
 };
 
 int ReadFn(GifFileType* gif, GifByteType* pOut, int nWant) {
   auto* s = static_cast<CGifSource*>(gif->UserData);
   if (nWant <= 0) return 0;
   std::size_t n = static_cast<std::size_t>(nWant);
-  if (n > s->m_nSize - s->m_nPos) n = s->m_nSize - s->m_nPos;
+  if (n > s->m_nSize - s->m_nPos) {
+    n = s->m_nSize - s->m_nPos;
+    s->m_bShort = true;
+  }
   std::memcpy(pOut, s->m_pData + s->m_nPos, n);
   s->m_nPos += n;
   return static_cast<int>(n);
@@ -34,10 +38,10 @@ int WriteFn(GifFileType* gif, const GifByteType* pData, int nBytes) {
   return out->Failed() ? 0 : nBytes;
 }
 
-int ErrorOf(int nGifError) {
+// giflib also reports some corrupt fields as read failures, so the end of the data decides.
+int ErrorOf(int nGifError, const CGifSource* pSource = nullptr) {
+  if (pSource && pSource->m_bShort) return PIC_ERR_TRUNCATED;
   switch (nGifError) {
-    case D_GIF_ERR_READ_FAILED:
-    case D_GIF_ERR_EOF_TOO_SOON: return PIC_ERR_TRUNCATED;
     case D_GIF_ERR_NOT_ENOUGH_MEM:
     case E_GIF_ERR_NOT_ENOUGH_MEM: return PIC_ERR_NO_MEMORY;
     case E_GIF_ERR_WRITE_FAILED: return PIC_ERR_WRITE;
@@ -74,7 +78,7 @@ int DecodeImage(CGifReader& r, CNewDib& dib) {
     const int nFirst = desc.Interlace ? kStart[nPass] : 0, nStep = desc.Interlace ? kStep[nPass] : 1;
     for (int y = nFirst; y < h; y += nStep) {
       if (DGifGetLine(gif, r.m_pIndices + static_cast<std::size_t>(y) * w, w) == GIF_ERROR)
-        return ErrorOf(gif->Error);
+        return ErrorOf(gif->Error, static_cast<const CGifSource*>(gif->UserData));
     }
   }
   const ColorMapObject* pMap = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
@@ -112,13 +116,13 @@ HDIB DecodeGIF(const std::uint8_t* p, std::size_t n) {
   CGifSource source{p, n, 0};
   int nOpenError = 0;
   CGifReader reader(DGifOpen(&source, ReadFn, &nOpenError));
-  if (!reader.m_gif) return Fail(ErrorOf(nOpenError));
+  if (!reader.m_gif) return Fail(ErrorOf(nOpenError, &source));
   GifFileType* gif = reader.m_gif;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return Fail(ErrorOf(gif->Error));
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
     if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif) == GIF_ERROR) return Fail(ErrorOf(gif->Error));
+      if (DGifGetImageDesc(gif) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
       CNewDib dib;
       if (const int nError = DecodeImage(reader, dib)) return Fail(nError);
       return dib.Detach();
@@ -126,9 +130,9 @@ HDIB DecodeGIF(const std::uint8_t* p, std::size_t n) {
     if (type != EXTENSION_RECORD_TYPE) return Fail(PIC_ERR_CORRUPT);  // ends without an image
     int nCode = 0;
     GifByteType* pExtension = nullptr;
-    if (DGifGetExtension(gif, &nCode, &pExtension) == GIF_ERROR) return Fail(ErrorOf(gif->Error));
+    if (DGifGetExtension(gif, &nCode, &pExtension) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
     while (pExtension) {
-      if (DGifGetExtensionNext(gif, &pExtension) == GIF_ERROR) return Fail(ErrorOf(gif->Error));
+      if (DGifGetExtensionNext(gif, &pExtension) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
     }
   }
 }

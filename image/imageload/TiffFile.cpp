@@ -23,7 +23,8 @@ struct CTiffStream {
   std::uint64_t m_nIn = 0;
   COutBuffer* m_pOut = nullptr;
   std::uint64_t m_nPos = 0;
-  int m_nError = 0;  // first error libtiff reported, as our code
+  bool m_bShort = false;  // a read met the end of the data
+  int m_nError = 0;       // first error libtiff reported, as our code
 };
 
 std::uint64_t StreamSize(const CTiffStream* s) { return s->m_pOut ? s->m_pOut->Size() : s->m_nIn; }
@@ -32,9 +33,12 @@ tmsize_t ReadProc(thandle_t h, void* pBuf, tmsize_t nSize) {
   auto* s = static_cast<CTiffStream*>(h);
   const std::uint8_t* pData = s->m_pOut ? s->m_pOut->Data() : s->m_pIn;
   const std::uint64_t nTotal = StreamSize(s);
-  if (nSize <= 0 || s->m_nPos >= nTotal) return 0;
+  if (nSize <= 0) return 0;
   std::uint64_t n = static_cast<std::uint64_t>(nSize);
-  if (n > nTotal - s->m_nPos) n = nTotal - s->m_nPos;
+  if (s->m_nPos >= nTotal || n > nTotal - s->m_nPos) {
+    s->m_bShort = true;
+    n = s->m_nPos >= nTotal ? 0 : nTotal - s->m_nPos;
+  }
   std::memcpy(pBuf, pData + s->m_nPos, n);
   s->m_nPos += n;
   return static_cast<tmsize_t>(n);
@@ -71,6 +75,7 @@ int Classify(const char* pszMessage) {
     int m_nCode;
   } kRules[] = {
       {"Read error", PIC_ERR_TRUNCATED},        {"Cannot read", PIC_ERR_TRUNCATED},
+      {"Can not read", PIC_ERR_TRUNCATED},
       {"Seek error", PIC_ERR_TRUNCATED},        {"EOF", PIC_ERR_TRUNCATED},
       {"not implemented", PIC_ERR_UNSUPPORTED}, {"not configured", PIC_ERR_UNSUPPORTED},
       {"Sorry", PIC_ERR_UNSUPPORTED},           {"exceeds limit", PIC_ERR_TOO_LARGE},
@@ -88,7 +93,7 @@ int OnError(TIFF*, void* pUser, const char*, const char* pszFormat, va_list args
   if (s && s->m_nError == 0) {
     char sz[256];
     std::vsnprintf(sz, sizeof sz, pszFormat, args);
-    s->m_nError = Classify(sz);
+    s->m_nError = s->m_bShort ? PIC_ERR_TRUNCATED : Classify(sz);
   }
   return 1;
 }

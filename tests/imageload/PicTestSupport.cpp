@@ -122,7 +122,7 @@ int MaxDifference(const CRgba& a, const CRgba& b, bool bAlpha) {
   return nMax;
 }
 
-HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm) {
+HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm, bool bSmooth) {
   const int nColors = Colors(nBits), nStride = Stride(nBits, nWidth);
   const std::size_t nSize = 54 + 4 * nColors + static_cast<std::size_t>(nStride) * nHeight;
   HDIB hDib = DibAlloc(nSize);
@@ -150,7 +150,12 @@ HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm) {
   for (int y = 0; y < nHeight; ++y) {
     std::uint8_t* d = pPixels + static_cast<std::size_t>(y) * nStride;
     for (int x = 0; x < nWidth; ++x) {
-      const int v = static_cast<int>(rng());
+      int v = static_cast<int>(rng());
+      if (bSmooth) {
+        const int r = x * 255 / nWidth, g = y * 255 / nHeight, b = (x + y) * 127 / (nWidth + nHeight);
+        v = nBits == 8 ? (r + g) / 2 : nBits == 16 ? (b >> 3) | (g >> 3) << 5 | (r >> 3) << 10
+                                                   : b | g << 8 | r << 16 | 255 << 24;
+      }
       switch (nBits) {
         case 1: d[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8)); break;
         case 4: d[x / 2] |= static_cast<std::uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;

@@ -52,8 +52,9 @@ CRgba ToRgba(HDIB hDib, bool bAlpha = false);
 // transparent in both are equal.
 int MaxDifference(const CRgba& a, const CRgba& b, bool bAlpha = false);
 
-// A block of the given depth; colour table i = (i, i, i) scaled, pixels from a pattern.
-HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm = 0);
+// A block of the given depth; colour table i = (i, i, i) scaled. Pixels are random, or
+// smooth gradients (for JPEG) when bSmooth is set.
+HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm = 0, bool bSmooth = false);
 // Colour table entry i of a block (blue, green, red, reserved).
 void SetDibColor(HDIB hDib, int nIndex, std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
