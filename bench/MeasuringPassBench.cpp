@@ -2,21 +2,21 @@
 // Reports milliseconds per megapixel and the pass's peak heap use beyond the images it
 // keeps, in bytes per pixel.
 
-#include "MeasuringPass.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
-
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <new>
+
+#include "MeasuringPass.h"
+#include "SampleScan.h"
+#include "StampImage.h"
+#include "WorkingImage.h"
 
 // Counting allocator: every operator new of the program goes through here, so the peak
 // during one pass is the grids, copies and lines it builds. Image blocks come from calloc
@@ -104,32 +104,44 @@ CBenchScan& Scan(int nMegapixels) {
   return *pScan;
 }
 
-// The pass runs on one thread; its CPU time does not depend on what else the machine runs.
-double CpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+// The pass runs on one thread; its CPU time (user and system) does not depend on what else
+// the machine runs. System time is mostly page faults of freshly mapped grids.
+struct CCpuTime {
+  double m_dUser = 0, m_dSystem = 0;
+};
+
+CCpuTime CpuNow() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) + 1e-6 * static_cast<double>(tv.tv_usec);
+  };
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 void BM_MeasuringPass(benchmark::State& state) {
   CBenchScan& scan = Scan(static_cast<int>(state.range(0)));
-  double dSeconds = 0;
+  double dUser = 0, dSystem = 0;
   long long nExtraBytes = 0;
   for (auto _ : state) {
     std::unique_ptr<CMeasurement> pMeasurement;
     std::unique_ptr<CStampImage> pMeasured, pPerf;
     const long long nBefore = g_nLiveBytes.load();
     g_nPeakBytes = nBefore;
-    const double dStart = CpuSeconds();
+    const CCpuTime start = CpuNow();
     CMeasuringPass pass(scan.m_working, scan.m_bank, pMeasurement, pMeasured, pPerf);
     benchmark::DoNotOptimize(pass.Measure());
-    dSeconds += CpuSeconds() - dStart;
+    const CCpuTime end = CpuNow();
+    dUser += end.m_dUser - start.m_dUser;
+    dSystem += end.m_dSystem - start.m_dSystem;
     nExtraBytes = std::max(nExtraBytes, g_nPeakBytes.load() - nBefore);
     benchmark::ClobberMemory();
   }
   const double dMegapixels = scan.m_dPixels / 1e6;
   state.counters["megapixels"] = dMegapixels;
-  state.counters["cpu_ms_per_MP"] = 1e3 * dSeconds / static_cast<double>(state.iterations()) / dMegapixels;
+  const double dPerMegapixel = 1e3 / static_cast<double>(state.iterations()) / dMegapixels;
+  state.counters["cpu_ms_per_MP"] = (dUser + dSystem) * dPerMegapixel;
+  state.counters["sys_ms_per_MP"] = dSystem * dPerMegapixel;
   state.counters["peak_B_per_px"] = static_cast<double>(nExtraBytes) / scan.m_dPixels;
 }
 

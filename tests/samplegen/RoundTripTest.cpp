@@ -1,17 +1,16 @@
 // Generated scans through the measuring pass: the engine must find what the generator drew,
 // and the bundled samples must be what their commands make.
 
-#include "MeasuringPass.h"
-#include "SampleScan.h"
-#include "WorkingImage.h"
-
-#include "DibBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include "DibBlock.h"
+#include "MeasuringPass.h"
+#include "SampleScan.h"
+#include "WorkingImage.h"
 
 namespace {
 
@@ -25,8 +24,8 @@ struct CRoundTrip {
 
 TEST(SampleRoundTrip, MeasuringPassFindsTheTrueMarginsAndGauge) {
   const CRoundTrip cases[] = {
-      {"PPPP", "SSSS", 0, 0, 0.0},   {"PPPP", "SSSS", 0, 0.8, 0.0}, {"IIII", "SSSS", 0.8, 0, 1.0},
-      {"PIPI", "PSPS", 0, 0, 1.0},   {"PPPP", "FFFF", 0, 0, 1.0},   {"PPPP", "OOOO", 0, 0, 1.0},
+      {"PPPP", "SSSS", 0, 0, 0.0}, {"PPPP", "SSSS", 0, 0.8, 0.0}, {"IIII", "SSSS", 0.8, 0, 1.0},
+      {"PIPI", "PSPS", 0, 0, 1.0}, {"PPPP", "FFFF", 0, 0, 1.0},   {"PPPP", "OOOO", 0, 0, 1.0},
       {"PPPP", "SNSN", 0, 0, 0.0},
   };
   for (const CRoundTrip& test : cases) {

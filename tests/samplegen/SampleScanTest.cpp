@@ -1,10 +1,6 @@
 // The generator is only useful if its truth is the truth: these tests read the rendered
 // pixels back without using the generator's geometry.
 
-#include "SampleScan.h"
-
-#include "DibBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +10,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "DibBlock.h"
+#include "SampleScan.h"
 
 namespace {
 
@@ -51,10 +50,14 @@ struct CWalk {
   int Along() const { return m_nSide % 2 == 0 ? m_gray.m_nHeight : m_gray.m_nWidth; }
   int At(int nAlong, int i) const {
     switch (m_nSide) {
-      case 0: return m_gray.At(i, nAlong);
-      case 1: return m_gray.At(nAlong, i);
-      case 2: return m_gray.At(m_gray.m_nWidth - 1 - i, nAlong);
-      default: return m_gray.At(nAlong, m_gray.m_nHeight - 1 - i);
+      case 0:
+        return m_gray.At(i, nAlong);
+      case 1:
+        return m_gray.At(nAlong, i);
+      case 2:
+        return m_gray.At(m_gray.m_nWidth - 1 - i, nAlong);
+      default:
+        return m_gray.At(nAlong, m_gray.m_nHeight - 1 - i);
     }
   }
 };
@@ -135,14 +138,14 @@ TEST(SampleScan, TruthMarginsMatchTheRenderedPixels) {
       SCOPED_TRACE(nSide);
       int nPaperDepth = 0;
       const int nMargin = MeasuredMargin(gray, nSide, &nPaperDepth);
-      const double dExpected = spec.m_chFrame[nSide] == 'N'
-                                   ? 0.0
-                                   : std::round(spec.m_dMarginMm[nSide] * spec.m_nDpi / 25.4);
+      const double dExpected =
+          spec.m_chFrame[nSide] == 'N' ? 0.0 : std::round(spec.m_dMarginMm[nSide] * spec.m_nDpi / 25.4);
       EXPECT_EQ(dExpected, truth.m_dMarginPx[nSide]);
       // An ornate frame's decorations reach out beyond the rule.
       EXPECT_NEAR(truth.m_dMarginPx[nSide] - truth.m_dOrnamentPx[nSide], nMargin,
                   spec.m_chFrame[nSide] == 'O' ? 1.0 : 0.0);
-      const int nPaperEdge = nSide < 2 ? nPaperDepth : (nSide == 2 ? gray.m_nWidth : gray.m_nHeight) - 1 - nPaperDepth;
+      const int nPaperEdge =
+          nSide < 2 ? nPaperDepth : (nSide == 2 ? gray.m_nWidth : gray.m_nHeight) - 1 - nPaperDepth;
       EXPECT_EQ(truth.m_nPaperEdge[nSide], nPaperEdge);
     }
   }
@@ -204,8 +207,8 @@ TEST(SampleScan, TruthFileHoldsTheFigures) {
   text << file.rdbuf();
   std::remove(strPath.c_str());
   char szExpected[128];
-  std::snprintf(szExpected, sizeof szExpected, "\"margin_px\": [%.3f, %.3f, %.3f, %.3f]", truth.m_dMarginPx[0],
-                truth.m_dMarginPx[1], truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
+  std::snprintf(szExpected, sizeof szExpected, "\"margin_px\": [%.3f, %.3f, %.3f, %.3f]",
+                truth.m_dMarginPx[0], truth.m_dMarginPx[1], truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
   EXPECT_NE(std::string::npos, text.str().find(szExpected));
   EXPECT_NE(std::string::npos, text.str().find("\"gauge\": [12.000, 0.000, 12.000, 12.000]"));
   EXPECT_NE(std::string::npos, text.str().find("\"edges\": \"PIPP\""));

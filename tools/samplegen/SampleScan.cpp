@@ -1,7 +1,5 @@
 #include "SampleScan.h"
 
-#include "DibBlock.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +8,8 @@
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "DibBlock.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ const CColor INKS[] = {{66, 56, 172}, {160, 80, 50}, {82, 118, 52}, {56, 86, 128
 
 // The stamp in its own unrotated pixel coordinates; pixel (x, y) covers [x, x+1) x [y, y+1).
 class CScene {
-public:
+ public:
   bool Setup(const CSampleSpec& spec);
   bool InPaper(double u, double v) const;
   CColor Shade(double u, double v) const;
@@ -80,7 +80,7 @@ public:
   int m_nDesign[4] = {};            // first/last design column and row
   double m_dOuter[4] = {};          // paper including the teeth: [left, right) x [top, bottom)
   double m_dPitch[4] = {}, m_dRadius[4] = {}, m_dHoleOrigin[4] = {};
-  double m_dBump[4] = {};           // ornament radius
+  double m_dBump[4] = {};  // ornament radius
   double m_dRule = 2, m_dInset = 4, m_dBulge[4] = {}, m_dBumpSpacing = 40;
   char m_chEdge[4] = {}, m_chFrame[4] = {};
   bool m_bTexture = false;
@@ -88,7 +88,7 @@ public:
   std::uint64_t m_nSalt = 0;
   CColor m_ink{}, m_rule{};
 
-private:
+ private:
   bool InHole(int nSide, double u, double v) const;
   // Where the design starts on a side at the given along-coordinate, and whether a rule is there.
   double Boundary(int nSide, double dAlong, bool& bRule) const;
@@ -187,8 +187,7 @@ bool CScene::InPaper(double u, double v) const {
       v >= m_dOuter[SIDE_BOTTOM])
     return false;
   if (m_chEdge[SIDE_LEFT] == 'P' && u < m_nPaper[SIDE_LEFT] && InHole(SIDE_LEFT, u, v)) return false;
-  if (m_chEdge[SIDE_RIGHT] == 'P' && u >= m_nPaper[SIDE_RIGHT] + 1 && InHole(SIDE_RIGHT, u, v))
-    return false;
+  if (m_chEdge[SIDE_RIGHT] == 'P' && u >= m_nPaper[SIDE_RIGHT] + 1 && InHole(SIDE_RIGHT, u, v)) return false;
   if (m_chEdge[SIDE_TOP] == 'P' && v < m_nPaper[SIDE_TOP] && InHole(SIDE_TOP, u, v)) return false;
   if (m_chEdge[SIDE_BOTTOM] == 'P' && v >= m_nPaper[SIDE_BOTTOM] + 1 && InHole(SIDE_BOTTOM, u, v))
     return false;
@@ -322,15 +321,16 @@ HDIB NewDib(int nWidth, int nHeight, int nBitCount, int nDpi, int& nRowBytes) {
   Put32(p + 42, nPerMetre);
   if (nBitCount == 8) {
     Put32(p + 46, 256);
-    for (int i = 0; i < 256; ++i) p[54 + 4 * i] = p[55 + 4 * i] = p[56 + 4 * i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+      p[54 + 4 * i] = p[55 + 4 * i] = p[56 + 4 * i] = static_cast<std::uint8_t>(i);
   }
   DibUnlock(hDib);
   return hDib;
 }
 
 // Short pale-dark fibres in the paper; drawn before the blur so they soften with the rest.
-void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight,
-                double c, double s, double dCentreX, double dCentreY) {
+void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double c,
+                double s, double dCentreX, double dCentreY) {
   const double dAreaMm2 = (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]) *
                           (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]) /
                           (scene.m_dPxPerMm * scene.m_dPxPerMm);
@@ -338,10 +338,10 @@ void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWi
   for (int f = 0; f < nFibres; ++f) {
     const std::uint64_t h = Hash2(scene.m_nSalt ^ 4, f, 0);
     const std::uint64_t g = Hash2(scene.m_nSalt ^ 5, f, 1);
-    const double u0 = scene.m_dOuter[SIDE_LEFT] +
-                      Unit(h) * (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]);
-    const double v0 = scene.m_dOuter[SIDE_TOP] +
-                      Unit(Mix(h)) * (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]);
+    const double u0 =
+        scene.m_dOuter[SIDE_LEFT] + Unit(h) * (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]);
+    const double v0 =
+        scene.m_dOuter[SIDE_TOP] + Unit(Mix(h)) * (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]);
     const double dAngle = Unit(g) * M_PI;
     const double dLength = (0.3 + 0.9 * Unit(Mix(g))) * scene.m_dPxPerMm;
     const double dDepth = 4 + 4 * Unit(Mix(Mix(g)));
@@ -370,7 +370,8 @@ bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dS
   if (nRadius < 1) return true;
   std::vector<double> weights(2 * nRadius + 1);
   double dSum = 0;
-  for (int k = -nRadius; k <= nRadius; ++k) dSum += weights[k + nRadius] = std::exp(-0.5 * k * k / (dSigma * dSigma));
+  for (int k = -nRadius; k <= nRadius; ++k)
+    dSum += weights[k + nRadius] = std::exp(-0.5 * k * k / (dSigma * dSigma));
   for (double& w : weights) w /= dSum;
 
   const int nLine = 3 * nWidth;
@@ -394,7 +395,8 @@ bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dS
   for (int y = 0; y < nHeight; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0);
     for (int k = -nRadius; k <= nRadius; ++k) {
-      const std::uint8_t* q = source.get() + static_cast<std::size_t>(std::clamp(y + k, 0, nHeight - 1)) * nRowBytes;
+      const std::uint8_t* q =
+          source.get() + static_cast<std::size_t>(std::clamp(y + k, 0, nHeight - 1)) * nRowBytes;
       const double w = weights[k + nRadius];
       for (int i = 0; i < nLine; ++i) acc[i] += w * q[i];
     }
@@ -472,7 +474,8 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
     for (int y = 0; y < nHeight; ++y) {
       const std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
       std::uint8_t* q = pGray + static_cast<std::size_t>(y) * nGrayBytes;
-      for (int x = 0; x < nWidth; ++x) q[x] = static_cast<std::uint8_t>((p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
+      for (int x = 0; x < nWidth; ++x)
+        q[x] = static_cast<std::uint8_t>((p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
     }
     DibUnlock(hGray);
     DibUnlock(hDib);

@@ -7,20 +7,20 @@
 // Side order of the arrays: left, top, right, bottom.
 struct CSampleSpec {
   int m_nDpi = 600;
-  double m_dPaperWidthMm = 22;   // paper from hole bottoms (or cut edge) to hole bottoms
+  double m_dPaperWidthMm = 22;  // paper from hole bottoms (or cut edge) to hole bottoms
   double m_dPaperHeightMm = 26;
   char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // 'P' perforated, 'I' straight cut
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // 'S' straight rule, 'O' ornate, 'P' partial,
                                              // 'F' free-form outline, 'N' design into the holes
   double m_dGauge[4] = {12, 12, 12, 12};     // holes per 2 cm
   double m_dMarginMm[4] = {2, 2, 2, 2};      // from hole bottoms (or cut edge) to the design
-  double m_dRotationDeg = 0;
-  double m_dNoise = 0;        // standard deviation in gray levels
-  bool m_bTexture = false;    // paper fibres and mottling
-  double m_dBlur = 0;         // Gaussian sigma in pixels; 0 keeps edges sharp
-  double m_dBackgroundMm = 3; // black border around the paper, teeth included
+  double m_dRotationDeg = 0;                 // about the scan's centre, clockwise on screen
+  double m_dNoise = 0;                       // standard deviation in gray levels
+  bool m_bTexture = false;                   // paper fibres and mottling
+  double m_dBlur = 0;                        // Gaussian sigma in pixels; 0 keeps edges sharp
+  double m_dBackgroundMm = 3;                // black border around the paper, teeth included
   unsigned m_nSeed = 1;
-  int m_nBitCount = 24;       // 24 colour, or 8 for an 8-bit gray scan
+  int m_nBitCount = 24;  // 24 colour, or 8 for an 8-bit gray scan
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

@@ -1,15 +1,14 @@
 // centrova-samplegen: writes a synthetic scan of one stamp and, optionally, its truth file.
 
-#include "ImageLoad.h"
-#include "SampleScan.h"
-
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "ImageLoad.h"
+#include "SampleScan.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ bool CopyCodes(const std::string& str, const char* pszAllowed, char* pOut) {
   if (str.size() != 4) return false;
   for (int i = 0; i < 4; ++i) {
     const char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(str[i])));
-    if (!std::string(pszAllowed).contains(ch)) return false;
+    if (std::string(pszAllowed).find(ch) == std::string::npos) return false;
     pOut[i] = ch;
   }
   return true;
@@ -49,13 +48,16 @@ int main(int argc, char** argv) {
   bool bGray = false;
   int nJpegQuality = 90;
 
-  CLI::App app{"Renders a synthetic scan of one stamp on a black background with known margins "
-               "and perforation gauge. Four-value options are in the order left, top, right, bottom."};
-  app.add_option("--out", strOut, "Scan to write: .bmp .tif .jpg .gif .pcx .tga")->required();
+  CLI::App app{
+      "Renders a synthetic scan of one stamp on a black background with known margins "
+      "and perforation gauge. Four-value options are in the order left, top, right, bottom."};
+  app.add_option("--out", strOut, "Scan to write: .bmp .tif .jpg .tga, or .gif .pcx with --gray")->required();
   app.add_option("--truth", strTruth, "JSON file with the true margins (px) and gauges");
   app.add_option("--dpi", spec.m_nDpi, "Resolution")->capture_default_str();
-  app.add_option("--width-mm", spec.m_dPaperWidthMm, "Paper width between hole bottoms")->capture_default_str();
-  app.add_option("--height-mm", spec.m_dPaperHeightMm, "Paper height between hole bottoms")->capture_default_str();
+  app.add_option("--width-mm", spec.m_dPaperWidthMm, "Paper width between hole bottoms")
+      ->capture_default_str();
+  app.add_option("--height-mm", spec.m_dPaperHeightMm, "Paper height between hole bottoms")
+      ->capture_default_str();
   app.add_option("--edges", strEdges, "Edge kinds: P perforated, I straight cut")->capture_default_str();
   app.add_option("--frames", strFrames,
                  "Frame kinds: S straight, O ornate, P partial, F free form, N design into the holes")
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--seed", spec.m_nSeed, "Seed of the noise, texture and ink colour")->capture_default_str();
   app.add_flag("--gray", bGray, "Write an 8-bit gray scan instead of 24-bit colour");
-  app.add_option("--jpeg-quality", nJpegQuality, "Quality of a JPEG file")->capture_default_str()
+  app.add_option("--jpeg-quality", nJpegQuality, "Quality of a JPEG file")
+      ->capture_default_str()
       ->check(CLI::Range(1, 100));
   CLI11_PARSE(app, argc, argv);
 
@@ -110,8 +113,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot write the truth file\n", strTruth.c_str());
     return 1;
   }
-  std::printf("%s: %d x %d px, margins %.0f %.0f %.0f %.0f px (left, top, right, bottom)\n",
-              strOut.c_str(), truth.m_nWidth, truth.m_nHeight, truth.m_dMarginPx[0], truth.m_dMarginPx[1],
+  std::printf("%s: %d x %d px, margins %.0f %.0f %.0f %.0f px (left, top, right, bottom)\n", strOut.c_str(),
+              truth.m_nWidth, truth.m_nHeight, truth.m_dMarginPx[0], truth.m_dMarginPx[1],
               truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
   return 0;
 }
