@@ -1,0 +1,54 @@
+#pragma once
+// Everything the certificate page shows, gathered by its caller (the desktop view after it has
+// refreshed its results, or the command-line grader) so that drawing needs nothing else.
+
+#include <ctime>
+#include <string>
+
+class CGradeResult;
+class CMeasurement;
+class CStampImage;
+
+struct CCertificateData {
+  // The view's results members, under the view's names.
+  std::string m_strHorzOffset;
+  std::string m_strVertOffset;
+  std::string m_strBottomRatio;
+  std::string m_strLeftRatio;
+  std::string m_strRightRatio;
+  std::string m_strTopRatio;
+  int m_nHorzCentering = 0;
+  int m_nVertCentering = 0;
+  int m_nStampPercent = 0;
+  int m_nBalance = 0;
+  std::string m_strEdgeRatio;
+  std::string m_strGradeWord;
+  std::string m_strBalanceKind;
+  int m_nStampHeightPx = 0;
+  int m_nStampWidthPx = 0;
+  int m_nDesignHeightPx = 0;
+  int m_nDesignWidthPx = 0;
+  std::string m_strGradeLine;
+  // GRADE_FIG_* flags of figures the grading withheld: their numbers print as empty cells,
+  // as the results panel leaves their boxes empty.
+  unsigned m_nWithheld = 0;
+
+  // The codes of the measurement and the overlays of the second picture.
+  const CMeasurement* m_pMeasurement = nullptr;
+  // The scan as loaded and its gray working copy; the logo may be null or empty.
+  const CStampImage* m_pSourceImage = nullptr;
+  const CStampImage* m_pWorkingImage = nullptr;
+  const CStampImage* m_pCertLogo = nullptr;
+  std::string m_strImagePath;
+  int m_bColorPrinter = 0;
+  // Footer date; empty gives today's local date when the page is drawn.
+  std::string m_strDate;
+};
+
+// The footer's date, "%B %d, %Y" with English month names whatever the user's locale.
+std::string FormatCertificateDate(std::time_t time);
+std::string FormatCertificateDate(const std::tm& localTime);
+
+// Copies a grading record into the results members the way the results panel writes them
+// (margin ratios with "%d", the edge ratio with "%.2f"); withheld figures stay empty.
+void SetCertificateResults(CCertificateData& data, const CGradeResult& result);

@@ -1,0 +1,346 @@
+#include "CertificateLayout.h"
+
+#include "GradeResult.h"
+#include "Measurement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+CCertFontSpec CertFontSpec(ECertFont font) {
+  switch (font) {
+    case ECertFont::Title: return {"Times New Roman", 180};
+    case ECertFont::Text: return {"Arial", 100};
+    case ECertFont::Value: return {"Arial Black", 100};
+    case ECertFont::Heading: return {"Arial Black", 120};
+  }
+  return {"Arial", 100};
+}
+
+CCertFontSpec BrandWordFont(int nPoints) { return {"Arial Black", nPoints * 10}; }
+CCertFontSpec BrandSignFont(int nPoints) { return {"Arial Narrow", nPoints * 6}; }
+
+const char* EdgeKindName(char chCode) {
+  switch (chCode) {
+    case 'P': return "Perforate";
+    case 'I': return "Imperf.";
+    default: return "INVALID TYPE";
+  }
+}
+
+const char* FrameKindName(char chCode) {
+  switch (chCode) {
+    case 'S': return "Straight";
+    case 'O': return "Ornate";
+    case 'P': return "Partial";
+    case 'F': return "Free Form";
+    case 'N': return "Cut Into";
+    default: return "INVALID TYPE";
+  }
+}
+
+CPageGeometry::CPageGeometry(int nWidth, int nHeight) : m_nW(nWidth), m_nH(nHeight) {
+  m_nM = 2 * nWidth / 17 - 40;
+  m_nG = m_nM / 4;
+  m_nCx = nWidth / 2;
+  m_nCy = nHeight / 2;
+  m_nC8 = nWidth / 8;
+  m_nQ8 = (m_nCx - m_nM) / 8;
+  m_nXL = m_nM + m_nG;
+  m_nXE = m_nM + m_nC8 + m_nQ8;
+  m_nXF = m_nM + 2 * m_nC8 + m_nQ8;
+  m_nXC = m_nCx + 2 * m_nG;
+  m_nXR = m_nCx + 3 * m_nG;
+  m_nXV = m_nCx + 2 * m_nG + m_nC8 + m_nQ8;
+}
+
+CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight) {
+  const CPageGeometry page(nPageWidth, nPageHeight);
+  const int M = page.m_nM, g = page.m_nG, cx = page.m_nCx, cy = page.m_nCy;
+  CPictureLayout pictures;
+  const float fWa = static_cast<float>(nPageWidth - 2 * M);
+  const float fHa = static_cast<float>(cy - M);
+  // A page too small for any picture, or no image, leaves the area empty (scale 0).
+  if (nImageWidth <= 0 || nImageHeight <= 0 || !(fWa > 0.0f) || !(fHa > 0.0f) || g < 0) return pictures;
+
+  const std::int64_t iw = nImageWidth, ih = nImageHeight;
+  const float s1 = std::min(fWa / static_cast<float>(2 * iw + g), fHa / static_cast<float>(ih + 2 * g));
+  const float s2 = std::min(fWa / static_cast<float>(iw), fHa / static_cast<float>(2 * ih + 3 * g));
+  pictures.m_bStacked = s2 > s1;
+  const float s = pictures.m_bStacked ? s2 : s1;
+  pictures.m_fScale = s;
+
+  const float fWidth = s * static_cast<float>(nImageWidth);
+  const float fHeight = s * static_cast<float>(nImageHeight);
+  if (!(fWidth >= 0.0f && fWidth < 2147483520.0f && fHeight >= 0.0f && fHeight < 2147483520.0f)) return pictures;
+  const int sw = static_cast<int>(fWidth);
+  const int sh = static_cast<int>(fHeight);
+  pictures.m_nWidth = sw;
+  pictures.m_nHeight = sh;
+  if (pictures.m_bStacked) {
+    pictures.m_nX1 = pictures.m_nX2 = cx - sw / 2;
+    const int e = (cy - 2 * sh - M) / 3;
+    pictures.m_nY1 = M + e;
+    pictures.m_nY2 = M + 2 * e + sh;
+  } else {
+    pictures.m_nY1 = pictures.m_nY2 = M + (cy - M - sh) / 2;
+    const int e = (nPageWidth - 2 * M - 2 * sw) / 3;
+    pictures.m_nX1 = M + e;
+    pictures.m_nX2 = M + 2 * e + sw;
+  }
+  return pictures;
+}
+
+std::string ScaleSentence(float fScale) {
+  char szText[64];
+  if (std::fabs(fScale - 1.0f) < 0.005) return "Stamp Images printed unchanged";
+  if (fScale > 1.0f) {
+    std::snprintf(szText, sizeof szText, "Stamp Images enlarged %.2f times", static_cast<double>(fScale));
+    return szText;
+  }
+  if (fScale > 0.0f) {
+    std::snprintf(szText, sizeof szText, "Stamp Images reduced %.2f times", static_cast<double>(fScale));
+    return szText;
+  }
+  return std::string();
+}
+
+const CCertItem* CCertificateLayout::FindText(const std::string& strText) const {
+  for (const CCertItem& item : m_items)
+    if (item.m_kind == CCertItem::EKind::Text && item.m_strText == strText) return &item;
+  return nullptr;
+}
+
+namespace {
+
+// Builds the item list, measuring each text in its own font as it goes.
+class CLayoutWriter {
+public:
+  CLayoutWriter(CCertificateLayout& layout, CTextMeasurer& measurer) : m_layout(layout), m_measurer(measurer) {}
+
+  CTextExtent Measure(ECertFont font, const std::string& strText) {
+    const CCertFontSpec spec = CertFontSpec(font);
+    m_measurer.SelectFont(spec.m_pszFace, spec.m_nTenths);
+    return m_measurer.GetTextExtent(strText);
+  }
+  int CellHeight(ECertFont font) {
+    const CCertFontSpec spec = CertFontSpec(font);
+    m_measurer.SelectFont(spec.m_pszFace, spec.m_nTenths);
+    return m_measurer.GetCellHeight();
+  }
+  CTextExtent Text(ECertFont font, ETextAlign align, int x, int y, const std::string& strText,
+                   char chUnderline = 0) {
+    CCertItem item;
+    item.m_font = font;
+    item.m_align = align;
+    item.m_nX = x;
+    item.m_nY = y;
+    item.m_strText = strText;
+    item.m_chUnderline = chUnderline;
+    item.m_extent = Measure(font, strText);
+    m_layout.m_items.push_back(item);
+    return item.m_extent;
+  }
+  void Line(int x0, int y0, int x1, int y1) {
+    CCertItem item;
+    item.m_kind = CCertItem::EKind::Line;
+    item.m_nX = x0;
+    item.m_nY = y0;
+    item.m_nX2 = x1;
+    item.m_nY2 = y1;
+    m_layout.m_items.push_back(item);
+  }
+  void Place(CCertItem::EKind kind, int x, int y, int nWidth, int nHeight, ETextAlign align = ETextAlign::Left,
+             int nPoints = 0) {
+    CCertItem item;
+    item.m_kind = kind;
+    item.m_align = align;
+    item.m_nX = x;
+    item.m_nY = y;
+    item.m_nX2 = nWidth;
+    item.m_nY2 = nHeight;
+    item.m_nPoints = nPoints;
+    m_layout.m_items.push_back(item);
+  }
+
+private:
+  CCertificateLayout& m_layout;
+  CTextMeasurer& m_measurer;
+};
+
+// A figure as the certificate prints it: "%d", or nothing when the grading withheld it.
+std::string Figure(const CCertificateData& data, unsigned nFigure, int nValue) {
+  return (data.m_nWithheld & nFigure) != 0 ? std::string() : std::to_string(nValue);
+}
+
+// Truncation toward zero; values beyond int (never met on a real page) are clamped.
+int Trunc(double dValue) {
+  if (!(dValue > -2147483648.0)) return std::numeric_limits<int>::min();
+  if (!(dValue < 2147483648.0)) return std::numeric_limits<int>::max();
+  return static_cast<int>(dValue);
+}
+
+}  // namespace
+
+CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidth, int nPageHeight,
+                                     const CCertificateSizes& sizes, CTextMeasurer& measurer) {
+  CCertificateLayout page(nPageWidth, nPageHeight);
+  CLayoutWriter out(page, measurer);
+  const int W = page.m_nW, H = page.m_nH, M = page.m_nM, g = page.m_nG, cx = page.m_nCx, cy = page.m_nCy;
+  const int xL = page.m_nXL, xE = page.m_nXE, xF = page.m_nXF, xC = page.m_nXC, xR = page.m_nXR,
+            xV = page.m_nXV;
+  constexpr ETextAlign kLeft = ETextAlign::Left;
+  constexpr ETextAlign kCenter = ETextAlign::Center;
+  using EKind = CCertItem::EKind;
+
+  // Brand mark and title.
+  const int hT = out.CellHeight(ECertFont::Title);
+  page.m_nHT = hT;
+  out.Place(EKind::BrandMark, cx, M - 2 * hT, 0, 0, kCenter, 14);
+  const int tw = out.Text(ECertFont::Title, kCenter, cx, M - hT, CERTIFICATE_TITLE).m_nWidth;
+  page.m_nTitleWidth = tw;
+
+  // Frame, its top edge broken around the title, and the divider.
+  const int y0 = M - hT / 2;
+  page.m_nY0 = y0;
+  out.Line(M - g, y0, cx - tw / 2 - g, y0);
+  out.Line(cx + tw / 2 + g, y0, W - M + g, y0);
+  out.Line(M - g, y0, M - g, H - M + g);
+  out.Line(W - M + g, y0, W - M + g, H - M + g);
+  out.Line(M - g, H - M + g, W - M + g, H - M + g);
+  out.Line(2 * M, cy, W - 2 * M, cy);
+
+  // Feature Specifications.
+  const int Y1 = cy + g;
+  const int Y2 = Y1 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, M, Y1, "Feature Specifications", 'L').m_nHeight);
+  const int hX = out.Measure(ECertFont::Text, "X").m_nHeight;
+  const int d = Trunc(1.4 * hX);
+  page.m_nHX = hX;
+  page.m_nD = d;
+  out.Text(ECertFont::Text, kCenter, xE, Y2, "Edge", 'C');
+  out.Text(ECertFont::Text, kCenter, xF, Y2, "Frame", 'C');
+  const struct {
+    const char* pszSide;
+    int nCode;
+  } kSides[] = {{"Left", CODE_LEFT}, {"Right", CODE_RIGHT}, {"Top", CODE_TOP}, {"Bottom", CODE_BOTTOM}};
+  for (int i = 0; i < 4; ++i) {
+    const int y = Y2 + (i + 1) * d;
+    const char chEdge = data.m_pMeasurement ? data.m_pMeasurement->m_chEdge[kSides[i].nCode] : '\0';
+    const char chFrame = data.m_pMeasurement ? data.m_pMeasurement->m_chFrame[kSides[i].nCode] : '\0';
+    out.Text(ECertFont::Text, kLeft, xL, y, kSides[i].pszSide);
+    out.Text(ECertFont::Text, kCenter, xE, y, EdgeKindName(chEdge));
+    out.Text(ECertFont::Text, kCenter, xF, y, FrameKindName(chFrame));
+  }
+
+  // Dimensions.
+  const int Y3 = Y2 + 5 * d + g;
+  const int Y4 = Y3 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, M, Y3, "Dimensions", 'L').m_nHeight);
+  out.Text(ECertFont::Text, kLeft, xL, Y4, "(in pixels)");
+  out.Text(ECertFont::Text, kCenter, xE, Y4, "Width", 'C');
+  out.Text(ECertFont::Text, kCenter, xF, Y4, "Height", 'C');
+  const struct {
+    const char* pszLabel;
+    std::string strWidth, strHeight;
+  } kRows[] = {
+      {"Image", std::to_string(sizes.m_nImageWidth), std::to_string(sizes.m_nImageHeight)},
+      {"Stamp", Figure(data, GRADE_FIG_STAMP_WIDTH, data.m_nStampWidthPx),
+       Figure(data, GRADE_FIG_STAMP_HEIGHT, data.m_nStampHeightPx)},
+      {"Design", Figure(data, GRADE_FIG_DESIGN_WIDTH, data.m_nDesignWidthPx),
+       Figure(data, GRADE_FIG_DESIGN_HEIGHT, data.m_nDesignHeightPx)},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const int y = Y4 + (i + 1) * d;
+    out.Text(ECertFont::Text, kLeft, xL, y, kRows[i].pszLabel);
+    out.Text(ECertFont::Text, kCenter, xE, y, kRows[i].strWidth);
+    out.Text(ECertFont::Text, kCenter, xF, y, kRows[i].strHeight);
+  }
+  const int Y5 = Y4 + 3 * d + Trunc(1.25 * d);
+  out.Text(ECertFont::Text, kLeft, xL, Y5, "Edge Ratio (Horiz/Vert) " + data.m_strEdgeRatio);
+  const int k = Trunc(1.5 * d);
+  const int Y6 = Y5 + k;
+  out.Text(ECertFont::Text, kLeft, M, Y6, "Source: " + data.m_strImagePath);
+  page.m_nK = k;
+
+  // Pictures, and the sentence about their scale.
+  page.m_pictures = LayOutPictures(W, H, sizes.m_nImageWidth, sizes.m_nImageHeight);
+  const CPictureLayout& pictures = page.m_pictures;
+  if (pictures.HasPictures()) {
+    out.Place(EKind::SourcePicture, pictures.m_nX1, pictures.m_nY1, pictures.m_nWidth, pictures.m_nHeight);
+    out.Place(EKind::MarkedPicture, pictures.m_nX2, pictures.m_nY2, pictures.m_nWidth, pictures.m_nHeight);
+  }
+  page.m_strScaleSentence = ScaleSentence(pictures.m_fScale);
+  out.Text(ECertFont::Text, kLeft, M, Y6 + k, page.m_strScaleSentence);
+
+  // Centering.
+  const int R1 = Y1 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, xC, Y1, "Centering", 'L').m_nHeight);
+  const int R2 = R1 + d;
+  const struct {
+    const char* pszLabel;
+    std::string strValue;
+    const std::string& strVerdict;
+    int y;
+  } kCentering[] = {
+      {"Horizontal", Figure(data, GRADE_FIG_HORZ, data.m_nHorzCentering), data.m_strHorzOffset, R1},
+      {"Vertical", Figure(data, GRADE_FIG_VERT, data.m_nVertCentering), data.m_strVertOffset, R2},
+  };
+  for (const auto& row : kCentering) {
+    out.Text(ECertFont::Text, kLeft, xR, row.y, row.pszLabel);
+    const int wv = out.Text(ECertFont::Value, kCenter, xV, row.y, row.strValue).m_nWidth;
+    out.Text(ECertFont::Text, kLeft, xV + wv + g, row.y, row.strVerdict);
+  }
+  const double t = 1.4 * d;
+  const int R3 = R2 + Trunc(t);
+  out.Place(EKind::BrandMark, xR, R3, 0, 0, kLeft, 12);
+  out.Text(ECertFont::Heading, kCenter, xV, R3, data.m_strGradeLine);
+
+  // Margins.
+  const int R4 = R3 + Trunc(t * 1.4);
+  const int R5 = R4 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, xC, R4, "Margins", 'L').m_nHeight);
+  out.Text(ECertFont::Text, kLeft, xR, R5, "Balance");
+  const int wb = out.Text(ECertFont::Value, kCenter, xV, R5, Figure(data, GRADE_FIG_BALANCE, data.m_nBalance)).m_nWidth;
+  out.Text(ECertFont::Text, kLeft, xV + wb + g, R5, data.m_strBalanceKind);
+  // 1.4 x 1.4 is one unit in the last place below 1.96: 25 gives 48, not 49.
+  const double f = 1.4 * 1.4;
+  const int s = Trunc(hX * f);
+  page.m_nS = s;
+  const int R6 = R5 + s;
+  out.Text(ECertFont::Text, kLeft, xR, R6, "Size");
+  out.Text(ECertFont::Value, kCenter, xV, R6, Figure(data, GRADE_FIG_MARGIN_AREA, data.m_nStampPercent));
+  const int R7 = R6 + out.Measure(ECertFont::Value, "X").m_nHeight;
+  out.Text(ECertFont::Text, kLeft, xR + g, R7, "(% of Stamp)");
+  const int R8 = R7 + s;
+  out.Text(ECertFont::Text, kLeft, xR, R8, "Ratios:");
+  const int R9 = R8 + Trunc(0.5 * s);
+  out.Text(ECertFont::Text, kCenter, xV, R9, "Top: " + data.m_strTopRatio);
+  out.Text(ECertFont::Text, kCenter, xV, R9 + s,
+           "Left: " + data.m_strLeftRatio + "        Right: " + data.m_strRightRatio);
+  out.Text(ECertFont::Text, kCenter, xV, R9 + 2 * s, "Bottom: " + data.m_strBottomRatio);
+
+  // Footer.
+  const int hX2 = out.Measure(ECertFont::Text, "X").m_nHeight;
+  const std::string strDate = data.m_strDate.empty() ? FormatCertificateDate(std::time(nullptr)) : data.m_strDate;
+  out.Text(ECertFont::Text, kCenter, cx, H - M - 2 * hX2, strDate);
+  if (sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0)
+    out.Place(EKind::Logo, M, H - M - sizes.m_nLogoHeight, sizes.m_nLogoWidth, sizes.m_nLogoHeight);
+  const int nLogoWidth = sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0 ? sizes.m_nLogoWidth : 0;
+  out.Text(ECertFont::Text, kLeft, M + nLogoWidth, H - M - hX2, std::string("Version ") + CERTIFICATE_VERSION);
+
+  page.m_nY1 = Y1;
+  page.m_nY2 = Y2;
+  page.m_nY3 = Y3;
+  page.m_nY4 = Y4;
+  page.m_nY5 = Y5;
+  page.m_nY6 = Y6;
+  page.m_nR1 = R1;
+  page.m_nR2 = R2;
+  page.m_nR3 = R3;
+  page.m_nR4 = R4;
+  page.m_nR5 = R5;
+  page.m_nR6 = R6;
+  page.m_nR7 = R7;
+  page.m_nR8 = R8;
+  page.m_nR9 = R9;
+  return page;
+}

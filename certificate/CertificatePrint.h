@@ -1,0 +1,76 @@
+#pragma once
+// Printing, previewing and exporting the certificate page. Every route draws the same page
+// with DrawCertificate; a job always has exactly one page per copy.
+
+#include "CertificateData.h"
+
+#include <QDialog>
+#include <QPageSize>
+#include <QString>
+
+#include <vector>
+
+class QComboBox;
+class QPainter;
+class QPrinter;
+class QRadioButton;
+class QWidget;
+
+inline constexpr const char* PRINT_JOB_ERROR = "Could not start print job.";
+inline constexpr int CERTIFICATE_PDF_DPI = 600;
+// Print jobs are named after the document, cut to the length spoolers keep.
+inline constexpr const char* CERTIFICATE_JOB_NAME = "Centrova";
+inline constexpr int JOB_NAME_LENGTH = 31;
+
+// Draws the page on a painter that is active on a page: the drawing rectangle is the
+// device's area (for a printer, its printable area in device units).
+void PaintCertificatePage(QPainter& painter, const CCertificateData& data);
+
+// Job name and page range 1 to 1. The printer should be made with QPrinter::HighResolution
+// so that the page is laid out in the printer's own dots.
+void PrepareCertificatePrinter(QPrinter& printer);
+
+// One job on the printer as it is set up: one certificate page per copy. False, with
+// "Could not start print job." in pError, when the job cannot be started.
+bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* pError = nullptr);
+
+enum class EPrintOutcome { Printed, Cancelled, Failed };
+// The Print dialog (pages 1 to 1), then the job. Cancelling prints and reports nothing.
+EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data, QWidget* pParent,
+                                         QString* pError = nullptr);
+
+// Print preview of the same page on the same printer's paper, modal.
+void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget* pParent);
+
+// The page as a PDF file of one page at nDpi dots per inch, no margins. False, with the
+// reason in pError, when the file cannot be written.
+bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
+                         const QPageSize& pageSize = QPageSize(QPageSize::Letter), int nDpi = CERTIFICATE_PDF_DPI,
+                         QString* pError = nullptr);
+
+// Print Setup: chooses the printer, the paper and its orientation that later jobs use.
+class CPrintSetupDialog : public QDialog {
+public:
+  CPrintSetupDialog(QPrinter& printer, QWidget* pParent = nullptr);
+
+  // The choices, written into the printer (done by accept()).
+  void Apply();
+  void accept() override;
+
+  QComboBox* PrinterBox() const { return m_pPrinterBox; }
+  QComboBox* PaperBox() const { return m_pPaperBox; }
+  QRadioButton* LandscapeButton() const { return m_pLandscape; }
+
+private:
+  void FillPapers();
+
+  QPrinter& m_printer;
+  std::vector<QPageSize> m_papers;  // those the paper box offers, in its order
+  QComboBox* m_pPrinterBox = nullptr;
+  QComboBox* m_pPaperBox = nullptr;
+  QRadioButton* m_pPortrait = nullptr;
+  QRadioButton* m_pLandscape = nullptr;
+};
+
+// Runs the Print Setup dialog; true when its choices were taken.
+bool RunPrintSetup(QPrinter& printer, QWidget* pParent);

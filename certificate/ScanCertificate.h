@@ -1,0 +1,39 @@
+#pragma once
+// The certificate of a scan graded from the command line, written as a PDF file with the same
+// drawing as the desktop program's. Plain C++ interface: the caller needs no Qt headers.
+
+#include <memory>
+#include <string>
+
+class CScanGrading;
+class QGuiApplication;
+
+// The application object that fonts and PDF pages need, on the offscreen platform (no display
+// is used) unless QT_QPA_PLATFORM says otherwise. Creates one only when there is none; create
+// it on the main thread before writing certificates, and keep it while they are written.
+class CCertificateApp {
+public:
+  CCertificateApp();
+  virtual ~CCertificateApp();
+  CCertificateApp(const CCertificateApp&) = delete;
+  CCertificateApp& operator=(const CCertificateApp&) = delete;
+
+private:
+  int m_nArgc = 1;
+  char m_szName[16] = "centrova";
+  char* m_argv[2] = {m_szName, nullptr};
+  std::unique_ptr<QGuiApplication> m_pApp;
+};
+
+struct CScanCertificateOptions {
+  std::string m_strLogoPath = "CertLogo.bmp";  // missing or unreadable: no logo
+  int m_bColorPrinter = 1;                     // overlays in colour (0: grey lines, white points)
+  std::string m_strDate;                       // empty: today
+};
+
+// Reads the scan again for the two pictures, makes its working copy and writes the page at
+// 600 dpi on Letter paper. False, with the reason in pError, when the scan cannot be read
+// again, was not graded, or the file cannot be written.
+bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
+                             const CScanCertificateOptions& options = CScanCertificateOptions(),
+                             std::string* pError = nullptr);
