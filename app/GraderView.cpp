@@ -208,10 +208,8 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   if (bSaveAndValidate)
     return;  // every box is read-only: nothing flows back into the members
   auto setText = [this](int nId, const std::string& strText) {
-    if (auto* pEdit = qobject_cast<QLineEdit*>(GetControl(nId))) {
-      pEdit->setText(QString::fromStdString(strText));
-      pEdit->setCursorPosition(0);
-    }
+    if (auto* pBox = qobject_cast<CReadOnlyBox*>(GetControl(nId)))
+      pBox->SetText(QString::fromStdString(strText));
   };
   // Integer boxes: decimal, or empty for a figure that could not be measured.
   auto setNumber = [&](int nId, int nValue, unsigned nFigure) {

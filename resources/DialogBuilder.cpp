@@ -118,6 +118,20 @@ QString CDialogBuilder::WrapText(const QString& strText, const QFont& font, int 
   return lines.join('\n');
 }
 
+CReadOnlyBox::CReadOnlyBox(QWidget* pParent) : QLabel(pParent) {
+  setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setTextFormat(Qt::PlainText);
+}
+
+void CReadOnlyBox::SetText(const QString& strText) {
+  QFont font = parentWidget() != nullptr ? parentWidget()->font() : QFont();
+  const int nRoom = contentsRect().width() - 2;
+  while (nRoom > 0 && QFontMetrics(font).horizontalAdvance(strText) > nRoom && font.pointSizeF() > 6.0)
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  setFont(font);
+  setText(strText);
+}
+
 QWidget* CDialogBuilder::CreateControl(const CDialogItem& item, QWidget* pParent) const {
   const QString strText = QString::fromUtf8(item.m_pszText);
   QRect rect = MapDialogRect(item.m_nX, item.m_nY, item.m_nWidth, item.m_nHeight);
@@ -141,20 +155,25 @@ QWidget* CDialogBuilder::CreateControl(const CDialogItem& item, QWidget* pParent
     break;
   }
   case DI_EDITTEXT: {
-    auto* pEdit = new QLineEdit(strText, pParent);
-    pEdit->setReadOnly(item.m_nStyle & DS_READONLY);
-    pEdit->setFrame(!(item.m_nStyle & DS_NOBORDER));
-    pEdit->setAlignment((item.m_nStyle & DS_LEFT)    ? Qt::AlignLeft | Qt::AlignVCenter
-                        : (item.m_nStyle & DS_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter
-                                                     : Qt::AlignHCenter | Qt::AlignVCenter);
-    pEdit->setTextMargins(0, 0, 0, 0);
+    const Qt::Alignment horizontal = (item.m_nStyle & DS_LEFT)    ? Qt::AlignLeft
+                                     : (item.m_nStyle & DS_RIGHT) ? Qt::AlignRight
+                                                                  : Qt::AlignHCenter;
     if (item.m_nStyle & DS_READONLY) {
-      // A read-only box is drawn in the dialog's colour, as the original controls are.
-      QPalette palette = pEdit->palette();
-      palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-      pEdit->setPalette(palette);
-      pEdit->setFocusPolicy(Qt::NoFocus);
+      auto* pBox = new CReadOnlyBox(pParent);
+      pBox->setAlignment(horizontal | Qt::AlignVCenter);
+      if (item.m_nStyle & DS_NOBORDER)
+        pBox->setFrameStyle(QFrame::NoFrame);
+      else if (item.m_nStyle & DS_CLIENTEDGE)
+        pBox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+      else
+        pBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+      pBox->SetText(strText);
+      pControl = pBox;
+      break;
     }
+    auto* pEdit = new QLineEdit(strText, pParent);
+    pEdit->setFrame(!(item.m_nStyle & DS_NOBORDER));
+    pEdit->setAlignment(horizontal | Qt::AlignVCenter);
     pControl = pEdit;
     break;
   }

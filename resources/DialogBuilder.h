@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -46,6 +47,16 @@ private:
   QFont m_font;
   int m_nBaseUnitX = 0;
   int m_nBaseUnitY = 0;
+};
+
+// A read-only edit box: shows a text it never takes back. When a figure is wider than the
+// box, the text is set a little smaller rather than cut off.
+class CReadOnlyBox : public QLabel {
+  Q_OBJECT
+
+public:
+  explicit CReadOnlyBox(QWidget* pParent = nullptr);
+  void SetText(const QString& strText);
 };
 
 // Rounded a * b / c, as the system's MulDiv (half away from zero).

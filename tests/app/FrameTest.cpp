@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -143,14 +142,14 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
     if (pLabel->isHidden() && (pLabel->text() == "Actual" || pLabel->text() == "Corrected"))
       ++nHiddenLabels;
   EXPECT_EQ(nHiddenLabels, 2);
-  // Read-only boxes: centred, the verdicts left-aligned without a border.
-  const auto* pPercent = qobject_cast<QLineEdit*>(m_pView->GetControl(IDC_HORZ_CENTERING));
-  const auto* pVerdict = qobject_cast<QLineEdit*>(m_pView->GetControl(IDC_HORZ_OFFSET));
+  // Read-only boxes: centred and sunken, the verdicts left-aligned without a border.
+  const auto* pPercent = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_HORZ_CENTERING));
+  const auto* pVerdict = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_HORZ_OFFSET));
   ASSERT_TRUE(pPercent && pVerdict);
-  EXPECT_TRUE(pPercent->isReadOnly());
   EXPECT_TRUE(pPercent->alignment() & Qt::AlignHCenter);
+  EXPECT_EQ(pPercent->frameShadow(), QFrame::Sunken);
   EXPECT_TRUE(pVerdict->alignment() & Qt::AlignLeft);
-  EXPECT_FALSE(pVerdict->hasFrame());
+  EXPECT_EQ(pVerdict->frameShape(), QFrame::NoFrame);
   // Multi-line buttons wrap their words; the text itself is the resource's.
   const auto* pPrint = qobject_cast<QPushButton*>(m_pView->GetControl(IDC_PRINT_CERTIFICATE));
   EXPECT_EQ(pPrint->property("resourceText").toString(), "    Print Certificate");

@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QLineEdit>
+#include "DialogBuilder.h"
+
+#include <QFontMetrics>
 #include <QPushButton>
 
 #include <cstring>
@@ -84,6 +86,18 @@ TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
   EXPECT_EQ(m_pView->ControlText(IDC_LEFT_RATIO), "25");
   EXPECT_EQ(m_pView->ControlText(IDC_RIGHT_RATIO), "50");
   EXPECT_EQ(m_pView->ControlText(IDC_BOTTOM_RATIO), "100");
+}
+
+TEST_F(ViewTest, AFigureWiderThanItsBoxIsSetSmallerNotCut) {
+  m_pView->m_strGradeLine = "Superb 100";
+  m_pView->UpdateData(false);
+  const auto* pBox = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_GRADE_LINE));
+  ASSERT_NE(pBox, nullptr);
+  EXPECT_EQ(pBox->text(), "Superb 100");
+  EXPECT_LE(QFontMetrics(pBox->font()).horizontalAdvance(pBox->text()), pBox->contentsRect().width());
+  m_pView->m_strGradeLine = "VG 45";
+  m_pView->UpdateData(false);
+  EXPECT_EQ(pBox->font().pointSizeF(), m_pView->widget()->font().pointSizeF());
 }
 
 TEST_F(ViewTest, OpeningAScanShowsTheGradersFiguresAndBothWindows) {
