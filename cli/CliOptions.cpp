@@ -13,9 +13,8 @@ namespace {
 const char* const kSideNames[4] = {"left", "top", "right", "bottom"};
 
 const char kDescription[] =
-    "Grades the centering of postage stamps from scans, with the same measuring engine and "
-    "grading as the desktop program, and reports the centering, grade, margin figures, "
-    "perforation gauge and design size of each scan.";
+    "Grades the centering of postage stamps from scans with the desktop program's measuring\n"
+    "engine and grading: centering, grade, margin figures, perforation gauge and design size.";
 
 const char kFooter[] =
     "Feature codes: four letters, one per side in the order left, top, right, bottom.\n"
@@ -97,7 +96,7 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   app.add_option("--dpi", options.m_nDpi,
                  "Scan resolution, 1 to 10000 (default: the file's, else 300)")
       ->type_name("N")
-      ->check(CLI::Range(MIN_SCAN_DPI, MAX_SCAN_DPI));
+      ->check(CLI::Range(MIN_SCAN_DPI, MAX_SCAN_DPI).description(""));
   app.add_flag("--json", options.m_bJson, "Print JSON instead of the report");
   app.add_option("--measured", options.m_strMeasured,
                  "Write the measured image with its overlays (BMP)")
@@ -107,7 +106,7 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
       ->type_name("FILE");
   app.add_option("--jobs", options.m_nJobs, "Scans graded at once (default: number of cores)")
       ->type_name("N")
-      ->check(CLI::Range(1, 1024));
+      ->check(CLI::Range(1, 1024).description(""));
   app.add_option("SCAN", options.m_scans, "Image files: BMP, JPEG, PNG, TIFF, GIF, PCX, TGA")
       ->required();
 
