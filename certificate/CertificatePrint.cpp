@@ -23,6 +23,9 @@ void PaintCertificatePage(QPainter& painter, const CCertificateData& data) {
   QPaintDevice* pDevice = painter.device();
   if (!pDevice) return;
   painter.save();
+  // One device unit per unit, whatever the caller's painter was set to.
+  painter.setViewTransformEnabled(false);
+  painter.resetTransform();
   CQtCertificateCanvas canvas(painter);
   DrawCertificate(canvas, data, pDevice->width(), pDevice->height());
   painter.restore();

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -192,6 +193,27 @@ TEST(CertificatePrinting, JobThatCannotStartIsReported) {
   EXPECT_EQ(strError, "Could not start print job.");
 }
 
+TEST(CertificatePrinting, PrintDialogOffersPageOneOnlyAndCancelPrintsNothing) {
+  CStampFixture stamp;
+  const QString strPdf = OutputDir() + "/certificate-cancelled.pdf";
+  QFile::remove(strPdf);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(strPdf);
+  int nMin = -1, nMax = -1;
+  QTimer::singleShot(0, [&] {
+    auto* pDialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!pDialog) return;
+    nMin = pDialog->minPage();
+    nMax = pDialog->maxPage();
+    pDialog->reject();
+  });
+  EXPECT_EQ(PrintCertificateWithDialog(printer, stamp.m_data, nullptr), EPrintOutcome::Cancelled);
+  EXPECT_EQ(nMin, 1);
+  EXPECT_EQ(nMax, 1);
+  EXPECT_FALSE(QFile::exists(strPdf));
+}
+
 TEST(CertificatePrinting, PreviewShowsOnePage) {
   CStampFixture stamp;
   QPrinter printer(QPrinter::HighResolution);
@@ -200,7 +222,12 @@ TEST(CertificatePrinting, PreviewShowsOnePage) {
   QTimer::singleShot(0, [&nPages] {
     auto* pDialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
     if (!pDialog) return;
-    if (auto* pWidget = pDialog->findChild<QPrintPreviewWidget*>()) nPages = pWidget->pageCount();
+    if (auto* pWidget = pDialog->findChild<QPrintPreviewWidget*>()) {
+      nPages = pWidget->pageCount();
+      pDialog->resize(700, 900);
+      pWidget->fitInView();
+      pDialog->grab().save(OutputDir() + "/certificate-preview.png");
+    }
     pDialog->reject();
   });
   PreviewCertificate(printer, stamp.m_data, nullptr);
