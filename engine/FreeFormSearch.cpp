@@ -75,15 +75,15 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
   // A start far outside the image (a wild margin fit) would take millions of steps to reach
   // the limit: such a search is given up and the line placed at the limit. The same holds
   // for a step too small to cross the image in as many steps as 0.1 pixel takes.
-  const double dSteps = std::fabs(dLimit - p) / dStep;
+  const double dSteps = dStep > 0 ? std::fabs(dLimit - p) / dStep : HUGE_VAL;
   const double dMaxSteps = 10.0 * (static_cast<double>(grid.m_nRows) + grid.m_nCols) + 10.0;
-  const bool bWild = beforeLimit(p) && !(dStep > 0 && dSteps <= dMaxSteps && std::fabs(a) < HUGE_VAL);
+  const bool bWild = beforeLimit(p) && !(dSteps <= dMaxSteps && std::fabs(a) < HUGE_VAL);
   bool bTouched = false;
   if (bWild) {
     p = dLimit;
   } else {
     // Rounding of the repeated additions costs at most a step or two beyond the estimate.
-    long nStepsLeft = static_cast<long>(dSteps) + 16;
+    long nStepsLeft = dSteps <= dMaxSteps ? static_cast<long>(dSteps) + 16 : 0;
     while (beforeLimit(p) && nStepsLeft-- > 0) {
       for (int i : candidates)
         if (frame.TouchesLine(frame.m_pPoints[i], 0.1, a, p)) {

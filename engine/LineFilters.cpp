@@ -2,6 +2,7 @@
 #include "FeatureLine.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,8 +37,7 @@ void CFeatureLine::SelectMarked(const std::vector<bool>& marked, const char* psz
       m_pPoints[i].m_nMark = -1;
       ++nMarked;
     }
-  const bool bKeep = pszMode[0] == 'k';
-  SelectPoints(bKeep ? nMarked : m_nCount - nMarked, -1, pszMode);
+  SelectPoints(std::strcmp(pszMode, "keep") == 0 ? nMarked : m_nCount - nMarked, -1, pszMode);
 }
 
 void CFeatureLine::KeepSide(int nDirection) {

@@ -179,6 +179,18 @@ TEST(FreeFormSearch, AStartBeyondTheLimitPlacesTheLineOneStepInside) {
   EXPECT_TRUE(m.m_pTopFrame->m_bSearchLimited);
 }
 
+TEST(FreeFormSearch, AMarginFarBeyondTheLimitIsLeftWhereItStarts) {
+  const CKernelBank bank;
+  for (double dStep : {0.1, 0.0}) {
+    CMeasurement m;
+    SetLines(m, 1e30);
+    CPixelGrid grid = StampGrid();
+    FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, dStep);
+    EXPECT_EQ(m.m_pLeftFrame->m_dIntercept, 1e30 + dStep);
+    EXPECT_TRUE(m.m_pLeftFrame->m_bSearchLimited);
+  }
+}
+
 TEST(FreeFormSearch, AMarginFarOutsideTheImageIsNotSteppedAcross) {
   // Stepping 0.1 from -1e9 to the limit would take ten billion steps.
   const CKernelBank bank;
