@@ -150,10 +150,26 @@ bool Decode(CPngState* s) {
   return true;
 }
 
+// Every chunk must fit in the file before libpng sees it: libpng allocates a chunk's
+// claimed length before it reads the data.
+int CheckChunks(const std::uint8_t* p, std::size_t n) {
+  for (std::size_t i = 8; i < n;) {
+    if (n - i < 12) return PIC_ERR_TRUNCATED;
+    const std::uint32_t nLength = static_cast<std::uint32_t>(p[i]) << 24 | p[i + 1] << 16 |
+                                  p[i + 2] << 8 | p[i + 3];
+    if (nLength > 0x7FFFFFFF) return PIC_ERR_CORRUPT;
+    if (n - i - 12 < nLength) return PIC_ERR_TRUNCATED;
+    if (std::memcmp(p + i + 4, "IEND", 4) == 0) break;
+    i += 12 + static_cast<std::size_t>(nLength);
+  }
+  return 0;
+}
+
 }  // namespace
 
 HDIB DecodePNG(const std::uint8_t* p, std::size_t n) {
   if (n < 8 || png_sig_cmp(p, 0, 8) != 0) return Fail(PIC_ERR_WRONG_TYPE);
+  if (const int nError = CheckChunks(p, n)) return Fail(nError);
   CPngState state;
   state.m_pData = p;
   state.m_nSize = n;
