@@ -36,6 +36,11 @@ const char kFooter[] =
     "scan's file name (so scan.jpg gives FOLDER/scan.bmp); with several scans the path must\n"
     "be a folder. The two options must not name the same files.\n"
     "\n"
+    "Certificate: --certificate writes the one-page certificate of measurement and grading as\n"
+    "a PDF file (Letter paper, 600 dpi), the page the desktop program prints. A folder\n"
+    "receives each scan's certificate under its name with \".pdf\"; with several scans the\n"
+    "path must be a folder. The logo is read from CertLogo.bmp in the current folder.\n"
+    "\n"
     "Several scans are graded in parallel and reported in the order given; a progress line\n"
     "appears on stderr when it is a terminal.\n"
     "\n"
@@ -63,7 +68,8 @@ std::string FileNamePart(const std::string& strPath) {
 
 std::string ShortUsage() {
   return "Usage: centrova-cli [--edges XXXX] [--frames XXXX] [--dpi N] [--json]\n"
-         "                    [--measured FILE] [--perforations FILE] [--jobs N] SCAN...\n"
+         "                    [--measured FILE] [--perforations FILE] [--certificate FILE.pdf]\n"
+         "                    [--jobs N] SCAN...\n"
          "Try 'centrova-cli --help' for more information.\n";
 }
 
@@ -104,6 +110,9 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   app.add_option("--perforations", options.m_strPerforations,
                  "Write the perforation image (BMP)")
       ->type_name("FILE");
+  app.add_option("--certificate", options.m_strCertificate,
+                 "Write the certificate page as a PDF file")
+      ->type_name("FILE.pdf");
   app.add_option("--jobs", options.m_nJobs, "Scans graded at once (default: number of cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024).description(""));
@@ -144,6 +153,16 @@ std::string OutputPath(const std::string& strOption, const std::string& strScan)
   return BmpSaveName(strOption);
 }
 
+std::string CertificatePath(const std::string& strOption, const std::string& strScan) {
+  if (!IsFolder(strOption)) return strOption;
+  std::string strFolder = strOption;
+  if (strFolder.back() != '/') strFolder += '/';
+  std::string strName = FileNamePart(strScan);
+  const std::size_t nDot = strName.find('.');
+  if (nDot != std::string::npos) strName.erase(nDot);
+  return strFolder + strName + ".pdf";
+}
+
 std::string CheckOutputs(const CCliOptions& options) {
   std::map<std::string, std::string> written;  // output path -> what writes it
   // An image written over a scan would destroy it, perhaps while another job reads it.
@@ -152,15 +171,17 @@ std::string CheckOutputs(const CCliOptions& options) {
   const struct {
     const char* pszOption;
     const std::string& strPath;
-  } kOutputs[] = {{"--measured", options.m_strMeasured},
-                  {"--perforations", options.m_strPerforations}};
+    std::string (*pfnPath)(const std::string&, const std::string&);
+  } kOutputs[] = {{"--measured", options.m_strMeasured, OutputPath},
+                  {"--perforations", options.m_strPerforations, OutputPath},
+                  {"--certificate", options.m_strCertificate, CertificatePath}};
   for (const auto& output : kOutputs) {
     if (output.strPath.empty()) continue;
     if (options.m_scans.size() > 1 && !IsFolder(output.strPath))
       return std::string(output.pszOption) + " " + output.strPath +
              ": with several scans, give an existing folder";
     for (const std::string& strScan : options.m_scans) {
-      const std::string strPath = OutputPath(output.strPath, strScan);
+      const std::string strPath = output.pfnPath(output.strPath, strScan);
       const std::string strWriter = std::string(output.pszOption) + " of " + strScan;
       if (const auto scan = scans.find(Canonical(strPath)); scan != scans.end())
         return std::string(output.pszOption) + ": " + strPath + " would overwrite the scan " +

@@ -13,6 +13,7 @@ public:
   bool m_bJson = false;
   std::string m_strMeasured;                 // empty: not written
   std::string m_strPerforations;
+  std::string m_strCertificate;              // empty: no certificate PDF
   int m_nJobs = 0;                           // 0: one per core
 };
 
@@ -33,6 +34,10 @@ std::string CheckCodes(const std::string& strOption, const std::string& strCodes
 // Where the measured or perforation image of one scan is written: a path that is an
 // existing folder receives the image under the scan's own name.
 std::string OutputPath(const std::string& strOption, const std::string& strScan);
+
+// Where the certificate PDF of one scan is written: into an existing folder under the
+// scan's name with ".pdf" for its extension, otherwise the path as given.
+std::string CertificatePath(const std::string& strOption, const std::string& strScan);
 
 // Output paths that are folders with several scans, clashes between outputs; empty when fine.
 std::string CheckOutputs(const CCliOptions& options);

@@ -5,6 +5,10 @@
 #include "ImageLoad.h"
 #include "ScanGrader.h"
 
+#ifdef CENTROVA_CERTIFICATE
+#include "ScanCertificate.h"
+#endif
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +96,17 @@ int main(int argc, char** argv) {
       break;
   }
 
+#ifdef CENTROVA_CERTIFICATE
+  // Fonts and PDF pages need an application object, made on this (the main) thread.
+  std::unique_ptr<CCertificateApp> pCertificateApp;
+  if (!options.m_strCertificate.empty()) pCertificateApp = std::make_unique<CCertificateApp>();
+#else
+  if (!options.m_strCertificate.empty()) {
+    std::fprintf(stderr, "centrova-cli: --certificate: this build has no certificate drawing\n");
+    return 2;
+  }
+#endif
+
   const std::size_t nScans = options.m_scans.size();
   std::size_t nThreads = options.m_nJobs > 0 ? static_cast<std::size_t>(options.m_nJobs)
                                              : std::max(1u, std::thread::hardware_concurrency());
@@ -155,6 +170,14 @@ int main(int argc, char** argv) {
       }
       std::fflush(stdout);
     }
+#ifdef CENTROVA_CERTIFICATE
+    if (grading.m_bGraded && pCertificateApp) {
+      const std::string strPath = CertificatePath(options.m_strCertificate, grading.m_strPath);
+      std::string strError;
+      if (!WriteScanCertificatePdf(grading, strPath, CScanCertificateOptions(), &strError))
+        job.m_errors.push_back(strPath + ": " + strError);
+    }
+#endif
     for (const std::string& strError : job.m_errors) {
       std::fprintf(stderr, "centrova-cli: %s\n", strError.c_str());
       bFailed = true;

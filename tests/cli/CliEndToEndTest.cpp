@@ -331,6 +331,26 @@ TEST_F(CliEndToEnd, WritesMeasuredAndPerforationImages) {
   EXPECT_TRUE(fs::exists(out / "offset.bmp"));
 }
 
+#ifdef CENTROVA_CERTIFICATE
+// The certificate page as a PDF: one page whose text holds the title and the scan's grade line.
+TEST_F(CliEndToEnd, WritesTheCertificatePdf) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  const fs::path pdf = s_dir / "cert.pdf";
+  const CRun run = Run("--certificate '" + pdf.string() + "' '" + Path("offset.bmp") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const fs::path text = s_dir / "cert.txt";
+  ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text.string() + "'").c_str()), 0);
+  const std::string strText = ReadText(text);
+  EXPECT_NE(strText.find("Certificate of Measurement & Grading"), std::string::npos);
+  EXPECT_NE(strText.find(Grade("offset.bmp")->m_pResult->m_strGradeText), std::string::npos);
+
+  const CRun bad = Run("--certificate '" + (s_dir / "no-such-folder" / "c.pdf").string() + "' '" +
+                       Path("offset.bmp") + "'");
+  EXPECT_EQ(bad.m_nExit, 1);
+  EXPECT_NE(bad.m_strOut.find("Centering"), std::string::npos);
+}
+#endif
+
 TEST_F(CliEndToEnd, UnwritableOutputFailsAfterGrading) {
   const std::string strTarget = (s_dir / "no-such-folder" / "m.bmp").string();
   const CRun run = Run("--measured '" + strTarget + "' '" + Path("centred.bmp") + "'");

@@ -78,7 +78,7 @@ TEST(CliOptions, HelpDocumentsEveryOption) {
   std::string strText;
   ASSERT_EQ(Parse({"--help"}, options, strText), ECliParse::Help);
   for (const char* pszWord : {"--edges", "--frames", "--dpi", "--json", "--measured",
-                              "--perforations", "--jobs", "SCAN", "Exit status", ".bmp"})
+                              "--perforations", "--certificate", "--jobs", "SCAN", "Exit status", ".bmp"})
     EXPECT_NE(strText.find(pszWord), std::string::npos) << pszWord;
 }
 
@@ -90,6 +90,8 @@ TEST(CliOptions, OutputPathsFollowTheSaveNameRule) {
   EXPECT_EQ(OutputPath("out/m", "scans/a.jpg"), "out/m.bmp");
   EXPECT_EQ(OutputPath(strFolder, "scans/a.v2.jpg"), strFolder + "/a.bmp");
   EXPECT_EQ(OutputPath(strFolder + "/", "a.tif"), strFolder + "/a.bmp");
+  EXPECT_EQ(CertificatePath("out/c.pdf", "scans/a.jpg"), "out/c.pdf");
+  EXPECT_EQ(CertificatePath(strFolder, "scans/a.v2.jpg"), strFolder + "/a.pdf");
 
   // With several scans into a folder, two scans of the same name would overwrite each other.
   CCliOptions options;
