@@ -6,12 +6,14 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "MeasuringPass.h"
 #include "SampleScan.h"
@@ -147,6 +149,14 @@ void BM_MeasuringPass(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MeasuringPass)->Arg(1)->Arg(4)->Arg(10)->Arg(25)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions the minimum is the figure least disturbed by other work.
+BENCHMARK(BM_MeasuringPass)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(10)
+    ->Arg(25)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min",
+                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 BENCHMARK_MAIN();
