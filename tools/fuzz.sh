@@ -62,5 +62,5 @@ if command -v convert >/dev/null 2>&1; then
 LIST
 fi
 
-"$build/bin/imageload_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=20 \
+"$build/bin/imageload_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds"

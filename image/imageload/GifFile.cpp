@@ -75,7 +75,8 @@ int DecodeImage(CGifReader& r, CNewDib& dib) {
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   const int nPasses = desc.Interlace ? 4 : 1;
   for (int nPass = 0; nPass < nPasses; ++nPass) {
-    const int nFirst = desc.Interlace ? kStart[nPass] : 0, nStep = desc.Interlace ? kStep[nPass] : 1;
+    const int nFirst = desc.Interlace ? kStart[nPass] : 0,
+              nStep = desc.Interlace ? kStep[nPass] : 1;
     for (int y = nFirst; y < h; y += nStep) {
       if (DGifGetLine(gif, r.m_pIndices + static_cast<std::size_t>(y) * w, w) == GIF_ERROR)
         return ErrorOf(gif->Error, static_cast<const CGifSource*>(gif->UserData));
@@ -130,9 +131,11 @@ HDIB DecodeGIF(const std::uint8_t* p, std::size_t n) {
     if (type != EXTENSION_RECORD_TYPE) return Fail(PIC_ERR_CORRUPT);  // ends without an image
     int nCode = 0;
     GifByteType* pExtension = nullptr;
-    if (DGifGetExtension(gif, &nCode, &pExtension) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
+    if (DGifGetExtension(gif, &nCode, &pExtension) == GIF_ERROR)
+      return Fail(ErrorOf(gif->Error, &source));
     while (pExtension) {
-      if (DGifGetExtensionNext(gif, &pExtension) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
+      if (DGifGetExtensionNext(gif, &pExtension) == GIF_ERROR)
+        return Fail(ErrorOf(gif->Error, &source));
     }
   }
 }
@@ -164,7 +167,8 @@ int EncodeGIF(const CDibView& view, COutBuffer& out, int) {
     }
     if (!bOk) nResult = ErrorOf(gif->Error);
     int nCloseError = 0;
-    if (EGifCloseFile(gif, &nCloseError) == GIF_ERROR && nResult == 1) nResult = ErrorOf(nCloseError);
+    if (EGifCloseFile(gif, &nCloseError) == GIF_ERROR && nResult == 1)
+      nResult = ErrorOf(nCloseError);
   }
   GifFreeMapObject(pMap);
   std::free(pRow);

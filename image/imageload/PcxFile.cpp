@@ -72,7 +72,8 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
       dib.SetColor(0, 0, 0, 0);
       dib.SetColor(1, 255, 255, 255);
     } else {
-      for (int i = 0; i < (nBits == 1 ? 2 : 16); ++i) dib.SetColor(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
+      for (int i = 0; i < (nBits == 1 ? 2 : 16); ++i)
+        dib.SetColor(i, c[3 * i], c[3 * i + 1], c[3 * i + 2]);
     }
   }
   dib.SetDpi(Get16(p + 12), Get16(p + 14));
@@ -107,7 +108,8 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
       std::memcpy(d, s, (static_cast<std::size_t>(w) * nBits + 7) / 8);
     } else if (nPlanes == 1) {  // 2 bits packed into 4
       for (int x = 0; x < w; ++x)
-        d[x / 2] |= static_cast<std::uint8_t>((s[x / 4] >> (6 - 2 * (x & 3)) & 3) << (x & 1 ? 0 : 4));
+        d[x / 2] |=
+            static_cast<std::uint8_t>((s[x / 4] >> (6 - 2 * (x & 3)) & 3) << (x & 1 ? 0 : 4));
     } else if (nBits == 4) {  // bit planes: plane k gives bit k of the index
       for (int x = 0; x < w; ++x) {
         int v = 0;

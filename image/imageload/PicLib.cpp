@@ -55,7 +55,8 @@ bool IsTga(const std::uint8_t* p, std::size_t n, std::uint64_t nFileSize) {
     default: return false;
   }
   if (!bDepthOk) return false;
-  const std::uint64_t nMapBytes = nMapType ? static_cast<std::uint64_t>(nMapLength) * ((nMapBits + 7) / 8) : 0;
+  const std::uint64_t nMapBytes =
+      nMapType ? static_cast<std::uint64_t>(nMapLength) * ((nMapBits + 7) / 8) : 0;
   return nFileSize > 18 + p[0] + nMapBytes;
 }
 }  // namespace
@@ -175,7 +176,9 @@ void CNewDib::SetResolution(std::int32_t nPpmX, std::int32_t nPpmY) {
   Put32(m_pBase + 42, static_cast<std::uint32_t>(CheckPpm(nPpmY)));
 }
 
-void CNewDib::SetDpi(double dDpiX, double dDpiY) { SetResolution(DpiToPpm(dDpiX), DpiToPpm(dDpiY)); }
+void CNewDib::SetDpi(double dDpiX, double dDpiY) {
+  SetResolution(DpiToPpm(dDpiX), DpiToPpm(dDpiY));
+}
 
 HDIB CNewDib::Detach() {
   HDIB hDib = m_hDib;

@@ -20,7 +20,8 @@ HDIB DecodeTGA(const std::uint8_t* p, std::size_t n) {
   const int w = Get16(p + 12), h = Get16(p + 14), nDepth = p[16], nDescriptor = p[17];
   if (nType == 32 || nType == 33) return Fail(PIC_ERR_UNSUPPORTED);  // Huffman-coded
   const int nBase = nType & ~8;
-  if (nMapType > 1 || nBase < 1 || nBase > 3 || (nType & ~0xB) != 0) return Fail(PIC_ERR_WRONG_TYPE);
+  if (nMapType > 1 || nBase < 1 || nBase > 3 || (nType & ~0xB) != 0)
+    return Fail(PIC_ERR_WRONG_TYPE);
   if (w == 0 || h == 0) return Fail(PIC_ERR_CORRUPT);
   const bool bRle = (nType & 8) != 0;
 
@@ -43,7 +44,8 @@ HDIB DecodeTGA(const std::uint8_t* p, std::size_t n) {
   if (const int nError = CheckSize(w, h, nBits)) return Fail(nError);
 
   const std::uint64_t nMapAt = kHeader + static_cast<std::uint64_t>(nIdLength);
-  const std::uint64_t nDataAt = nMapAt + (nMapType ? static_cast<std::uint64_t>(nMapLength) * nMapEntry : 0);
+  const std::uint64_t nDataAt =
+      nMapAt + (nMapType ? static_cast<std::uint64_t>(nMapLength) * nMapEntry : 0);
   if (nDataAt > n) return Fail(PIC_ERR_TRUNCATED);
   const std::size_t nPixelBytes = static_cast<std::size_t>(nDepth + 7) / 8;
   const std::uint64_t nPixels = static_cast<std::uint64_t>(w) * h;
@@ -56,7 +58,8 @@ HDIB DecodeTGA(const std::uint8_t* p, std::size_t n) {
       const std::uint8_t* e = p + nMapAt + static_cast<std::size_t>(i) * nMapEntry;
       if (nMapEntry == 2) {
         const std::uint32_t v = Get16(e);
-        dib.SetColor(nMapFirst + i, Scale(v >> 10 & 31, 5), Scale(v >> 5 & 31, 5), Scale(v & 31, 5));
+        dib.SetColor(nMapFirst + i, Scale(v >> 10 & 31, 5), Scale(v >> 5 & 31, 5),
+                     Scale(v & 31, 5));
       } else {
         dib.SetColor(nMapFirst + i, e[2], e[1], e[0]);
       }

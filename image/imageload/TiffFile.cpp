@@ -150,11 +150,15 @@ private:
 
 int StreamError(const CTiffStream& s, int nDefault) { return s.m_nError ? s.m_nError : nDefault; }
 
-// Calls onRow(y, row) for every image row, top to bottom, of a file with contiguous
-// samples; rows hold nRowBytes bytes. 0 or an error code.
+// Calls onRow(y, row) for every row of a file with contiguous samples, y counted from the top
+// of the picture (bottom-up files are turned over); rows hold nRowBytes bytes. 0 or an error
+// code.
 template <typename F>
 int ForEachRow(TIFF* tif, const CTiffStream& s, std::uint32_t w, std::uint32_t h, int nPixelBits,
-               F onRow) {
+               bool bBottomUp, F onRow) {
+  auto emit = [&](std::uint32_t y, const std::uint8_t* pRow) {
+    onRow(bBottomUp ? h - 1 - y : y, pRow);
+  };
   const std::uint64_t nRowBytes = (std::uint64_t{w} * nPixelBits + 7) / 8;
   if (TIFFScanlineSize64(tif) != nRowBytes) return PIC_ERR_CORRUPT;
   if (TIFFIsTiled(tif)) {
@@ -182,7 +186,7 @@ int ForEachRow(TIFF* tif, const CTiffStream& s, std::uint32_t w, std::uint32_t h
           std::memcpy(band.Get() + r * nRowBytes + nAt, tile.Get() + r * nTileRow, nBytes);
       }
       for (std::uint32_t r = 0; r < nRows; ++r)
-        onRow(static_cast<std::uint32_t>(ty + r), band.Get() + r * nRowBytes);
+        emit(static_cast<std::uint32_t>(ty + r), band.Get() + r * nRowBytes);
     }
     return 0;
   }
@@ -199,7 +203,7 @@ int ForEachRow(TIFF* tif, const CTiffStream& s, std::uint32_t w, std::uint32_t h
     const tmsize_t nGot = TIFFReadEncodedStrip(tif, nStrip, strip.Get(), nWant);
     if (nGot < 0) return StreamError(s, PIC_ERR_CORRUPT);
     if (nGot < nWant) return StreamError(s, PIC_ERR_TRUNCATED);
-    for (std::uint32_t r = 0; r < nRows; ++r) onRow(y + r, strip.Get() + r * nRowBytes);
+    for (std::uint32_t r = 0; r < nRows; ++r) emit(y + r, strip.Get() + r * nRowBytes);
   }
   return 0;
 }
@@ -227,7 +231,11 @@ struct CTiffInfo {
   std::uint32_t m_nWidth = 0, m_nHeight = 0;
   std::uint16_t m_nSamples = 1, m_nBits = 1, m_nPhoto = 0, m_nPlanar = 1, m_nFormat = 1;
   std::uint16_t m_nInkSet = INKSET_CMYK;
-  bool m_bHasPhoto = false;
+  std::uint16_t m_nOrientation = ORIENTATION_TOPLEFT;
+  // Rows stored from the bottom of the picture; turning left and right is not honoured.
+  bool BottomUp() const {
+    return m_nOrientation == ORIENTATION_BOTLEFT || m_nOrientation == ORIENTATION_BOTRIGHT;
+  }
 };
 
 int DecodeIndexed(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib) {
@@ -255,7 +263,7 @@ int DecodeIndexed(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& 
     dib.SetGrayColors();
   }
   const std::uint32_t w = t.m_nWidth;
-  return ForEachRow(tif, s, w, t.m_nHeight, nBits, [&](std::uint32_t y, const std::uint8_t* pIn) {
+  auto convert = [&](std::uint32_t y, const std::uint8_t* pIn) {
     std::uint8_t* pOut = dib.Row(y);
     if (nOut == nBits) {
       std::memcpy(pOut, pIn, (std::uint64_t{w} * nBits + 7) / 8);
@@ -268,7 +276,8 @@ int DecodeIndexed(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& 
         pOut[x] = bWhite ? static_cast<std::uint8_t>(255 - v) : v;
       }
     }
-  });
+  };
+  return ForEachRow(tif, s, w, t.m_nHeight, nBits, t.BottomUp(), convert);
 }
 
 // RGB, gray with extra samples and CMYK, 8 or 16 bits, contiguous samples.
@@ -281,13 +290,15 @@ int DecodeDirect(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& d
   const int nOut = nSamples > nColorSamples && !bCmyk ? 32 : 24;
   if (const int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut)) return nError;
   const std::uint32_t w = t.m_nWidth;
-  return ForEachRow(tif, s, w, t.m_nHeight, nSamples * nBits, [&](std::uint32_t y, const std::uint8_t* pIn) {
+  auto convert = [&](std::uint32_t y, const std::uint8_t* pIn) {
     std::uint8_t* d = dib.Row(y);
     for (std::uint64_t x = 0, i = 0; x < w; ++x, i += nSamples, d += nOut / 8) {
       if (bCmyk) {
         const int k = 255 - Sample8(pIn, i + 3, nBits);
-        for (int c = 0; c < 3; ++c)
-          d[2 - c] = static_cast<std::uint8_t>(((255 - Sample8(pIn, i + c, nBits)) * k + 127) / 255);
+        for (int c = 0; c < 3; ++c) {
+          const int nInk = 255 - Sample8(pIn, i + c, nBits);
+          d[2 - c] = static_cast<std::uint8_t>((nInk * k + 127) / 255);
+        }
       } else if (bGray) {
         const std::uint8_t v = Sample8(pIn, i, nBits);
         d[0] = d[1] = d[2] = bWhite ? static_cast<std::uint8_t>(255 - v) : v;
@@ -298,7 +309,8 @@ int DecodeDirect(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& d
       }
       if (nOut == 32) d[3] = Sample8(pIn, i + nColorSamples, nBits);
     }
-  });
+  };
+  return ForEachRow(tif, s, w, t.m_nHeight, nSamples * nBits, t.BottomUp(), convert);
 }
 
 // Everything else libtiff can turn into RGBA, a band of rows at a time.
@@ -307,7 +319,8 @@ int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib
   if (!TIFFRGBAImageOK(tif, szMessage)) return PIC_ERR_UNSUPPORTED;
   TIFFRGBAImage img;
   if (!TIFFRGBAImageBegin(&img, tif, 0, szMessage)) return StreamError(s, PIC_ERR_UNSUPPORTED);
-  img.req_orientation = ORIENTATION_TOPLEFT;
+  // Bands are read in the file's own row order and turned over here, like the other paths.
+  img.req_orientation = t.BottomUp() ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
   const int nOut = img.alpha ? 32 : 24;
   int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut);
   constexpr std::uint32_t kBand = 64;
@@ -323,7 +336,7 @@ int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib
       break;
     }
     for (std::uint32_t r = 0; r < nRows; ++r) {
-      std::uint8_t* d = dib.Row(y + r);
+      std::uint8_t* d = dib.Row(t.BottomUp() ? t.m_nHeight - 1 - (y + r) : y + r);
       const std::uint32_t* pIn = pRaster + std::uint64_t{r} * t.m_nWidth;
       for (std::uint32_t x = 0; x < t.m_nWidth; ++x, d += nOut / 8) {
         d[0] = static_cast<std::uint8_t>(TIFFGetB(pIn[x]));
@@ -347,8 +360,9 @@ int Decode(TIFF* tif, CTiffStream& s, CNewDib& dib) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &t.m_nPlanar);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &t.m_nFormat);
   TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &t.m_nInkSet);
-  t.m_bHasPhoto = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.m_nPhoto) != 0;
-  if (!t.m_bHasPhoto) t.m_nPhoto = t.m_nSamples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t.m_nOrientation);
+  if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.m_nPhoto))
+    t.m_nPhoto = t.m_nSamples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   if (t.m_nSamples == 0 || t.m_nBits == 0) return PIC_ERR_CORRUPT;
 
   // Refused before any decoding; the depth decides the rest when the block is made.
@@ -425,7 +439,8 @@ int EncodeTIF(const CDibView& v, COutBuffer& out, int) {
   }
   const int nSamples = nBits <= 8 ? 1 : nBits == 32 ? 4 : 3;
   const int nSampleBits = nBits <= 8 ? nBits : 8;
-  const std::uint64_t nRowBytes = (std::uint64_t{static_cast<std::uint32_t>(w)} * nSamples * nSampleBits + 7) / 8;
+  const std::uint64_t nRowBytes =
+      (std::uint64_t{static_cast<std::uint32_t>(w)} * nSamples * nSampleBits + 7) / 8;
 
   CTiffStream stream;
   stream.m_pOut = &out;

@@ -53,7 +53,8 @@ std::string LayoutProblem(HDIB hDib) {
   else if (nBits != 1 && nBits != 4 && nBits != 8 && nBits != 16 && nBits != 24 && nBits != 32)
     str = "depth " + std::to_string(nBits);
   else if (Get32(p + 30) != 0) str = "compression";
-  else if (nSize != static_cast<std::size_t>(nOffset) + static_cast<std::size_t>(Stride(nBits, nWidth)) * nHeight)
+  else if (nSize != static_cast<std::size_t>(nOffset) +
+                        static_cast<std::size_t>(Stride(nBits, nWidth)) * nHeight)
     str = "block size";
   DibUnlock(hDib);
   return str;
@@ -152,7 +153,8 @@ HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm, bool bSmooth) 
     for (int x = 0; x < nWidth; ++x) {
       int v = static_cast<int>(rng());
       if (bSmooth) {
-        const int r = x * 255 / nWidth, g = y * 255 / nHeight, b = (x + y) * 127 / (nWidth + nHeight);
+        const int r = x * 255 / nWidth, g = y * 255 / nHeight,
+                  b = (x + y) * 127 / (nWidth + nHeight);
         v = nBits == 8 ? (r + g) / 2 : nBits == 16 ? (b >> 3) | (g >> 3) << 5 | (r >> 3) << 10
                                                    : b | g << 8 | r << 16 | 255 << 24;
       }
@@ -189,7 +191,8 @@ std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 CTempDir::CTempDir() {

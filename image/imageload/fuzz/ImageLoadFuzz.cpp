@@ -22,7 +22,8 @@ bool HasLayout(HDIB hDib) {
   const int nBits = piclib::Get16(p + 28);
   const bool bDepth = nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 ||
                       nBits == 32;
-  const std::uint32_t nOffset = 54 + 4 * static_cast<std::uint32_t>(bDepth ? piclib::ColorCount(nBits) : 0);
+  const std::uint32_t nOffset =
+      54 + 4 * static_cast<std::uint32_t>(bDepth ? piclib::ColorCount(nBits) : 0);
   const bool bOk = bDepth && p[0] == 'B' && p[1] == 'M' && piclib::Get32(p + 10) == nOffset &&
                    piclib::Get32(p + 14) == 40 && w > 0 && h > 0 && piclib::Get16(p + 26) == 1 &&
                    piclib::Get32(p + 30) == 0 &&
