@@ -7,7 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPageSetupDialog>
+#include "CertificatePrint.h"
+
 #include <QPrinter>
 
 CGraderApp::CGraderApp(int& argc, char** argv) : QApplication(argc, argv) {
@@ -71,6 +72,5 @@ QPrinter& CGraderApp::Printer() {
 }
 
 void CGraderApp::OnFilePrintSetup(QWidget* pParent) {
-  QPageSetupDialog dialog(&Printer(), pParent);
-  dialog.exec();
+  RunPrintSetup(Printer(), pParent);
 }

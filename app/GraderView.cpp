@@ -1,5 +1,6 @@
 #include "GraderView.h"
 
+#include "CertificatePrint.h"
 #include "CommandIds.h"
 #include "ControlIds.h"
 #include "DialogBuilder.h"
@@ -11,6 +12,7 @@
 #include "PixelGrid.h"
 #include "Preferences.h"
 #include "ResourceIds.h"
+#include "GraderApp.h"
 #include "ScanGrader.h"
 #include "StampImage.h"
 #include "UserMessages.h"
@@ -26,6 +28,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
@@ -70,6 +73,7 @@ const CCommandEntry g_viewCommands[] = {
     {ID_FILE_SAVE_PERF, &CGraderView::OnFileSavePerf, &CGraderView::OnUpdateMeasured},
     {ID_FILE_PRINT, &CGraderView::OnFilePrint, &CGraderView::OnUpdateMeasured},
     {ID_FILE_PRINT_PREVIEW, &CGraderView::OnFilePrintPreview, &CGraderView::OnUpdateImageLoaded},
+    {ID_FILE_EXPORT_CERTIFICATE, &CGraderView::OnFileExportCertificate, &CGraderView::OnUpdateMeasured},
     {ID_SPECIFY_FEATURES, &CGraderView::OnSpecifyFeatures, nullptr},
     {ID_OPTIONS_SPECIFY, &CGraderView::OnSpecifyFeatures, &CGraderView::OnUpdateImageLoaded},
     {ID_PRINT_CERTIFICATE, &CGraderView::OnPrintCertificate, nullptr},
@@ -513,9 +517,72 @@ void CGraderView::OnPrintCertificate() {
   OnFilePrint();
 }
 
-// Printing the certificate and the Preferences dialog are not part of this program yet.
-void CGraderView::OnFilePrint() {}
+CCertificateData CGraderView::CertificateData() {
+  UpdateResults();
+  CCertificateData data;
+  data.m_strHorzOffset = m_strHorzOffset;
+  data.m_strVertOffset = m_strVertOffset;
+  data.m_strBottomRatio = m_strBottomRatio;
+  data.m_strLeftRatio = m_strLeftRatio;
+  data.m_strRightRatio = m_strRightRatio;
+  data.m_strTopRatio = m_strTopRatio;
+  data.m_nHorzCentering = m_nHorzCentering;
+  data.m_nVertCentering = m_nVertCentering;
+  data.m_nStampPercent = m_nStampPercent;
+  data.m_nBalance = m_nBalance;
+  data.m_strEdgeRatio = m_strEdgeRatio;
+  data.m_strGradeWord = m_strGradeWord;
+  data.m_strBalanceKind = m_strBalanceKind;
+  data.m_nStampHeightPx = m_nStampHeightPx;
+  data.m_nStampWidthPx = m_nStampWidthPx;
+  data.m_nDesignHeightPx = m_nDesignHeightPx;
+  data.m_nDesignWidthPx = m_nDesignWidthPx;
+  data.m_strGradeLine = m_strGradeLine;
+  data.m_nWithheld = m_nWithheld;
+  data.m_pMeasurement = m_pMeasurement.get();
+  data.m_pSourceImage = m_pSourceImage.get();
+  data.m_pWorkingImage = m_pWorkingImage.get();
+  data.m_pCertLogo = m_pCertLogo.get();
+  data.m_strImagePath = m_strImagePath;
+  data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;
+  return data;
+}
 
-void CGraderView::OnFilePrintPreview() {}
+// The page needs a finished measurement; outside the opening commands that is every state
+// with an image loaded.
+void CGraderView::OnFilePrint() {
+  if (!m_bMeasured)
+    return;
+  QString strError;
+  if (PrintCertificateWithDialog(CGraderApp::Printer(), CertificateData(), this, &strError) ==
+      EPrintOutcome::Failed)
+    GraderMessageBox(this, strError);
+}
+
+void CGraderView::OnFilePrintPreview() {
+  if (!m_bMeasured)
+    return;
+  PreviewCertificate(CGraderApp::Printer(), CertificateData(), this);
+}
+
+void CGraderView::OnFileExportCertificate() {
+  if (!m_bMeasured)
+    return;
+  QString strPath = QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("pdf files|*.pdf||"));
+  if (strPath.isEmpty())
+    return;
+  if (!strPath.endsWith(".pdf", Qt::CaseInsensitive))
+    strPath += ".pdf";
+  QString strError;
+  if (!ExportCertificate(strPath.toStdString(), &strError))
+    GraderMessageBox(this, strError);
+}
+
+bool CGraderView::ExportCertificate(const std::string& strPath, QString* pError) {
+  if (!m_bMeasured)
+    return false;
+  return WriteCertificatePdf(CertificateData(), QString::fromStdString(strPath),
+                             CGraderApp::Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI, pError);
+}
 
 void CGraderView::OnPreferences() {}

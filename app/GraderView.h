@@ -18,6 +18,7 @@ class CStampImage;
 class CMeasurement;
 class CKernelBank;
 class CPreferences;
+struct CCertificateData;
 
 // Enabled state of one command, as the view's update handlers set it.
 class CCmdUI {
@@ -73,6 +74,12 @@ public:
   void OnFileSavePerf();
   void OnFilePrint();
   void OnFilePrintPreview();
+  void OnFileExportCertificate();
+  // Writes the certificate page of the current measurement to a PDF file; false, with the
+  // reason, when it cannot be written.
+  bool ExportCertificate(const std::string& strPath, QString* pError = nullptr);
+  // Refreshes the results (UpdateResults) and gathers what the certificate page shows.
+  CCertificateData CertificateData();
   void OnHelpManual();
   void OnPlaceholder();
   void OnSpecifyFeatures();

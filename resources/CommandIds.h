@@ -30,4 +30,5 @@ enum : int {
   ID_OPTIONS_PERFORATIONS = 32801,
   ID_EDIT_PREFERENCES = 32806,
   ID_HELP_MANUAL = 32782,
+  ID_FILE_EXPORT_CERTIFICATE = 32810,  // the certificate page as a PDF file
 };

@@ -22,6 +22,7 @@
 #include <QFontMetrics>
 #include <QPushButton>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -142,7 +143,8 @@ TEST_F(ViewTest, CommandsFollowTheTwoFlags) {
   const int kAlways[] = {ID_FILE_OPEN, ID_SPECIFY_FEATURES, ID_EDIT_PREFERENCES, ID_HELP_MANUAL, ID_APP_ABOUT,
                          ID_FILE_PRINT_SETUP, ID_APP_EXIT};
   const int kLoaded[] = {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_SPECIFY};
-  const int kMeasured[] = {ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF, ID_FILE_PRINT, ID_OPTIONS_PERFORATIONS};
+  const int kMeasured[] = {ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF, ID_FILE_PRINT, ID_OPTIONS_PERFORATIONS,
+                           ID_FILE_EXPORT_CERTIFICATE};
   const int kNever[] = {ID_FILE_SCAN, ID_EDIT_PASTE_IMAGE};
   auto check = [&](bool bLoaded, bool bMeasured, const char* pszState) {
     for (int n : kAlways) EXPECT_TRUE(Enabled(n)) << pszState << ' ' << n;
@@ -159,6 +161,23 @@ TEST_F(ViewTest, CommandsFollowTheTwoFlags) {
   m_pView->m_strImagePath = PathInDir("missing.bmp");
   m_pView->OnFileReload();
   check(false, false, "failed reload");
+}
+
+// The exported page is the certificate of the scan on show, with the panel's grade line.
+TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
+  const QString strPdf = QString::fromStdString(PathInDir("certificate.pdf"));
+  EXPECT_FALSE(m_pView->ExportCertificate(strPdf.toStdString()));  // nothing measured yet
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  QString strError;
+  ASSERT_TRUE(m_pView->ExportCertificate(strPdf.toStdString(), &strError)) << strError.toStdString();
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  const QString strText = strPdf + ".txt";
+  ASSERT_EQ(std::system(("pdftotext '" + strPdf + "' '" + strText + "'").toStdString().c_str()), 0);
+  QFile text(strText);
+  ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+  const QString strPage = QString::fromUtf8(text.readAll());
+  EXPECT_TRUE(strPage.contains("Certificate of Measurement & Grading"));
+  EXPECT_TRUE(strPage.contains(QString::fromStdString(m_pView->m_strGradeLine))) << strPage.toStdString();
 }
 
 TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
