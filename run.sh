@@ -7,6 +7,8 @@ cd "$(dirname "$0")"
 ./tools/setup.sh
 ./tools/build.sh
 if [ "${1:-}" = "--gui" ]; then
-  exec build/bin/centrova samples/sample.bmp
+  # The desktop program reads its settings, pictures and manual from the folder it starts in.
+  cd build/bin
+  exec ./centrova ../../samples/sample.bmp
 fi
 exec build/bin/centrova-cli samples/sample.bmp
