@@ -1,0 +1,359 @@
+#include "FastMeasuringPass.h"
+
+#include "MeasuringPass.h"
+#include "StampImage.h"
+#include "fast/LazyGrid.h"
+#include "fast/LazyScan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using fastpass::CGrayLevels;
+using fastpass::CResponses;
+using fastpass::CScanJob;
+using fastpass::CWholeKernel;
+
+namespace {
+
+struct CSideLines {
+  std::unique_ptr<CFeatureLine>* ppFrame;
+  CFeatureLine* pMargin;
+  const CKernel* pKernel;
+  const char* pszName;
+  bool bInwardGrows;  // left and top: the intercept grows inwards
+};
+
+CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
+  switch (nSide) {
+    case SIDE_LEFT: return {&m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", true};
+    case SIDE_RIGHT: return {&m.m_pRightFrame, m.m_pRightMargin.get(), bank.m_pFrameRight.get(), "Right Frame", false};
+    case SIDE_TOP: return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", true};
+    default: return {&m.m_pBottomFrame, m.m_pBottomMargin.get(), bank.m_pFrameBottom.get(), "Bottom Frame", false};
+  }
+}
+
+// The frame points that can stop the search, ordered by the intercept at which the line
+// passes through them, so that each step tests only the few near it. The test itself is the
+// line's own TouchesLine; the window is far wider than its rounding, so no touching point is
+// missed. With slopes so steep that rounding could matter every point is tested every step.
+class CTouchIndex {
+public:
+  CTouchIndex(const CFeatureLine& frame, const std::vector<int>& candidates, double a) : m_frame(frame) {
+    const double dOffset = frame.m_nSide == SIDE_LEFT || frame.m_nSide == SIDE_TOP ? 0.5 : -0.5;
+    for (const int i : candidates) {
+      const CEdgePoint& q = frame.m_pPoints[static_cast<std::size_t>(i)];
+      const double dAlong = frame.Along(q);
+      m_bEveryPoint = m_bEveryPoint || !(std::fabs(a * dAlong) < 1e9);
+      m_entries.push_back({frame.Across(q) + dOffset - a * dAlong, i});
+    }
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const CEntry& x, const CEntry& y) { return x.dCentre < y.dCentre; });
+  }
+
+  bool AnyTouches(double a, double p) const {
+    if (m_bEveryPoint) {
+      for (const CEntry& entry : m_entries)
+        if (Touches(entry, a, p))
+          return true;
+      return false;
+    }
+    auto it = std::lower_bound(m_entries.begin(), m_entries.end(), p - WINDOW,
+                               [](const CEntry& entry, double d) { return entry.dCentre < d; });
+    for (; it != m_entries.end() && it->dCentre <= p + WINDOW; ++it)
+      if (Touches(*it, a, p))
+        return true;
+    return false;
+  }
+
+private:
+  static constexpr double WINDOW = 0.5;
+  struct CEntry {
+    double dCentre;
+    int nPoint;
+  };
+  bool Touches(const CEntry& entry, double a, double p) const {
+    return m_frame.TouchesLine(m_frame.m_pPoints[static_cast<std::size_t>(entry.nPoint)], 0.1, a, p);
+  }
+  const CFeatureLine& m_frame;
+  std::vector<CEntry> m_entries;
+  bool m_bEveryPoint = false;
+};
+
+// The free-form search of one side over the lazily filtered gray levels of the measured image.
+void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGrayLevels& gray, int nSide,
+                             double dScale, double dStep) {
+  if (nSide < SIDE_LEFT || nSide > SIDE_BOTTOM)
+    return;
+  const CSideLines lines = LinesOfSide(m, bank, nSide);
+  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+  const CFeatureLine* pLimitLine = bVertical ? m.m_pRightMargin.get() : m.m_pBottomMargin.get();
+  if (lines.pMargin == nullptr || pLimitLine == nullptr)
+    return;
+
+  // The frame responses, not despeckled, then the sums of their neighbours.
+  const CWholeKernel frameKernel(*lines.pKernel, dScale);
+  CScanJob job(frameKernel, false, nSide);
+  fastpass::RunScans(gray, {&job});
+  *lines.ppFrame = fastpass::MakeScannedLine(nSide, job.m_points);
+  CFeatureLine& frame = **lines.ppFrame;
+  frame.m_strName = lines.pszName;
+  const CResponses frameResponses(gray, frameKernel, false);
+  const CWholeKernel neighbours(*bank.m_pNeighbours, 1.0);
+  auto neighbourSum = [&](int r, int c) {
+    if (gray.IsBorder(r, c))
+      return gray.At(r, c);
+    int nSum = 0;
+    for (int k = 0; k < 3; ++k)
+      for (int l = 0; l < 3; ++l)
+        nSum += neighbours.m_w[3 * k + l] * frameResponses.Filtered(r - 1 + k, c - 1 + l);
+    return neighbours.Response(nSum);
+  };
+
+  switch (nSide) {
+    case SIDE_LEFT:
+      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+      break;
+    case SIDE_RIGHT:
+      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame, m.m_pBottomMargin.get());
+      break;
+    case SIDE_TOP:
+      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+      break;
+    default:
+      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), &frame);
+      break;
+  }
+
+  const CFeatureLine& M = *lines.pMargin;
+  const int nLimit = bVertical ? pLimitLine->m_nMaxX / 2 : pLimitLine->m_nMaxY / 2;
+  const double dLimit = nLimit;
+  const double a = M.m_dSlope;
+  double p = lines.bInwardGrows ? M.m_dIntercept + dStep : M.m_dIntercept - dStep;
+  auto beforeLimit = [&](double dP) { return lines.bInwardGrows ? dP < dLimit : dP > dLimit; };
+
+  std::vector<int> candidates;
+  for (int i = 0; i < frame.m_nCount; ++i) {
+    const CEdgePoint& q = frame.m_pPoints[static_cast<std::size_t>(i)];
+    if (q.m_nY >= 0 && q.m_nY < gray.m_nRows && q.m_nX >= 0 && q.m_nX < gray.m_nCols && neighbourSum(q.m_nY, q.m_nX) != 0)
+      candidates.push_back(i);
+  }
+
+  // The steps, their limits and the give-up rule are those of the plain search.
+  const double dSteps = dStep > 0 ? std::fabs(dLimit - p) / dStep : HUGE_VAL;
+  const double dMaxSteps = 10.0 * (static_cast<double>(gray.m_nRows) + gray.m_nCols) + 10.0;
+  const bool bWild = beforeLimit(p) && !(dSteps <= dMaxSteps && std::fabs(a) < HUGE_VAL);
+  bool bTouched = false;
+  if (bWild) {
+    p = dLimit;
+  } else {
+    const CTouchIndex index(frame, candidates, a);
+    long nStepsLeft = dSteps <= dMaxSteps ? static_cast<long>(dSteps) + 16 : 0;
+    while (beforeLimit(p) && nStepsLeft-- > 0) {
+      if (index.AnyTouches(a, p)) {
+        bTouched = true;
+        break;
+      }
+      p = lines.bInwardGrows ? p + dStep : p - dStep;
+    }
+  }
+
+  frame.m_dSlope = a;
+  frame.m_dPosition = M.m_dPosition - (M.m_dIntercept - p);
+  frame.m_dIntercept = p;
+  frame.m_dSpread = 0.0;
+  frame.m_dCorrelation = -2.0;
+  frame.m_bSearchLimited = !bTouched;
+  frame.m_bFitDefined = !bWild && M.m_bFitDefined && std::isfinite(frame.m_dPosition) && std::isfinite(p) && std::isfinite(a);
+}
+
+}  // namespace
+
+CFastMeasuringPass::CFastMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
+                                       std::unique_ptr<CMeasurement>& pMeasurement,
+                                       std::unique_ptr<CStampImage>& pMeasuredImage,
+                                       std::unique_ptr<CStampImage>& pPerfImage)
+    : m_workingImage(workingImage),
+      m_kernelBank(kernelBank),
+      m_pMeasurement(pMeasurement),
+      m_pMeasuredImage(pMeasuredImage),
+      m_pPerfImage(pPerfImage) {}
+
+bool CFastMeasuringPass::CanMeasure(const CKernelBank& bank) {
+  const CKernel* kernels[9] = {bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(), bank.m_pEdgeLeft.get(),
+                               bank.m_pEdgeRight.get(),  bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
+                               bank.m_pFrameRight.get(), bank.m_pFrameLeft.get(),  bank.m_pNeighbours.get()};
+  for (const CKernel* pKernel : kernels)
+    if (pKernel == nullptr || !CWholeKernel::Fits(*pKernel))
+      return false;
+  return true;
+}
+
+int CFastMeasuringPass::Measure() {
+  if (!CanMeasure(m_kernelBank))
+    return CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage).Measure();
+
+  // From here on the steps of the plain pass, in its order.
+  PrepareLines();
+  CMeasurement& m = *m_pMeasurement;
+  m.ClipMargins();
+
+  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(), m.m_pBottomMargin.get()};
+  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(), m.m_pBottomFrame.get()};
+  const int codeOfSlot[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
+  const int inwards[4] = {+1, -1, +1, -1};
+  const char letters[4] = {'L', 'R', 'T', 'B'};
+
+  for (int s = 0; s < 4; ++s)
+    if (m.m_chEdge[codeOfSlot[s]] != 'I' && margins[s]->m_dSpread > 1.0) {
+      margins[s]->KeepSide(inwards[s]);
+      margins[s]->KeepRuns();
+    }
+
+  m.ClipMargins();
+
+  for (int s = 0; s < 4; ++s) {
+    int nBefore = 0;
+    do {
+      nBefore = margins[s]->m_nCount;
+      margins[s]->KeepBand(1.0f);
+    } while (margins[s]->m_dSpread > 2.0 && margins[s]->m_nCount < nBefore);
+  }
+
+  for (int s = 0; s < 4; ++s)
+    frames[s]->KeepInside(*margins[s]);
+
+  FindFreeFormFrames();
+
+  frames[0] = m.m_pLeftFrame.get();
+  frames[1] = m.m_pRightFrame.get();
+  frames[2] = m.m_pTopFrame.get();
+  frames[3] = m.m_pBottomFrame.get();
+  for (int s = 0; s < 4; ++s) {
+    const char chCode = m.m_chFrame[codeOfSlot[s]];
+    if (chCode != 'S' && chCode != 'P')
+      continue;
+    if (chCode == 'P' && frames[s]->m_dSpread > 1.0)
+      frames[s]->KeepSide(-inwards[s]);
+    frames[s]->DropOutliers(0.92);
+    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(), m.m_pBottomFrame.get());
+  }
+
+  for (int s = 0; s < 4; ++s) {
+    if (m.m_chFrame[codeOfSlot[s]] != 'O')
+      continue;
+    if (s == 0 || s == 1)
+      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+    else
+      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+    frames[s]->m_dSlope = margins[s]->m_dSlope;
+    frames[s]->m_bFitDefined = frames[s]->m_bFitDefined && margins[s]->m_bFitDefined;
+  }
+
+  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame, &m.m_pBottomFrame};
+  const char* frameNames[4] = {"Left Frame", "Right Frame", "Top Frame", "Bottom Frame"};
+  for (int s = 0; s < 4; ++s) {
+    if (m.m_chFrame[codeOfSlot[s]] != 'N')
+      continue;
+    *frameSlots[s] = std::make_unique<CFeatureLine>(*margins[s]);
+    (*frameSlots[s])->m_strName = frameNames[s];
+  }
+
+  FindPerforations();
+  return 1;
+}
+
+void CFastMeasuringPass::PrepareLines() {
+  if (!CanMeasure(m_kernelBank)) {
+    CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage).PrepareLines();
+    return;
+  }
+  m_pMeasuredImage = std::make_unique<CStampImage>();
+  m_pMeasuredImage->CopyFrom(m_workingImage);
+  m_pPerfImage = std::make_unique<CStampImage>();
+  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
+
+  if (!m_pMeasurement)
+    m_pMeasurement = std::make_unique<CMeasurement>();
+  CMeasurement& m = *m_pMeasurement;
+  m.m_pLeftFrame.reset();
+  m.m_pRightFrame.reset();
+  m.m_pTopFrame.reset();
+  m.m_pBottomFrame.reset();
+  m.m_pLeftMargin.reset();
+  m.m_pRightMargin.reset();
+  m.m_pTopMargin.reset();
+  m.m_pBottomMargin.reset();
+  m.m_pLeftPerf.reset();
+  m.m_pRightPerf.reset();
+  m.m_pTopPerf.reset();
+  m.m_pBottomPerf.reset();
+  m.m_pLeftPerfRow.reset();
+  m.m_pRightPerfRow.reset();
+  m.m_pTopPerfRow.reset();
+  m.m_pBottomPerfRow.reset();
+
+  const CKernelBank& bank = m_kernelBank;
+  const CWholeKernel edgeLeft(*bank.m_pEdgeLeft, 1.0f), edgeRight(*bank.m_pEdgeRight, 1.0f);
+  const CWholeKernel edgeTop(*bank.m_pEdgeTop, 1.0f), edgeBottom(*bank.m_pEdgeBottom, 1.0f);
+  const CWholeKernel frameLeft(*bank.m_pFrameLeft, 4.0f), frameRight(*bank.m_pFrameRight, 4.0f);
+  const CWholeKernel frameTop(*bank.m_pFrameTop, 4.0f), frameBottom(*bank.m_pFrameBottom, 4.0f);
+  CScanJob leftMargin(edgeLeft, true, SIDE_LEFT), rightMargin(edgeRight, true, SIDE_RIGHT);
+  CScanJob topMargin(edgeTop, true, SIDE_TOP), bottomMargin(edgeBottom, true, SIDE_BOTTOM);
+  CScanJob leftFrame(frameLeft, true, SIDE_LEFT), rightFrame(frameRight, true, SIDE_RIGHT);
+  CScanJob topFrame(frameTop, true, SIDE_TOP), bottomFrame(frameBottom, true, SIDE_BOTTOM);
+  {
+    const CGrayLevels gray(*m_pMeasuredImage);
+    fastpass::RunScans(gray, {&leftMargin, &rightMargin, &topMargin, &bottomMargin, &leftFrame, &rightFrame,
+                              &topFrame, &bottomFrame});
+  }
+
+  m.m_pLeftMargin = fastpass::MakeScannedLine(SIDE_LEFT, leftMargin.m_points);
+  m.m_pLeftMargin->m_strName = "Left Margin";
+  m.m_pRightMargin = fastpass::MakeScannedLine(SIDE_RIGHT, rightMargin.m_points);
+  m.m_pRightMargin->m_strName = "Right Margin";
+  m.m_pTopMargin = fastpass::MakeScannedLine(SIDE_TOP, topMargin.m_points);
+  m.m_pTopMargin->m_strName = "Top Margin";
+  m.m_pBottomMargin = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomMargin.m_points);
+  m.m_pBottomMargin->m_strName = "Bottom Margin";
+
+  m.m_pLeftPerf = std::make_unique<CFeatureLine>(*m.m_pLeftMargin);
+  m.m_pLeftPerf->m_strName = "Left Perf";
+  m.m_pTopPerf = std::make_unique<CFeatureLine>(*m.m_pTopMargin);
+  m.m_pTopPerf->m_strName = "Top Perf";
+  m.m_pRightPerf = std::make_unique<CFeatureLine>(*m.m_pRightMargin);
+  m.m_pRightPerf->m_strName = "Right Perf";
+  m.m_pBottomPerf = std::make_unique<CFeatureLine>(*m.m_pBottomMargin);
+  m.m_pBottomPerf->m_strName = "Bottom Perf";
+
+  m.m_pLeftFrame = fastpass::MakeScannedLine(SIDE_LEFT, leftFrame.m_points);
+  m.m_pLeftFrame->m_strName = "Left Frame";
+  m.m_pRightFrame = fastpass::MakeScannedLine(SIDE_RIGHT, rightFrame.m_points);
+  m.m_pRightFrame->m_strName = "Right Frame";
+  m.m_pTopFrame = fastpass::MakeScannedLine(SIDE_TOP, topFrame.m_points);
+  m.m_pTopFrame->m_strName = "Top Frame";
+  m.m_pBottomFrame = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomFrame.m_points);
+  m.m_pBottomFrame->m_strName = "Bottom Frame";
+}
+
+void CFastMeasuringPass::FindFreeFormFrames() {
+  const int sideOfCode[4] = {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM};
+  for (int c = 0; c < 4; ++c)
+    if (m_pMeasurement->m_chFrame[c] == 'F')
+      FindFreeFormFrame(sideOfCode[c], 4.0, 0.1);
+}
+
+void CFastMeasuringPass::FindFreeFormFrame(int nSide, double dScale, double dStep) {
+  if (!CanMeasure(m_kernelBank)) {
+    CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage)
+        .FindFreeFormFrame(nSide, dScale, dStep);
+    return;
+  }
+  const CGrayLevels gray(*m_pMeasuredImage);
+  FindFreeFormFrameInGray(*m_pMeasurement, m_kernelBank, gray, nSide, dScale, dStep);
+}
+
+void CFastMeasuringPass::FindPerforations() {
+  // Linear in the points: the plain step is already as fast as it gets.
+  CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage).FindPerforations();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The measuring pass computed fast: the same lines, rows and images as CMeasuringPass, which
+// stays the readable definition. No grid of the whole image is built: each scan reads gray
+// levels from the measured image and computes the filter responses only at the cells it looks
+// at, skipping 16 cells at a time where none can answer. The free-form search tests, at each
+// step, only the frame points near the line.
+
+#include "Measurement.h"
+#include "PixelGrid.h"
+
+#include <memory>
+
+class CStampImage;
+
+class CFastMeasuringPass {
+public:
+  CFastMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
+                     std::unique_ptr<CMeasurement>& pMeasurement,
+                     std::unique_ptr<CStampImage>& pMeasuredImage,
+                     std::unique_ptr<CStampImage>& pPerfImage);
+
+  // Runs the whole pass; returns the measured flag, 1.
+  int Measure();
+
+  void PrepareLines();
+  void FindFreeFormFrames();
+  void FindFreeFormFrame(int nSide, double dScale, double dStep);
+  void FindPerforations();
+
+  // False when a kernel of the bank is not one whose sums the fast pass computes exactly
+  // (3 x 3 with small whole weights); Measure then runs the plain pass.
+  static bool CanMeasure(const CKernelBank& kernelBank);
+
+private:
+  const CStampImage& m_workingImage;
+  const CKernelBank& m_kernelBank;
+  std::unique_ptr<CMeasurement>& m_pMeasurement;
+  std::unique_ptr<CStampImage>& m_pMeasuredImage;
+  std::unique_ptr<CStampImage>& m_pPerfImage;
+};

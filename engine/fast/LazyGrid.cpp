@@ -1,0 +1,218 @@
+#include "LazyGrid.h"
+
+#include "PixelGrid.h"
+#include "StampImage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace fastpass {
+
+namespace {
+
+std::int32_t ReadInt32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The gray level of pixel c of a stored row, as the grid reads it.
+int DecodePixel(const std::uint8_t* pRow, int c, int nBitCount, const std::uint8_t* pColorTable, int nColors) {
+  switch (nBitCount) {
+    case 1:
+    case 4: {
+      const int nIndex = nBitCount == 4 ? (c % 2 == 0 ? pRow[c / 2] >> 4 : pRow[c / 2] & 0x0F)
+                                        : (pRow[c / 8] >> (7 - c % 8)) & 1;
+      return nIndex < nColors ? pColorTable[4 * nIndex + 2] : 0;
+    }
+    case 8:
+      return pRow[c];
+    case 16: {
+      const int nPixel = pRow[2 * c] | pRow[2 * c + 1] << 8;
+      const int nFive = (nPixel >> 10) & 0x1F;
+      return nFive << 3 | nFive >> 2;
+    }
+    case 24:
+      return pRow[3 * c + 2];
+    case 32:
+      return pRow[4 * c];
+    default:
+      return 0;
+  }
+}
+
+// Convolve's value for a float sum, exactly as the grid stores it.
+int ResponseOf(float fSum, double dScale) {
+  if (!(fSum > 25))
+    return 0;
+  const double dValue = dScale * fSum;
+  if (!(dValue > 0))
+    return 0;
+  if (dValue >= 255)
+    return 255;
+  return static_cast<int>(dValue);
+}
+
+}  // namespace
+
+CGrayLevels::CGrayLevels(const CStampImage& image) {
+  // The same checks as the grid built from an image: what it rejects gives no cells here.
+  const HDIB hDib = image.GetBlock();
+  const std::uint8_t* pBlock = DibLock(hDib);
+  if (pBlock == nullptr)
+    return;
+  m_hLocked = hDib;
+  if (DibSize(hDib) < static_cast<std::size_t>(DIB_HEADERS))
+    return;
+  const int nRowBytes = CStampImage::RowBytes(image.GetBitCount(), image.GetWidth());
+  const std::int32_t nWidth = ReadInt32(pBlock + DIB_FILE_HEADER + 4);
+  const std::int32_t nHeight = ReadInt32(pBlock + DIB_FILE_HEADER + 8);
+  const int nBitCount = image.GetBitCount();
+  const int nColors = image.GetColorCount();
+  const std::size_t nBlockSize = DibSize(hDib);
+  const std::size_t nBitsOffset = DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
+  const bool bSound = nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
+                      nColors >= 0 && nRowBytes > 0 &&
+                      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
+                      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
+  if (!bSound)
+    return;
+  m_nRows = nHeight;
+  m_nCols = nWidth;
+  m_rows.resize(static_cast<std::size_t>(m_nRows));
+  const std::uint8_t* pColorTable = pBlock + DIB_HEADERS;
+  const std::uint8_t* pBits = pBlock + nBitsOffset;
+  auto storedRow = [&](int r) { return pBits + static_cast<std::size_t>(m_nRows - 1 - r) * nRowBytes; };
+  if (nBitCount == 8 || nBitCount == 24 || nBitCount == 32) {
+    m_nStep = nBitCount / 8;
+    const int nOffset = nBitCount == 24 ? 2 : 0;  // red of 24 bits, blue of 32 bits
+    for (int r = 0; r < m_nRows; ++r)
+      m_rows[static_cast<std::size_t>(r)] = storedRow(r) + nOffset;
+    return;
+  }
+  m_nStep = 1;
+  m_pDecoded = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
+  for (int r = 0; r < m_nRows; ++r) {
+    std::uint8_t* pOut = m_pDecoded.get() + static_cast<std::size_t>(r) * m_nCols;
+    const std::uint8_t* pRow = storedRow(r);
+    for (int c = 0; c < m_nCols; ++c)
+      pOut[c] = static_cast<std::uint8_t>(DecodePixel(pRow, c, nBitCount, pColorTable, nColors));
+    m_rows[static_cast<std::size_t>(r)] = pOut;
+  }
+}
+
+CGrayLevels::~CGrayLevels() {
+  if (m_hLocked != nullptr)
+    DibUnlock(m_hLocked);
+}
+
+CGrayRows::CGrayRows(const CGrayLevels& gray) : m_gray(gray) {
+  if (m_gray.m_nStep == 1)
+    return;
+  const std::size_t nGroups = static_cast<std::size_t>(m_gray.m_nCols / GROUP + 1);
+  for (CSlot& slot : m_slots) {
+    slot.m_bytes.resize(static_cast<std::size_t>(m_gray.m_nCols));
+    slot.m_bDone.resize(nGroups);
+  }
+}
+
+const std::uint8_t* CGrayRows::Row(int nRow, int nFirst, int nEnd) {
+  const std::uint8_t* pSource = m_gray.m_rows[static_cast<std::size_t>(nRow)];
+  if (m_gray.m_nStep == 1)
+    return pSource;
+  CSlot& slot = m_slots[nRow % 3];
+  if (slot.m_nRow != nRow) {
+    slot.m_nRow = nRow;
+    std::fill(slot.m_bDone.begin(), slot.m_bDone.end(), 0);
+  }
+  const int nStep = m_gray.m_nStep;
+  std::uint8_t* pBytes = slot.m_bytes.data();
+  for (int g = nFirst / GROUP; g <= (nEnd - 1) / GROUP; ++g) {
+    if (slot.m_bDone[static_cast<std::size_t>(g)])
+      continue;
+    slot.m_bDone[static_cast<std::size_t>(g)] = 1;
+    const int nStop = std::min(m_gray.m_nCols, (g + 1) * GROUP);
+    for (int c = g * GROUP; c < nStop; ++c)
+      pBytes[c] = pSource[static_cast<std::ptrdiff_t>(c) * nStep];
+  }
+  return pBytes;
+}
+
+bool CWholeKernel::Fits(const CKernel& kernel) {
+  if (kernel.m_nSize != 3)
+    return false;
+  // Sums of up to 128 x 255 stay within 16 bits and are exact in a float.
+  double dAbsolute = 0;
+  for (int i = 0; i < 9; ++i) {
+    const float w = kernel.m_pValues[static_cast<std::size_t>(i)];
+    if (!(std::fabs(w) <= 128) || w != std::trunc(w))
+      return false;
+    dAbsolute += std::fabs(w);
+  }
+  return dAbsolute <= 128;
+}
+
+CWholeKernel::CWholeKernel(const CKernel& kernel, double dScale) {
+  int nAbsolute = 0;
+  for (int i = 0; i < 9; ++i) {
+    m_w[i] = static_cast<std::int16_t>(kernel.m_pValues[static_cast<std::size_t>(i)]);
+    nAbsolute += std::abs(m_w[i]);
+  }
+  m_nMaxSum = 255 * nAbsolute;
+  m_responses.resize(static_cast<std::size_t>(2 * m_nMaxSum + 1));
+  m_nStrong = INT_MAX;
+  for (int nSum = -m_nMaxSum; nSum <= m_nMaxSum; ++nSum) {
+    const int nValue = ResponseOf(static_cast<float>(nSum), dScale);
+    m_responses[static_cast<std::size_t>(nSum + m_nMaxSum)] = static_cast<std::uint8_t>(nValue);
+    if (nValue > 100 && m_nStrong == INT_MAX)
+      m_nStrong = nSum;
+  }
+}
+
+int CWholeKernel::BlockSums(const std::uint8_t* pAbove, const std::uint8_t* pRow, const std::uint8_t* pBelow,
+                            std::int16_t* pSums) const {
+  // Written for the compiler to turn into 16-bit vector arithmetic.
+  std::int16_t sums[LANES] = {};
+  const std::uint8_t* rows[3] = {pAbove, pRow, pBelow};
+  for (int k = 0; k < 3; ++k)
+    for (int l = 0; l < 3; ++l) {
+      const std::int16_t w = m_w[3 * k + l];
+      if (w == 0)
+        continue;
+      const std::uint8_t* p = rows[k] + l;
+      for (int i = 0; i < LANES; ++i)
+        sums[i] = static_cast<std::int16_t>(sums[i] + w * p[i]);
+    }
+  std::int16_t nMax = sums[0];
+  for (int i = 0; i < LANES; ++i) {
+    pSums[i] = sums[i];
+    nMax = std::max(nMax, sums[i]);
+  }
+  return nMax;
+}
+
+int CResponses::Final(int nRow, int nColumn) const {
+  if (m_gray.IsBorder(nRow, nColumn))
+    return m_gray.At(nRow, nColumn);
+  const int nValue = m_kernel.Response(Sum(nRow, nColumn));
+  if (!m_bDespeckle || nValue <= 0)
+    return nValue;
+  // Decided as soon as two neighbours reach 25 (kept) or seven stay below it (cleared).
+  int nBelow = 0;
+  int nAbove = 0;
+  for (int dr = -1; dr <= 1; ++dr)
+    for (int dc = -1; dc <= 1; ++dc) {
+      if (dr == 0 && dc == 0)
+        continue;
+      if (Filtered(nRow + dr, nColumn + dc) < 25) {
+        if (++nBelow >= 7)
+          return 0;
+      } else if (++nAbove >= 2) {
+        return nValue;
+      }
+    }
+  return nValue;
+}
+
+}  // namespace fastpass

@@ -1,0 +1,32 @@
+#pragma once
+// The scan construction of a feature line over lazily computed responses: each scan line
+// skips 16 cells at a time while none of them can answer, and looks at single cells from its
+// first strong response on.
+
+#include "FeatureLine.h"
+#include "LazyGrid.h"
+
+#include <memory>
+#include <vector>
+
+namespace fastpass {
+
+// One scan: a kernel's responses (despeckled or not) scanned for one side.
+class CScanJob {
+public:
+  CScanJob(const CWholeKernel& kernel, bool bDespeckle, int nSide)
+      : m_pKernel(&kernel), m_bDespeckle(bDespeckle), m_nSide(nSide) {}
+
+  const CWholeKernel* m_pKernel;
+  bool m_bDespeckle;
+  int m_nSide;
+  std::vector<CEdgePoint> m_points;  // in scan-line order, as the scan construction finds them
+};
+
+// Runs the jobs, sharing the gray rows between scans that sweep the same rows.
+void RunScans(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs);
+
+// The line the scan construction makes from these points.
+std::unique_ptr<CFeatureLine> MakeScannedLine(int nSide, const std::vector<CEdgePoint>& points);
+
+}  // namespace fastpass
