@@ -255,7 +255,7 @@ HDIB DecodeBMP(const std::uint8_t* p, std::size_t n) {
     const std::uint8_t* e = p + h.m_nPaletteStart + static_cast<std::uint64_t>(i) * h.m_nEntryBytes;
     dib.SetColor(i, e[2], e[1], e[0]);
   }
-  dib.SetResolution(CheckPpm(h.m_nPpmX), CheckPpm(h.m_nPpmY));
+  dib.SetResolution(h.m_nPpmX, h.m_nPpmY);
 
   const std::uint8_t* pData = p + h.m_nOffBits;
   if (mode == CRowMode::Rle) {

@@ -136,7 +136,7 @@ bool Decode(CJpegReader* r) {
   if (c->saw_JFIF_marker && c->density_unit == 1)
     dib.SetDpi(c->X_density, c->Y_density);
   else if (c->saw_JFIF_marker && c->density_unit == 2)
-    dib.SetResolution(CheckPpm(c->X_density * 100), CheckPpm(c->Y_density * 100));
+    dib.SetResolution(c->X_density * 100, c->Y_density * 100);
   if (bCmyk) {
     r->m_pCmyk = static_cast<std::uint8_t*>(std::malloc(4 * std::size_t{c->output_width}));
     if (!r->m_pCmyk) {
@@ -148,6 +148,8 @@ bool Decode(CJpegReader* r) {
     const JDIMENSION y = c->output_scanline;
     JSAMPROW pRow = bCmyk ? r->m_pCmyk : dib.Row(y);
     if (jpeg_read_scanlines(c, &pRow, 1) != 1) return false;
+    // A short file is refused at once rather than after filling the rest of a large image.
+    if (r->m_error.m_bEof) break;
     if (!bCmyk) continue;
     // Adobe writes inverted CMYK: its bytes are already 255 minus the ink.
     const bool bInverted = c->saw_Adobe_marker;

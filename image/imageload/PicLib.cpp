@@ -171,7 +171,7 @@ void CNewDib::SetGrayColors() {
   }
 }
 
-void CNewDib::SetResolution(std::int32_t nPpmX, std::int32_t nPpmY) {
+void CNewDib::SetResolution(std::int64_t nPpmX, std::int64_t nPpmY) {
   Put32(m_pBase + 38, static_cast<std::uint32_t>(CheckPpm(nPpmX)));
   Put32(m_pBase + 42, static_cast<std::uint32_t>(CheckPpm(nPpmY)));
 }
@@ -393,6 +393,8 @@ int FileType(const char* pszFileName) {
       if (nGot <= 0) break;
       n += static_cast<std::size_t>(nGot);
     }
+  } else {
+    piclib::SetError(PIC_ERR_OPEN);
   }
   ::close(fd);
   return piclib::TypeOf(head, n, static_cast<std::uint64_t>(st.st_size));

@@ -99,7 +99,8 @@ public:
   void SetColor(int nIndex, std::uint8_t r, std::uint8_t g, std::uint8_t b);
   // Entry i = (i, i, i) scaled to the whole range.
   void SetGrayColors();
-  void SetResolution(std::int32_t nPpmX, std::int32_t nPpmY);
+  // Pixels per metre; values out of range are stored as 0.
+  void SetResolution(std::int64_t nPpmX, std::int64_t nPpmY);
   void SetDpi(double dDpiX, double dDpiY);
   int Width() const { return m_nWidth; }
   int Height() const { return m_nHeight; }

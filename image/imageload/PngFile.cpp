@@ -128,7 +128,7 @@ bool Decode(CPngState* s) {
   png_uint_32 nResX = 0, nResY = 0;
   int nUnit = 0;
   if (png_get_pHYs(png, info, &nResX, &nResY, &nUnit) && nUnit == PNG_RESOLUTION_METER)
-    dib.SetResolution(CheckPpm(nResX), CheckPpm(nResY));
+    dib.SetResolution(nResX, nResY);
 
   s->m_pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
   if (bPack2) s->m_pTemp = static_cast<std::uint8_t*>(std::malloc(std::size_t{w} * h));
