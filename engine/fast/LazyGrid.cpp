@@ -110,33 +110,36 @@ CGrayLevels::~CGrayLevels() {
 CGrayRows::CGrayRows(const CGrayLevels& gray) : m_gray(gray) {
   if (m_gray.m_nStep == 1)
     return;
-  const std::size_t nGroups = static_cast<std::size_t>(m_gray.m_nCols / GROUP + 1);
-  for (CSlot& slot : m_slots) {
+  for (CSlot& slot : m_slots)
     slot.m_bytes.resize(static_cast<std::size_t>(m_gray.m_nCols));
-    slot.m_bDone.resize(nGroups);
-  }
 }
 
-const std::uint8_t* CGrayRows::Row(int nRow, int nFirst, int nEnd) {
-  const std::uint8_t* pSource = m_gray.m_rows[static_cast<std::size_t>(nRow)];
-  if (m_gray.m_nStep == 1)
-    return pSource;
-  CSlot& slot = m_slots[nRow % 3];
+void CGrayRows::Extend(CSlot& slot, int nRow, int nFirst, int nEnd) {
+  const int W = m_gray.m_nCols;
   if (slot.m_nRow != nRow) {
     slot.m_nRow = nRow;
-    std::fill(slot.m_bDone.begin(), slot.m_bDone.end(), 0);
+    slot.m_nHeadEnd = 0;
+    slot.m_nTailBegin = W;
   }
-  const int nStep = m_gray.m_nStep;
+  // Copied in steps of 64 columns; the head grows for columns left of the middle, the tail
+  // for those right of it, and neither copies what the other holds.
+  constexpr int STEP = 64;
+  int nFrom = 0;
+  int nTo = 0;
+  if (nFirst < W / 2) {
+    nFrom = slot.m_nHeadEnd;
+    nTo = std::min(std::max(nEnd, nFrom + STEP), slot.m_nTailBegin);
+    slot.m_nHeadEnd = nTo == slot.m_nTailBegin ? W : nTo;
+  } else {
+    nTo = slot.m_nTailBegin;
+    nFrom = std::max(std::min(nFirst, nTo - STEP), slot.m_nHeadEnd);
+    slot.m_nTailBegin = nFrom == slot.m_nHeadEnd ? 0 : nFrom;
+  }
+  const std::uint8_t* pSource = m_gray.m_rows[static_cast<std::size_t>(nRow)];
+  const std::ptrdiff_t nStep = m_gray.m_nStep;
   std::uint8_t* pBytes = slot.m_bytes.data();
-  for (int g = nFirst / GROUP; g <= (nEnd - 1) / GROUP; ++g) {
-    if (slot.m_bDone[static_cast<std::size_t>(g)])
-      continue;
-    slot.m_bDone[static_cast<std::size_t>(g)] = 1;
-    const int nStop = std::min(m_gray.m_nCols, (g + 1) * GROUP);
-    for (int c = g * GROUP; c < nStop; ++c)
-      pBytes[c] = pSource[static_cast<std::ptrdiff_t>(c) * nStep];
-  }
-  return pBytes;
+  for (int c = nFrom; c < nTo; ++c)
+    pBytes[c] = pSource[c * nStep];
 }
 
 bool CWholeKernel::Fits(const CKernel& kernel) {

@@ -44,21 +44,31 @@ private:
 };
 
 // Three consecutive rows of gray levels as plain bytes, for the block sums. Rows of an image
-// that stores them so are used in place; others are copied in groups of columns on first use.
-// Rows are kept by row index modulo 3, so a sweep may look at rows r - 1 to r + 1 as r moves.
+// that stores them so are used in place; others are copied on first use, from either end of
+// the row inwards, since scans start at the image's edges. Rows are kept by row index modulo 3,
+// so a sweep may look at rows r - 1 to r + 1 as r moves.
 class CGrayRows {
 public:
   explicit CGrayRows(const CGrayLevels& gray);
   // Pointer p with p[c] the gray level of (row, c) for c in [nFirst, nEnd).
-  const std::uint8_t* Row(int nRow, int nFirst, int nEnd);
+  const std::uint8_t* Row(int nRow, int nFirst, int nEnd) {
+    if (m_gray.m_nStep == 1)
+      return m_gray.m_rows[static_cast<std::size_t>(nRow)];
+    CSlot& slot = m_slots[nRow % 3];
+    if (slot.m_nRow != nRow || !(nEnd <= slot.m_nHeadEnd || nFirst >= slot.m_nTailBegin))
+      Extend(slot, nRow, nFirst, nEnd);
+    return slot.m_bytes.data();
+  }
 
 private:
-  static constexpr int GROUP = 32;
   struct CSlot {
     int m_nRow = -1;
+    int m_nHeadEnd = 0;    // columns [0, m_nHeadEnd) copied
+    int m_nTailBegin = 0;  // columns [m_nTailBegin, width) copied
     std::vector<std::uint8_t> m_bytes;
-    std::vector<std::uint8_t> m_bDone;  // per group of columns
   };
+  void Extend(CSlot& slot, int nRow, int nFirst, int nEnd);
+
   const CGrayLevels& m_gray;
   CSlot m_slots[3];
 };
