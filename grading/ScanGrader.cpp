@@ -1,7 +1,7 @@
 #include "ScanGrader.h"
 
+#include "FastMeasuringPass.h"
 #include "ImageLoad.h"
-#include "MeasuringPass.h"
 #include "PixelGrid.h"
 #include "WorkingImage.h"
 
@@ -81,8 +81,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   std::memcpy(grading.m_pMeasurement->m_chFrame, request.m_chFrame, 4);
 
   const CKernelBank kernelBank;
-  CMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
-                      grading.m_pPerfImage);
+  CFastMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
+                          grading.m_pPerfImage);
   pass.Measure();
 
   const CMeasurement& measurement = *grading.m_pMeasurement;
