@@ -1,9 +1,9 @@
 #pragma once
-// The certificate canvas over a QPainter (printer, print preview or PDF), and the adapter
-// that draws our BMP-layout image blocks with it.
+// The certificate canvas over a QPainter (printer, print preview or PDF); our image blocks
+// are drawn on it with the program's one Qt adapter.
 
 #include "CertificateCanvas.h"
-#include "DrawSurface.h"
+#include "ImageAdapter.h"
 
 #include <QFont>
 #include <QImage>
@@ -12,23 +12,6 @@
 #include <cstdint>
 
 class QPainter;
-
-// Pixels of a bitmap in BMP layout (1, 4, 8 bits with colour table, 16 bits 5-5-5, 24, 32;
-// rows bottom-up, or top-down for a negative height) as a QImage. pInfo points at the
-// information header, the colour table follows it; pBits at the first stored row. A null
-// image for compressed or unknown layouts.
-QImage CertificateDibToQImage(const std::uint8_t* pInfo, const std::uint8_t* pBits);
-
-class CQtDibSurface : public CDrawSurface {
-public:
-  explicit CQtDibSurface(QPainter& painter) : m_painter(painter) {}
-  int DrawDib(int x, int y, const std::uint8_t* pInfo, const std::uint8_t* pBits) override;
-  // Printers and PDF pages take true colour.
-  int ScreenBitsPerPixel() const override { return 32; }
-
-private:
-  QPainter& m_painter;
-};
 
 // The face this system uses for a face the page asks for: the face itself when installed,
 // else its metric-compatible stand-in ("Times New Roman" -> "Liberation Serif", "Arial" ->
@@ -59,7 +42,7 @@ public:
 
 private:
   QPainter& m_painter;
-  CQtDibSurface m_surface;
+  CQtDrawSurface m_surface;
   CFontChoice m_font;
   ETextAlign m_align = ETextAlign::Left;
   int m_nDpiY = 0;

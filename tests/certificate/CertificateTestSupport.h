@@ -58,7 +58,7 @@ public:
   CDrawSurface* Surface() override { return this; }
 
   int DrawDib(int x, int y, const std::uint8_t* pInfo, const std::uint8_t* pBits) override {
-    QImage image = CertificateDibToQImage(pInfo, pBits);
+    QImage image = DibToQImage(pInfo, pBits);
     m_images.push_back({x, y, image});
     return image.height();
   }

@@ -70,7 +70,7 @@ QImage WhitePage(int nWidth, int nHeight, int nDpi) {
 
 }  // namespace
 
-TEST(CertificateDibToQImage, EveryDepthBottomUpAndTopDown) {
+TEST(DibToQImage, EveryDepthBottomUpAndTopDown) {
   const std::vector<QRgb> two = {qRgb(10, 20, 30), qRgb(200, 100, 50)};
   const struct {
     const char* pszName;
@@ -93,7 +93,7 @@ TEST(CertificateDibToQImage, EveryDepthBottomUpAndTopDown) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pszName);
-    const QImage image = CertificateDibToQImage(c.dib.m_info.data(), c.dib.m_bits.data());
+    const QImage image = DibToQImage(c.dib.m_info.data(), c.dib.m_bits.data());
     ASSERT_EQ(image.size(), QSize(2, 2));
     EXPECT_EQ(image.pixel(0, 0), c.topLeft);
     EXPECT_EQ(image.pixel(1, 0), c.topRight);
@@ -102,12 +102,12 @@ TEST(CertificateDibToQImage, EveryDepthBottomUpAndTopDown) {
   }
 }
 
-TEST(CertificateDibToQImage, LayoutsNotDrawnGiveNullImages) {
+TEST(DibToQImage, LayoutsNotDrawnGiveNullImages) {
   const std::vector<std::uint8_t> bits(64, 0);
-  EXPECT_TRUE(CertificateDibToQImage(MakeDib(8, 2, Table(256), {}, 1).m_info.data(), bits.data()).isNull());
-  EXPECT_TRUE(CertificateDibToQImage(MakeDib(2, 2, Table(4), {}).m_info.data(), bits.data()).isNull());
-  EXPECT_TRUE(CertificateDibToQImage(MakeDib(24, 0, {}, {}).m_info.data(), bits.data()).isNull());
-  EXPECT_TRUE(CertificateDibToQImage(nullptr, bits.data()).isNull());
+  EXPECT_TRUE(DibToQImage(MakeDib(8, 2, Table(256), {}, 1).m_info.data(), bits.data()).isNull());
+  EXPECT_TRUE(DibToQImage(MakeDib(2, 2, Table(4), {}).m_info.data(), bits.data()).isNull());
+  EXPECT_TRUE(DibToQImage(MakeDib(24, 0, {}, {}).m_info.data(), bits.data()).isNull());
+  EXPECT_TRUE(DibToQImage(nullptr, bits.data()).isNull());
 }
 
 TEST(CertificateFonts, MissingFacesUseTheirMetricCompatibleStandIns) {
