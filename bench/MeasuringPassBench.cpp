@@ -1,6 +1,6 @@
-// The whole measuring pass on generated scans of about 1, 4, 10 and 25 megapixels.
-// Reports milliseconds per megapixel and the pass's peak heap use beyond the images it
-// keeps, in bytes per pixel.
+// The whole measuring pass, plain and fast, on generated scans of about 1, 4, 10 and 25
+// megapixels. Reports CPU milliseconds per pass and per megapixel, the pass's peak heap use
+// beyond the images it keeps in bytes per pixel, and at the end the ratio of the two passes.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -9,12 +9,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "FastMeasuringPass.h"
 #include "MeasuringPass.h"
 #include "SampleScan.h"
 #include "StampImage.h"
@@ -67,17 +72,28 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p)
 
 namespace {
 
-// A realistic scan: perforated all round, straight frames, textured paper, noise, slight blur.
-// The stamp stays the same size; the resolution grows to reach the pixel count.
-CSampleSpec BenchSpec(double dMegapixels) {
+// A realistic scan: perforated all round, textured paper, noise, slight blur; straight frames
+// or free-form outlines on all four sides. The stamp stays the same size; the resolution grows
+// to reach the pixel count.
+struct CScanKind {
+  double m_dMegapixels = 0;  // 0: m_nDpi is given
+  int m_nDpi = 0;
+  double m_dPaperWidthMm = 24, m_dPaperHeightMm = 28;
+  const char* m_pszFrames = "SSSS";
+};
+
+CSampleSpec BenchSpec(const CScanKind& kind) {
   CSampleSpec spec;
-  spec.m_dPaperWidthMm = 24;
-  spec.m_dPaperHeightMm = 28;
+  spec.m_dPaperWidthMm = kind.m_dPaperWidthMm;
+  spec.m_dPaperHeightMm = kind.m_dPaperHeightMm;
   spec.m_dBackgroundMm = 3;
   const double dAreaMm2 = (spec.m_dPaperWidthMm + 6) * (spec.m_dPaperHeightMm + 6);
-  spec.m_nDpi = static_cast<int>(std::lround(25.4 * std::sqrt(dMegapixels * 1e6 / dAreaMm2)));
+  spec.m_nDpi = kind.m_dMegapixels > 0
+                    ? static_cast<int>(std::lround(25.4 * std::sqrt(kind.m_dMegapixels * 1e6 / dAreaMm2)))
+                    : kind.m_nDpi;
   const double dMargins[4] = {2.0, 1.6, 2.4, 1.8};
   for (int i = 0; i < 4; ++i) spec.m_dMarginMm[i] = dMargins[i];
+  std::memcpy(spec.m_chFrame, kind.m_pszFrames, 4);
   spec.m_dNoise = 3;
   spec.m_bTexture = true;
   spec.m_dBlur = 0.7;
@@ -85,29 +101,34 @@ CSampleSpec BenchSpec(double dMegapixels) {
   return spec;
 }
 
+// The scans by the benchmarks' first argument. 1 to 25: megapixels, straight frames;
+// 110: 10 megapixels, free-form frames; 212, 224, 248: stamps 12 x 14, 24 x 28 and 48 x 56 mm
+// at the resolution of the 4-megapixel scan, to show how the cost grows with the outline.
+CScanKind KindOf(int nScan) {
+  CScanKind kind;
+  if (nScan <= 100) {
+    kind.m_dMegapixels = nScan;
+  } else if (nScan == 110) {
+    kind.m_dMegapixels = 10;
+    kind.m_pszFrames = "FFFF";
+  } else {
+    kind.m_nDpi = 1591;
+    kind.m_dPaperWidthMm = nScan - 200;
+    kind.m_dPaperHeightMm = (nScan - 200) * 28.0 / 24.0;
+  }
+  return kind;
+}
+
 struct CBenchScan {
   CStampImage m_working;
   CKernelBank m_bank;
+  CScanKind m_kind;
   double m_dPixels = 0;
+  double m_dCopyMs = 0;  // the two image copies every pass makes, alone
 };
 
-// Scans are generated once per size and kept for the whole run.
-CBenchScan& Scan(int nMegapixels) {
-  static std::map<int, std::unique_ptr<CBenchScan>> s_scans;
-  auto& pScan = s_scans[nMegapixels];
-  if (!pScan) {
-    pScan = std::make_unique<CBenchScan>();
-    CStampImage scan;
-    CSampleTruth truth;
-    if (!RenderSampleScan(BenchSpec(nMegapixels), scan, truth) || !MakeWorkingImage(scan, pScan->m_working))
-      std::abort();
-    pScan->m_dPixels = static_cast<double>(truth.m_nWidth) * truth.m_nHeight;
-  }
-  return *pScan;
-}
-
-// The pass runs on one thread; its CPU time (user and system) does not depend on what else
-// the machine runs. System time is mostly page faults of freshly mapped grids.
+// The process's CPU time (user and system): the pass runs on one thread, and its CPU time
+// does not depend on what else the machine runs. System time is mostly page faults.
 struct CCpuTime {
   double m_dUser = 0, m_dSystem = 0;
 };
@@ -121,42 +142,142 @@ CCpuTime CpuNow() {
   return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-void BM_MeasuringPass(benchmark::State& state) {
-  CBenchScan& scan = Scan(static_cast<int>(state.range(0)));
-  double dUser = 0, dSystem = 0;
+double CpuSeconds() {
+  const CCpuTime now = CpuNow();
+  return now.m_dUser + now.m_dSystem;
+}
+
+// Scans are generated once per kind and kept for the whole run.
+CBenchScan& Scan(int nScan) {
+  static std::map<int, std::unique_ptr<CBenchScan>> s_scans;
+  auto& pScan = s_scans[nScan];
+  if (!pScan) {
+    pScan = std::make_unique<CBenchScan>();
+    pScan->m_kind = KindOf(nScan);
+    CStampImage scan;
+    CSampleTruth truth;
+    if (!RenderSampleScan(BenchSpec(pScan->m_kind), scan, truth) || !MakeWorkingImage(scan, pScan->m_working))
+      std::abort();
+    pScan->m_dPixels = static_cast<double>(truth.m_nWidth) * truth.m_nHeight;
+    double dBest = HUGE_VAL;
+    for (int i = 0; i < 3; ++i) {
+      const double dStart = CpuSeconds();
+      CStampImage measured, perf;
+      measured.CopyFrom(pScan->m_working);
+      perf.CopyFrom(measured);
+      dBest = std::min(dBest, CpuSeconds() - dStart);
+    }
+    pScan->m_dCopyMs = 1e3 * dBest;
+  }
+  return *pScan;
+}
+
+// Least CPU time of one pass per pass kind and scan, for the comparison printed at the end.
+std::map<std::pair<std::string, int>, double>& BestMs() {
+  static std::map<std::pair<std::string, int>, double> s_best;
+  return s_best;
+}
+
+template <class TPass>
+void MeasureScan(benchmark::State& state, const char* pszPass) {
+  const int nScan = static_cast<int>(state.range(0));
+  CBenchScan& scan = Scan(nScan);
+  double dUser = 0, dSystem = 0, dBest = HUGE_VAL;
   long long nExtraBytes = 0;
   for (auto _ : state) {
-    std::unique_ptr<CMeasurement> pMeasurement;
+    auto pMeasurement = std::make_unique<CMeasurement>();
+    std::memcpy(pMeasurement->m_chFrame, scan.m_kind.m_pszFrames, 4);
     std::unique_ptr<CStampImage> pMeasured, pPerf;
     const long long nBefore = g_nLiveBytes.load();
     g_nPeakBytes = nBefore;
     const CCpuTime start = CpuNow();
-    CMeasuringPass pass(scan.m_working, scan.m_bank, pMeasurement, pMeasured, pPerf);
+    TPass pass(scan.m_working, scan.m_bank, pMeasurement, pMeasured, pPerf);
     benchmark::DoNotOptimize(pass.Measure());
     const CCpuTime end = CpuNow();
     dUser += end.m_dUser - start.m_dUser;
     dSystem += end.m_dSystem - start.m_dSystem;
+    dBest = std::min(dBest, end.m_dUser - start.m_dUser + end.m_dSystem - start.m_dSystem);
     nExtraBytes = std::max(nExtraBytes, g_nPeakBytes.load() - nBefore);
     benchmark::ClobberMemory();
   }
   const double dMegapixels = scan.m_dPixels / 1e6;
   state.counters["megapixels"] = dMegapixels;
-  const double dPerMegapixel = 1e3 / static_cast<double>(state.iterations()) / dMegapixels;
-  state.counters["cpu_ms_per_MP"] = (dUser + dSystem) * dPerMegapixel;
-  state.counters["sys_ms_per_MP"] = dSystem * dPerMegapixel;
+  const double dPerPass = 1e3 / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = (dUser + dSystem) * dPerPass;
+  state.counters["cpu_ms_per_MP"] = (dUser + dSystem) * dPerPass / dMegapixels;
+  state.counters["sys_ms_per_MP"] = dSystem * dPerPass / dMegapixels;
+  state.counters["copy_ms"] = scan.m_dCopyMs;
   state.counters["peak_B_per_px"] = static_cast<double>(nExtraBytes) / scan.m_dPixels;
+  double& dKept = BestMs()[{pszPass, nScan}];
+  dKept = dKept > 0 ? std::min(dKept, 1e3 * dBest) : 1e3 * dBest;
+}
+
+void BM_MeasuringPass(benchmark::State& state) { MeasureScan<CMeasuringPass>(state, "plain"); }
+void BM_FastMeasuringPass(benchmark::State& state) { MeasureScan<CFastMeasuringPass>(state, "fast"); }
+
+// With --benchmark_repetitions the minimum is the figure least disturbed by other work.
+void Configure(benchmark::internal::Benchmark* pBenchmark, std::initializer_list<int> scans) {
+  for (const int nScan : scans) pBenchmark->Arg(nScan);
+  pBenchmark->Unit(benchmark::kMillisecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+  });
 }
 
 }  // namespace
 
-// With --benchmark_repetitions the minimum is the figure least disturbed by other work.
-BENCHMARK(BM_MeasuringPass)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
-    ->Arg(25)
-    ->Unit(benchmark::kMillisecond)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+BENCHMARK(BM_MeasuringPass)->Apply([](benchmark::internal::Benchmark* p) { Configure(p, {1, 4, 10, 25, 110}); });
+BENCHMARK(BM_FastMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
+  Configure(p, {1, 4, 10, 25, 110, 212, 224, 248});
+});
 
-BENCHMARK_MAIN();
+// --heap=fresh (the default): every block of 1 MB or more is mapped fresh from the system and
+// given back when freed, as happens to the images of each scan the command-line grader
+// measures, so each pass pays for the page faults of its new images. --heap=kept: freed
+// memory stays with the process and later passes reuse it without faults.
+bool SetHeap(int& argc, char** argv) {
+  std::string strHeap = "fresh";
+  int nKept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--heap=", 7) == 0)
+      strHeap = argv[i] + 7;
+    else
+      argv[nKept++] = argv[i];
+  }
+  argc = nKept;
+  if (strHeap == "fresh") {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  } else if (strHeap == "kept") {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_MAX, 0);
+  } else {
+    std::fprintf(stderr, "--heap takes fresh or kept\n");
+    return false;
+  }
+  benchmark::AddCustomContext("heap", strHeap);
+  return true;
+}
+
+int main(int argc, char** argv) {
+  if (!SetHeap(argc, argv)) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // Both passes over the same scans in this run: least CPU time of one pass each.
+  bool bHeading = false;
+  for (const auto& [key, dPlainMs] : BestMs()) {
+    if (key.first != "plain") continue;
+    const auto it = BestMs().find({"fast", key.second});
+    if (it == BestMs().end()) continue;
+    if (!bHeading) {
+      std::printf("\n%-24s %12s %12s %8s\n", "scan", "plain ms", "fast ms", "ratio");
+      bHeading = true;
+    }
+    const CScanKind kind = KindOf(key.second);
+    char szName[64];
+    std::snprintf(szName, sizeof szName, "%.1f MP, frames %s", Scan(key.second).m_dPixels / 1e6, kind.m_pszFrames);
+    std::printf("%-24s %12.1f %12.1f %8.1f\n", szName, dPlainMs, it->second, dPlainMs / it->second);
+  }
+  return 0;
+}

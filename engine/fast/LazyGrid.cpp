@@ -54,6 +54,63 @@ int ResponseOf(float fSum, double dScale) {
   return static_cast<int>(dValue);
 }
 
+constexpr int LANES = CWholeKernel::LANES;
+
+// Block sums written for the compiler to turn into 16-bit vector arithmetic; with the weights
+// known it needs no multiplications.
+template <int W0, int W1, int W2, int W3, int W4, int W5, int W6, int W7, int W8>
+bool FixedBlock(const std::int16_t*, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+                std::int16_t* pSums, std::int16_t nStrong) {
+  std::int16_t sums[LANES];
+  for (int i = 0; i < LANES; ++i)
+    sums[i] = static_cast<std::int16_t>(W0 * a[i] + W1 * a[i + 1] + W2 * a[i + 2] + W3 * b[i] + W4 * b[i + 1] +
+                                        W5 * b[i + 2] + W6 * c[i] + W7 * c[i + 1] + W8 * c[i + 2]);
+  std::int16_t nAny = 0;
+  for (int i = 0; i < LANES; ++i) {
+    pSums[i] = sums[i];
+    nAny = static_cast<std::int16_t>(nAny | (sums[i] >= nStrong ? -1 : 0));
+  }
+  return nAny != 0;
+}
+
+bool AnyBlock(const std::int16_t* w, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
+              std::int16_t* pSums, std::int16_t nStrong) {
+  std::int16_t sums[LANES] = {};
+  const std::uint8_t* rows[3] = {a, b, c};
+  for (int k = 0; k < 3; ++k)
+    for (int l = 0; l < 3; ++l) {
+      const std::int16_t nWeight = w[3 * k + l];
+      if (nWeight == 0)
+        continue;
+      const std::uint8_t* p = rows[k] + l;
+      for (int i = 0; i < LANES; ++i)
+        sums[i] = static_cast<std::int16_t>(sums[i] + nWeight * p[i]);
+    }
+  std::int16_t nAny = 0;
+  for (int i = 0; i < LANES; ++i) {
+    pSums[i] = sums[i];
+    nAny = static_cast<std::int16_t>(nAny | (sums[i] >= nStrong ? -1 : 0));
+  }
+  return nAny != 0;
+}
+
+// The kernels of the bank, each with its own block function.
+struct CFixedKernel {
+  std::int16_t w[9];
+  bool (*pBlock)(const std::int16_t*, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::int16_t*,
+                 std::int16_t);
+};
+const CFixedKernel FIXED_KERNELS[] = {
+    {{-1, -1, -1, 1, -2, 1, 1, 1, 1}, FixedBlock<-1, -1, -1, 1, -2, 1, 1, 1, 1>},
+    {{1, 1, 1, 1, -2, 1, -1, -1, -1}, FixedBlock<1, 1, 1, 1, -2, 1, -1, -1, -1>},
+    {{-1, 1, 1, -1, -2, 1, -1, 1, 1}, FixedBlock<-1, 1, 1, -1, -2, 1, -1, 1, 1>},
+    {{1, 1, -1, 1, -2, -1, 1, 1, -1}, FixedBlock<1, 1, -1, 1, -2, -1, 1, 1, -1>},
+    {{0, 0, 0, 0, -1, 0, 0, 1, 0}, FixedBlock<0, 0, 0, 0, -1, 0, 0, 1, 0>},
+    {{0, 1, 0, 0, -1, 0, 0, 0, 0}, FixedBlock<0, 1, 0, 0, -1, 0, 0, 0, 0>},
+    {{0, 0, 0, 0, -1, 1, 0, 0, 0}, FixedBlock<0, 0, 0, 0, -1, 1, 0, 0, 0>},
+    {{0, 0, 0, 1, -1, 0, 0, 0, 0}, FixedBlock<0, 0, 0, 1, -1, 0, 0, 0, 0>},
+};
+
 }  // namespace
 
 CGrayLevels::CGrayLevels(const CStampImage& image) {
@@ -142,6 +199,22 @@ void CGrayRows::Extend(CSlot& slot, int nRow, int nFirst, int nEnd) {
     pBytes[c] = pSource[c * nStep];
 }
 
+void CGrayRows::ThreeRows(int nRow, int nFirst, int nEnd, const std::uint8_t* rows[3], int& nReadyFirst,
+                          int& nReadyEnd) {
+  nReadyFirst = 0;
+  nReadyEnd = m_gray.m_nCols;
+  for (int k = 0; k < 3; ++k) {
+    rows[k] = Row(nRow - 1 + k, nFirst, nEnd);
+    if (m_gray.m_nStep == 1)
+      continue;
+    const CSlot& slot = m_slots[(nRow - 1 + k) % 3];
+    if (nEnd <= slot.m_nHeadEnd)
+      nReadyEnd = std::min(nReadyEnd, slot.m_nHeadEnd);
+    else
+      nReadyFirst = std::max(nReadyFirst, slot.m_nTailBegin);
+  }
+}
+
 bool CWholeKernel::Fits(const CKernel& kernel) {
   if (kernel.m_nSize != 3)
     return false;
@@ -171,28 +244,11 @@ CWholeKernel::CWholeKernel(const CKernel& kernel, double dScale) {
     if (nValue > 100 && m_nStrong == INT_MAX)
       m_nStrong = nSum;
   }
-}
-
-int CWholeKernel::BlockSums(const std::uint8_t* pAbove, const std::uint8_t* pRow, const std::uint8_t* pBelow,
-                            std::int16_t* pSums) const {
-  // Written for the compiler to turn into 16-bit vector arithmetic.
-  std::int16_t sums[LANES] = {};
-  const std::uint8_t* rows[3] = {pAbove, pRow, pBelow};
-  for (int k = 0; k < 3; ++k)
-    for (int l = 0; l < 3; ++l) {
-      const std::int16_t w = m_w[3 * k + l];
-      if (w == 0)
-        continue;
-      const std::uint8_t* p = rows[k] + l;
-      for (int i = 0; i < LANES; ++i)
-        sums[i] = static_cast<std::int16_t>(sums[i] + w * p[i]);
-    }
-  std::int16_t nMax = sums[0];
-  for (int i = 0; i < LANES; ++i) {
-    pSums[i] = sums[i];
-    nMax = std::max(nMax, sums[i]);
-  }
-  return nMax;
+  m_nStrong16 = static_cast<std::int16_t>(std::min(m_nStrong, 32767));
+  m_pBlock = AnyBlock;
+  for (const CFixedKernel& fixed : FIXED_KERNELS)
+    if (std::equal(m_w, m_w + 9, fixed.w))
+      m_pBlock = fixed.pBlock;
 }
 
 int CResponses::Final(int nRow, int nColumn) const {

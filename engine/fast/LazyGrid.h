@@ -60,6 +60,10 @@ public:
     return slot.m_bytes.data();
   }
 
+  // Rows nRow - 1 to nRow + 1 with columns [nFirst, nEnd) of each ready; returns the columns
+  // ready in all three, which stay so until another row is asked for.
+  void ThreeRows(int nRow, int nFirst, int nEnd, const std::uint8_t* rows[3], int& nReadyFirst, int& nReadyEnd);
+
 private:
   struct CSlot {
     int m_nRow = -1;
@@ -85,9 +89,11 @@ public:
 
   static constexpr int LANES = 16;
   // Sums of LANES cells of one row from the three rows of gray levels around them, each
-  // pointer at the column left of the first cell. Returns the largest sum.
-  int BlockSums(const std::uint8_t* pAbove, const std::uint8_t* pRow, const std::uint8_t* pBelow,
-                std::int16_t* pSums) const;
+  // pointer at the column left of the first cell; true when a sum reaches m_nStrong.
+  bool StrongBlock(const std::uint8_t* pAbove, const std::uint8_t* pRow, const std::uint8_t* pBelow,
+                   std::int16_t* pSums) const {
+    return m_pBlock(m_w, pAbove, pRow, pBelow, pSums, m_nStrong16);
+  }
 
   std::int16_t m_w[9] = {};
   int m_nMaxSum = 0;
@@ -96,6 +102,10 @@ public:
   int m_nStrong = 0;
 
 private:
+  using BlockFunction = bool (*)(const std::int16_t* pWeights, const std::uint8_t* pAbove, const std::uint8_t* pRow,
+                                 const std::uint8_t* pBelow, std::int16_t* pSums, std::int16_t nStrong);
+  BlockFunction m_pBlock = nullptr;
+  std::int16_t m_nStrong16 = 0;  // m_nStrong within 16 bits: no sum reaches 32767
   std::vector<std::uint8_t> m_responses;
 };
 

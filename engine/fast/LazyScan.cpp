@@ -47,14 +47,6 @@ int ScanWhole(const CResponses& responses, int nSide, int nLine) {
   }
 }
 
-// Block sums of LANES cells of row nRow from column nFirst on; all of them interior cells.
-int RowBlock(CGrayRows& rows, const CWholeKernel& kernel, int nRow, int nFirst, std::int16_t* pSums) {
-  const int nFrom = nFirst - 1;
-  const int nEnd = nFirst + LANES + 1;
-  return kernel.BlockSums(rows.Row(nRow - 1, nFrom, nEnd) + nFrom, rows.Row(nRow, nFrom, nEnd) + nFrom,
-                          rows.Row(nRow + 1, nFrom, nEnd) + nFrom, pSums);
-}
-
 // One row of a left or right scan. Before the first strong response nothing happens at a
 // cell, so blocks without a sum strong enough are passed over whole.
 int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
@@ -65,11 +57,20 @@ int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
   if (y > gray.m_nRows - 2)
     return ScanWhole(responses, nSide, y);
   std::int16_t sums[LANES];
+  // The three gray rows around the row, and the columns ready in all of them.
+  const std::uint8_t* around[3] = {};
+  int nReadyFirst = 0;
+  int nReadyEnd = 0;
+  auto strongBlock = [&](int nFirst) {
+    if (nFirst - 1 < nReadyFirst || nFirst + LANES + 1 > nReadyEnd)
+      rows.ThreeRows(y, nFirst - 1, nFirst + LANES + 1, around, nReadyFirst, nReadyEnd);
+    return kernel.StrongBlock(around[0] + nFirst - 1, around[1] + nFirst - 1, around[2] + nFirst - 1, sums);
+  };
   if (nSide == SIDE_LEFT) {
     int i = 1;
     for (;;) {
       while (i + LANES - 1 < nHalf && i + LANES - 1 <= W - 2) {
-        if (RowBlock(rows, kernel, y, i, sums) < kernel.m_nStrong) {
+        if (!strongBlock(i)) {
           i += LANES;
           continue;
         }
@@ -91,7 +92,7 @@ int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
   for (;;) {
     while (i - (LANES - 1) > nHalf && i <= W - 2) {
       const int nFirst = i - (LANES - 1);
-      if (RowBlock(rows, kernel, y, nFirst, sums) < kernel.m_nStrong) {
+      if (!strongBlock(nFirst)) {
         i -= LANES;
         continue;
       }
@@ -191,8 +192,11 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
     y += nDirection;
   }
   std::int16_t sums[LANES];
+  const std::uint8_t* around[3] = {};
   for (; Inside(nSide, y, gray); y += nDirection) {
     bool bAny = false;
+    int nReadyFirst = 0;
+    int nReadyEnd = 0;
     for (CColumnState& state : states) {
       std::size_t nKept = 0;
       for (const int k : state.m_active) {
@@ -200,7 +204,10 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
         if (lanes == 0)
           continue;
         const CWholeKernel& kernel = state.m_responses.m_kernel;
-        if (RowBlock(rows, kernel, y, 1 + LANES * k, sums) >= kernel.m_nStrong)
+        const int x0 = 1 + LANES * k;
+        if (x0 - 1 < nReadyFirst || x0 + LANES + 1 > nReadyEnd)
+          rows.ThreeRows(y, x0 - 1, x0 + LANES + 1, around, nReadyFirst, nReadyEnd);
+        if (kernel.StrongBlock(around[0] + x0 - 1, around[1] + x0 - 1, around[2] + x0 - 1, sums))
           for (int nLane = 0; nLane < LANES; ++nLane)
             if ((lanes >> nLane & 1u) != 0 && sums[nLane] >= kernel.m_nStrong)
               visit(state, k, nLane, y);

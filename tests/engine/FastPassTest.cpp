@@ -244,6 +244,16 @@ TEST(FastPass, GrayLevelsAndResponsesEqualTheFilteredGridAtEveryCell) {
         const std::uint8_t* p = rows.Row(r, nFirst, nEnd);
         for (int c = nFirst; c < nEnd; ++c)
           ASSERT_EQ(p[c], grid.m_ppCells[r][c]) << r << "," << c;
+        // Three rows at once: every column said to be ready is.
+        if (r < 1 || r > grid.m_nRows - 2)
+          continue;
+        const std::uint8_t* three[3];
+        int nReadyFirst = 0, nReadyEnd = 0;
+        rows.ThreeRows(r, nFirst, nEnd, three, nReadyFirst, nReadyEnd);
+        ASSERT_TRUE(nReadyFirst <= nFirst && nEnd <= nReadyEnd);
+        for (int k = 0; k < 3; ++k)
+          for (int c = nReadyFirst; c < nReadyEnd; ++c)
+            ASSERT_EQ(three[k][c], grid.m_ppCells[r - 1 + k][c]) << r - 1 + k << "," << c;
       }
 
       for (int k = 0; k < 9; ++k)
@@ -272,15 +282,16 @@ TEST(FastPass, GrayLevelsAndResponsesEqualTheFilteredGridAtEveryCell) {
           for (int r = 1; r <= grid.m_nRows - 2; ++r)
             for (int c = 1; c + CWholeKernel::LANES - 1 <= grid.m_nCols - 2; ++c) {
               std::int16_t sums[CWholeKernel::LANES];
-              const int nMax = whole.BlockSums(rows.Row(r - 1, c - 1, c + 17) + c - 1, rows.Row(r, c - 1, c + 17) + c - 1,
-                                               rows.Row(r + 1, c - 1, c + 17) + c - 1, sums);
-              int nExpectedMax = INT16_MIN;
+              const bool bStrong = whole.StrongBlock(rows.Row(r - 1, c - 1, c + 17) + c - 1,
+                                                     rows.Row(r, c - 1, c + 17) + c - 1,
+                                                     rows.Row(r + 1, c - 1, c + 17) + c - 1, sums);
+              bool bExpected = false;
               for (int i = 0; i < CWholeKernel::LANES; ++i) {
                 ASSERT_EQ(sums[i], plain.Sum(r, c + i));
                 ASSERT_EQ(sums[i] >= whole.m_nStrong, filtered.m_ppCells[r][c + i] > 100);
-                nExpectedMax = std::max<int>(nExpectedMax, sums[i]);
+                bExpected = bExpected || filtered.m_ppCells[r][c + i] > 100;
               }
-              ASSERT_EQ(nMax, nExpectedMax);
+              ASSERT_EQ(bStrong, bExpected);
             }
         }
     }
