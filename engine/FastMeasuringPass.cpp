@@ -80,9 +80,10 @@ private:
   bool m_bEveryPoint = false;
 };
 
-// The free-form search of one side over the lazily filtered gray levels of the measured image.
+// The free-form search of one side over the lazily filtered gray levels of the measured image;
+// pScanned, when given, holds the points of the frame scan already made.
 void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGrayLevels& gray, int nSide,
-                             double dScale, double dStep) {
+                             double dScale, double dStep, const std::vector<CEdgePoint>* pScanned) {
   if (nSide < SIDE_LEFT || nSide > SIDE_BOTTOM)
     return;
   const CSideLines lines = LinesOfSide(m, bank, nSide);
@@ -94,8 +95,9 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
   // The frame responses, not despeckled, then the sums of their neighbours.
   const CWholeKernel frameKernel(*lines.pKernel, dScale);
   CScanJob job(frameKernel, false, nSide);
-  fastpass::RunScans(gray, {&job});
-  *lines.ppFrame = fastpass::MakeScannedLine(nSide, job.m_points);
+  if (pScanned == nullptr)
+    fastpass::RunScans(gray, {&job});
+  *lines.ppFrame = fastpass::MakeScannedLine(nSide, pScanned != nullptr ? *pScanned : job.m_points);
   CFeatureLine& frame = **lines.ppFrame;
   frame.m_strName = lines.pszName;
   const CResponses frameResponses(gray, frameKernel, false);
@@ -302,11 +304,30 @@ void CFastMeasuringPass::PrepareLines() {
   CScanJob topMargin(edgeTop, true, SIDE_TOP), bottomMargin(edgeBottom, true, SIDE_BOTTOM);
   CScanJob leftFrame(frameLeft, true, SIDE_LEFT), rightFrame(frameRight, true, SIDE_RIGHT);
   CScanJob topFrame(frameTop, true, SIDE_TOP), bottomFrame(frameBottom, true, SIDE_BOTTOM);
+  // The free-form search scans the frame responses without despeckling them: for the sides
+  // coded so, that scan is made here too, sharing the gray rows.
+  const CWholeKernel* frameKernels[4] = {&frameLeft, &frameRight, &frameTop, &frameBottom};
+  const int codeOfSide[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
+  std::vector<CScanJob> freeForm;
+  freeForm.reserve(4);
+  for (int nSide = 0; nSide < 4; ++nSide) {
+    m_bFreeFormScanned[nSide] = false;
+    if (m.m_chFrame[codeOfSide[nSide]] == 'F')
+      freeForm.emplace_back(*frameKernels[nSide], false, nSide);
+  }
+  std::vector<CScanJob*> jobs = {&leftMargin, &rightMargin, &topMargin, &bottomMargin,
+                                 &leftFrame,  &rightFrame,  &topFrame,  &bottomFrame};
+  for (CScanJob& job : freeForm)
+    jobs.push_back(&job);
   {
     const CGrayLevels gray(*m_pMeasuredImage);
-    fastpass::RunScans(gray, {&leftMargin, &rightMargin, &topMargin, &bottomMargin, &leftFrame, &rightFrame,
-                              &topFrame, &bottomFrame});
+    fastpass::RunScans(gray, jobs);
   }
+  for (CScanJob& job : freeForm) {
+    m_freeFormPoints[job.m_nSide] = std::move(job.m_points);
+    m_bFreeFormScanned[job.m_nSide] = true;
+  }
+  m_pFreeFormImage = m_pMeasuredImage.get();
 
   m.m_pLeftMargin = fastpass::MakeScannedLine(SIDE_LEFT, leftMargin.m_points);
   m.m_pLeftMargin->m_strName = "Left Margin";
@@ -349,8 +370,15 @@ void CFastMeasuringPass::FindFreeFormFrame(int nSide, double dScale, double dSte
         .FindFreeFormFrame(nSide, dScale, dStep);
     return;
   }
+  // The scan made by PrepareLines serves when it was made at this scale in the same image.
+  const bool bKnownSide = nSide >= SIDE_LEFT && nSide <= SIDE_BOTTOM;
+  const bool bScanned = bKnownSide && m_bFreeFormScanned[nSide] && dScale == 4.0 &&
+                        m_pFreeFormImage == m_pMeasuredImage.get();
   const CGrayLevels gray(*m_pMeasuredImage);
-  FindFreeFormFrameInGray(*m_pMeasurement, m_kernelBank, gray, nSide, dScale, dStep);
+  FindFreeFormFrameInGray(*m_pMeasurement, m_kernelBank, gray, nSide, dScale, dStep,
+                          bScanned ? &m_freeFormPoints[nSide] : nullptr);
+  if (bKnownSide)
+    m_bFreeFormScanned[nSide] = false;
 }
 
 void CFastMeasuringPass::FindPerforations() {

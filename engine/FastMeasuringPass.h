@@ -9,6 +9,7 @@
 #include "PixelGrid.h"
 
 #include <memory>
+#include <vector>
 
 class CStampImage;
 
@@ -37,4 +38,10 @@ private:
   std::unique_ptr<CMeasurement>& m_pMeasurement;
   std::unique_ptr<CStampImage>& m_pMeasuredImage;
   std::unique_ptr<CStampImage>& m_pPerfImage;
+
+  // The free-form sides' frame scans (frame responses, not despeckled), made in the same sweep
+  // as the other scans and used once by the search of their side.
+  std::vector<CEdgePoint> m_freeFormPoints[4];
+  bool m_bFreeFormScanned[4] = {false, false, false, false};
+  const CStampImage* m_pFreeFormImage = nullptr;
 };
