@@ -6,4 +6,4 @@ cd "$(dirname "$0")"
 ./tools/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
-ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)" --timeout 900
+ctest --output-on-failure --parallel "$(nproc 2>/dev/null || echo 2)" --timeout 300

@@ -52,7 +52,8 @@ TEST_F(FrameTest, MenuMatchesTheResource) {
   EXPECT_EQ(items, QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl-R", "-",
                                 "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
                                 "Save &Perf. Image as\tCtrl+G", "-", "&Print Certificate\tCtrl+P",
-                                "Print Pre&view\tCtrl+V", "P&rint Setup...", "-", "-", "E&xit"}));
+                                "Print Pre&view\tCtrl+V", "P&rint Setup...", "&Export Certificate as PDF...",
+                                "-", "-", "E&xit"}));
 }
 
 TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys) {

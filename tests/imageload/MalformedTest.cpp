@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,7 +93,8 @@ CBytes Bmp(int nBits, int nCompression, const CBytes& data, std::initializer_lis
 
 // A TGA header for a 2 x 2 image of a type and depth, followed by data.
 CBytes Tga(int nType, int nDepth, const CBytes& data, int nMapFirst = 0, int nMapLength = 0) {
-  CBytes b(18, 0);
+  const std::size_t nMapBytes = static_cast<std::size_t>(nMapLength) * 3;
+  CBytes b(18 + nMapBytes + data.size(), 0);
   b[1] = nMapLength ? 1 : 0;
   b[2] = static_cast<std::uint8_t>(nType);
   Put16(b, 3, static_cast<unsigned>(nMapFirst));
@@ -100,8 +103,8 @@ CBytes Tga(int nType, int nDepth, const CBytes& data, int nMapFirst = 0, int nMa
   Put16(b, 12, 2);
   Put16(b, 14, 2);
   b[16] = static_cast<std::uint8_t>(nDepth);
-  b.insert(b.end(), static_cast<std::size_t>(nMapLength) * 3, 0x40);
-  b.insert(b.end(), data.begin(), data.end());
+  std::fill_n(b.begin() + 18, nMapBytes, std::uint8_t{0x40});
+  std::copy(data.begin(), data.end(), b.begin() + 18 + static_cast<std::ptrdiff_t>(nMapBytes));
   return b;
 }
 
