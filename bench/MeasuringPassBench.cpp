@@ -88,9 +88,10 @@ CSampleSpec BenchSpec(const CScanKind& kind) {
   spec.m_dPaperHeightMm = kind.m_dPaperHeightMm;
   spec.m_dBackgroundMm = 3;
   const double dAreaMm2 = (spec.m_dPaperWidthMm + 6) * (spec.m_dPaperHeightMm + 6);
-  spec.m_nDpi = kind.m_dMegapixels > 0
-                    ? static_cast<int>(std::lround(25.4 * std::sqrt(kind.m_dMegapixels * 1e6 / dAreaMm2)))
-                    : kind.m_nDpi;
+  spec.m_nDpi =
+      kind.m_dMegapixels > 0
+          ? static_cast<int>(std::lround(25.4 * std::sqrt(kind.m_dMegapixels * 1e6 / dAreaMm2)))
+          : kind.m_nDpi;
   const double dMargins[4] = {2.0, 1.6, 2.4, 1.8};
   for (int i = 0; i < 4; ++i) spec.m_dMarginMm[i] = dMargins[i];
   std::memcpy(spec.m_chFrame, kind.m_pszFrames, 4);
@@ -156,7 +157,8 @@ CBenchScan& Scan(int nScan) {
     pScan->m_kind = KindOf(nScan);
     CStampImage scan;
     CSampleTruth truth;
-    if (!RenderSampleScan(BenchSpec(pScan->m_kind), scan, truth) || !MakeWorkingImage(scan, pScan->m_working))
+    if (!RenderSampleScan(BenchSpec(pScan->m_kind), scan, truth) ||
+        !MakeWorkingImage(scan, pScan->m_working))
       std::abort();
     pScan->m_dPixels = static_cast<double>(truth.m_nWidth) * truth.m_nHeight;
     double dBest = HUGE_VAL;
@@ -213,19 +215,24 @@ void MeasureScan(benchmark::State& state, const char* pszPass) {
 }
 
 void BM_MeasuringPass(benchmark::State& state) { MeasureScan<CMeasuringPass>(state, "plain"); }
-void BM_FastMeasuringPass(benchmark::State& state) { MeasureScan<CFastMeasuringPass>(state, "fast"); }
+void BM_FastMeasuringPass(benchmark::State& state) {
+  MeasureScan<CFastMeasuringPass>(state, "fast");
+}
 
 // With --benchmark_repetitions the minimum is the figure least disturbed by other work.
 void Configure(benchmark::internal::Benchmark* pBenchmark, std::initializer_list<int> scans) {
   for (const int nScan : scans) pBenchmark->Arg(nScan);
-  pBenchmark->Unit(benchmark::kMillisecond)->ComputeStatistics("min", [](const std::vector<double>& v) {
-    return *std::min_element(v.begin(), v.end());
-  });
+  pBenchmark->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) {
+        return *std::min_element(v.begin(), v.end());
+      });
 }
 
 }  // namespace
 
-BENCHMARK(BM_MeasuringPass)->Apply([](benchmark::internal::Benchmark* p) { Configure(p, {1, 4, 10, 25, 110}); });
+BENCHMARK(BM_MeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
+  Configure(p, {1, 4, 10, 25, 110});
+});
 BENCHMARK(BM_FastMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
   Configure(p, {1, 4, 10, 25, 110, 212, 224, 248});
 });
@@ -276,7 +283,8 @@ int main(int argc, char** argv) {
     }
     const CScanKind kind = KindOf(key.second);
     char szName[64];
-    std::snprintf(szName, sizeof szName, "%.1f MP, frames %s", Scan(key.second).m_dPixels / 1e6, kind.m_pszFrames);
+    std::snprintf(szName, sizeof szName, "%.1f MP, frames %s", Scan(key.second).m_dPixels / 1e6,
+                  kind.m_pszFrames);
     std::printf("%-24s %12.1f %12.1f %8.1f\n", szName, dPlainMs, it->second, dPlainMs / it->second);
   }
   return 0;

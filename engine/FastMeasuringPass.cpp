@@ -26,10 +26,16 @@ struct CSideLines {
 
 CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
   switch (nSide) {
-    case SIDE_LEFT: return {&m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", true};
-    case SIDE_RIGHT: return {&m.m_pRightFrame, m.m_pRightMargin.get(), bank.m_pFrameRight.get(), "Right Frame", false};
-    case SIDE_TOP: return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", true};
-    default: return {&m.m_pBottomFrame, m.m_pBottomMargin.get(), bank.m_pFrameBottom.get(), "Bottom Frame", false};
+    case SIDE_LEFT:
+      return {&m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", true};
+    case SIDE_RIGHT:
+      return {&m.m_pRightFrame, m.m_pRightMargin.get(), bank.m_pFrameRight.get(), "Right Frame",
+              false};
+    case SIDE_TOP:
+      return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", true};
+    default:
+      return {&m.m_pBottomFrame, m.m_pBottomMargin.get(), bank.m_pFrameBottom.get(), "Bottom Frame",
+              false};
   }
 }
 
@@ -38,8 +44,9 @@ CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
 // line's own TouchesLine; the window is far wider than its rounding, so no touching point is
 // missed. With slopes so steep that rounding could matter every point is tested every step.
 class CTouchIndex {
-public:
-  CTouchIndex(const CFeatureLine& frame, const std::vector<int>& candidates, double a) : m_frame(frame) {
+ public:
+  CTouchIndex(const CFeatureLine& frame, const std::vector<int>& candidates, double a)
+      : m_frame(frame) {
     const double dOffset = frame.m_nSide == SIDE_LEFT || frame.m_nSide == SIDE_TOP ? 0.5 : -0.5;
     for (const int i : candidates) {
       const CEdgePoint& q = frame.m_pPoints[static_cast<std::size_t>(i)];
@@ -66,14 +73,15 @@ public:
     return false;
   }
 
-private:
+ private:
   static constexpr double WINDOW = 0.5;
   struct CEntry {
     double dCentre;
     int nPoint;
   };
   bool Touches(const CEntry& entry, double a, double p) const {
-    return m_frame.TouchesLine(m_frame.m_pPoints[static_cast<std::size_t>(entry.nPoint)], 0.1, a, p);
+    return m_frame.TouchesLine(m_frame.m_pPoints[static_cast<std::size_t>(entry.nPoint)], 0.1, a,
+                               p);
   }
   const CFeatureLine& m_frame;
   std::vector<CEntry> m_entries;
@@ -82,8 +90,9 @@ private:
 
 // The free-form search of one side over the lazily filtered gray levels of the measured image;
 // pScanned, when given, holds the points of the frame scan already made.
-void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGrayLevels& gray, int nSide,
-                             double dScale, double dStep, const std::vector<CEdgePoint>* pScanned) {
+void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGrayLevels& gray,
+                             int nSide, double dScale, double dStep,
+                             const std::vector<CEdgePoint>* pScanned) {
   if (nSide < SIDE_LEFT || nSide > SIDE_BOTTOM)
     return;
   const CSideLines lines = LinesOfSide(m, bank, nSide);
@@ -114,16 +123,20 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
 
   switch (nSide) {
     case SIDE_LEFT:
-      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(),
+                 m.m_pBottomMargin.get());
       break;
     case SIDE_RIGHT:
-      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame, m.m_pBottomMargin.get());
+      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame,
+                 m.m_pBottomMargin.get());
       break;
     case SIDE_TOP:
-      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(),
+                 m.m_pBottomFrame.get());
       break;
     default:
-      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), &frame);
+      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
+                 &frame);
       break;
   }
 
@@ -137,7 +150,8 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
   std::vector<int> candidates;
   for (int i = 0; i < frame.m_nCount; ++i) {
     const CEdgePoint& q = frame.m_pPoints[static_cast<std::size_t>(i)];
-    if (q.m_nY >= 0 && q.m_nY < gray.m_nRows && q.m_nX >= 0 && q.m_nX < gray.m_nCols && neighbourSum(q.m_nY, q.m_nX) != 0)
+    if (q.m_nY >= 0 && q.m_nY < gray.m_nRows && q.m_nX >= 0 && q.m_nX < gray.m_nCols &&
+        neighbourSum(q.m_nY, q.m_nX) != 0)
       candidates.push_back(i);
   }
 
@@ -166,12 +180,14 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
   frame.m_dSpread = 0.0;
   frame.m_dCorrelation = -2.0;
   frame.m_bSearchLimited = !bTouched;
-  frame.m_bFitDefined = !bWild && M.m_bFitDefined && std::isfinite(frame.m_dPosition) && std::isfinite(p) && std::isfinite(a);
+  frame.m_bFitDefined = !bWild && M.m_bFitDefined && std::isfinite(frame.m_dPosition) &&
+                        std::isfinite(p) && std::isfinite(a);
 }
 
 }  // namespace
 
-CFastMeasuringPass::CFastMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
+CFastMeasuringPass::CFastMeasuringPass(const CStampImage& workingImage,
+                                       const CKernelBank& kernelBank,
                                        std::unique_ptr<CMeasurement>& pMeasurement,
                                        std::unique_ptr<CStampImage>& pMeasuredImage,
                                        std::unique_ptr<CStampImage>& pPerfImage)
@@ -182,9 +198,10 @@ CFastMeasuringPass::CFastMeasuringPass(const CStampImage& workingImage, const CK
       m_pPerfImage(pPerfImage) {}
 
 bool CFastMeasuringPass::CanMeasure(const CKernelBank& bank) {
-  const CKernel* kernels[9] = {bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(), bank.m_pEdgeLeft.get(),
-                               bank.m_pEdgeRight.get(),  bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
-                               bank.m_pFrameRight.get(), bank.m_pFrameLeft.get(),  bank.m_pNeighbours.get()};
+  const CKernel* kernels[9] = {
+      bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(),  bank.m_pEdgeLeft.get(),
+      bank.m_pEdgeRight.get(),  bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
+      bank.m_pFrameRight.get(), bank.m_pFrameLeft.get(),   bank.m_pNeighbours.get()};
   for (const CKernel* pKernel : kernels)
     if (pKernel == nullptr || !CWholeKernel::Fits(*pKernel))
       return false;
@@ -193,15 +210,19 @@ bool CFastMeasuringPass::CanMeasure(const CKernelBank& bank) {
 
 int CFastMeasuringPass::Measure() {
   if (!CanMeasure(m_kernelBank))
-    return CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage).Measure();
+    return CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage,
+                          m_pPerfImage)
+        .Measure();
 
   // From here on the steps of the plain pass, in its order.
   PrepareLines();
   CMeasurement& m = *m_pMeasurement;
   m.ClipMargins();
 
-  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(), m.m_pBottomMargin.get()};
-  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(), m.m_pBottomFrame.get()};
+  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(),
+                              m.m_pBottomMargin.get()};
+  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(),
+                             m.m_pBottomFrame.get()};
   const int codeOfSlot[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
   const int inwards[4] = {+1, -1, +1, -1};
   const char letters[4] = {'L', 'R', 'T', 'B'};
@@ -238,21 +259,25 @@ int CFastMeasuringPass::Measure() {
     if (chCode == 'P' && frames[s]->m_dSpread > 1.0)
       frames[s]->KeepSide(-inwards[s]);
     frames[s]->DropOutliers(0.92);
-    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(), m.m_pBottomFrame.get());
+    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(),
+               m.m_pBottomFrame.get());
   }
 
   for (int s = 0; s < 4; ++s) {
     if (m.m_chFrame[codeOfSlot[s]] != 'O')
       continue;
     if (s == 0 || s == 1)
-      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(),
+                 m.m_pBottomMargin.get());
     else
-      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
+                 m.m_pBottomFrame.get());
     frames[s]->m_dSlope = margins[s]->m_dSlope;
     frames[s]->m_bFitDefined = frames[s]->m_bFitDefined && margins[s]->m_bFitDefined;
   }
 
-  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame, &m.m_pBottomFrame};
+  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame,
+                                                  &m.m_pBottomFrame};
   const char* frameNames[4] = {"Left Frame", "Right Frame", "Top Frame", "Bottom Frame"};
   for (int s = 0; s < 4; ++s) {
     if (m.m_chFrame[codeOfSlot[s]] != 'N')
@@ -267,7 +292,8 @@ int CFastMeasuringPass::Measure() {
 
 void CFastMeasuringPass::PrepareLines() {
   if (!CanMeasure(m_kernelBank)) {
-    CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage).PrepareLines();
+    CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage)
+        .PrepareLines();
     return;
   }
   m_pMeasuredImage = std::make_unique<CStampImage>();
@@ -383,5 +409,6 @@ void CFastMeasuringPass::FindFreeFormFrame(int nSide, double dScale, double dSte
 
 void CFastMeasuringPass::FindPerforations() {
   // Linear in the points: the plain step is already as fast as it gets.
-  CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage).FindPerforations();
+  CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage)
+      .FindPerforations();
 }

@@ -14,7 +14,7 @@
 class CStampImage;
 
 class CFastMeasuringPass {
-public:
+ public:
   CFastMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
                      std::unique_ptr<CMeasurement>& pMeasurement,
                      std::unique_ptr<CStampImage>& pMeasuredImage,
@@ -32,7 +32,7 @@ public:
   // (3 x 3 with small whole weights); Measure then runs the plain pass.
   static bool CanMeasure(const CKernelBank& kernelBank);
 
-private:
+ private:
   const CStampImage& m_workingImage;
   const CKernelBank& m_kernelBank;
   std::unique_ptr<CMeasurement>& m_pMeasurement;

@@ -13,12 +13,14 @@ namespace fastpass {
 namespace {
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 // The gray level of pixel c of a stored row, as the grid reads it.
-int DecodePixel(const std::uint8_t* pRow, int c, int nBitCount, const std::uint8_t* pColorTable, int nColors) {
+int DecodePixel(const std::uint8_t* pRow, int c, int nBitCount, const std::uint8_t* pColorTable,
+                int nColors) {
   switch (nBitCount) {
     case 1:
     case 4: {
@@ -26,19 +28,15 @@ int DecodePixel(const std::uint8_t* pRow, int c, int nBitCount, const std::uint8
                                         : (pRow[c / 8] >> (7 - c % 8)) & 1;
       return nIndex < nColors ? pColorTable[4 * nIndex + 2] : 0;
     }
-    case 8:
-      return pRow[c];
+    case 8: return pRow[c];
     case 16: {
       const int nPixel = pRow[2 * c] | pRow[2 * c + 1] << 8;
       const int nFive = (nPixel >> 10) & 0x1F;
       return nFive << 3 | nFive >> 2;
     }
-    case 24:
-      return pRow[3 * c + 2];
-    case 32:
-      return pRow[4 * c];
-    default:
-      return 0;
+    case 24: return pRow[3 * c + 2];
+    case 32: return pRow[4 * c];
+    default: return 0;
   }
 }
 
@@ -56,8 +54,8 @@ int ResponseOf(float fSum, double dScale) {
 
 // Gray levels n bytes apart into consecutive bytes. Where the processor has them, vector
 // shuffles gather a row of 24- or 32-bit pixels ten times as fast as byte by byte.
-[[gnu::target_clones("avx2", "default")]] void CopyGray(const std::uint8_t* pSource, int nStep, std::uint8_t* pBytes,
-                                                      int nCount) {
+[[gnu::target_clones("avx2", "default")]] void CopyGray(const std::uint8_t* pSource, int nStep,
+                                                        std::uint8_t* pBytes, int nCount) {
   switch (nStep) {
     case 3:
       for (int i = 0; i < nCount; ++i)
@@ -79,12 +77,13 @@ constexpr int LANES = CWholeKernel::LANES;
 // Block sums written for the compiler to turn into 16-bit vector arithmetic; with the weights
 // known it needs no multiplications.
 template <int W0, int W1, int W2, int W3, int W4, int W5, int W6, int W7, int W8>
-bool FixedBlock(const std::int16_t*, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-                std::int16_t* pSums, std::int16_t nStrong) {
+bool FixedBlock(const std::int16_t*, const std::uint8_t* a, const std::uint8_t* b,
+                const std::uint8_t* c, std::int16_t* pSums, std::int16_t nStrong) {
   std::int16_t sums[LANES];
   for (int i = 0; i < LANES; ++i)
-    sums[i] = static_cast<std::int16_t>(W0 * a[i] + W1 * a[i + 1] + W2 * a[i + 2] + W3 * b[i] + W4 * b[i + 1] +
-                                        W5 * b[i + 2] + W6 * c[i] + W7 * c[i + 1] + W8 * c[i + 2]);
+    sums[i] = static_cast<std::int16_t>(W0 * a[i] + W1 * a[i + 1] + W2 * a[i + 2] + W3 * b[i] +
+                                        W4 * b[i + 1] + W5 * b[i + 2] + W6 * c[i] + W7 * c[i + 1] +
+                                        W8 * c[i + 2]);
   std::int16_t nAny = 0;
   for (int i = 0; i < LANES; ++i) {
     pSums[i] = sums[i];
@@ -93,8 +92,8 @@ bool FixedBlock(const std::int16_t*, const std::uint8_t* a, const std::uint8_t* 
   return nAny != 0;
 }
 
-bool AnyBlock(const std::int16_t* w, const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c,
-              std::int16_t* pSums, std::int16_t nStrong) {
+bool AnyBlock(const std::int16_t* w, const std::uint8_t* a, const std::uint8_t* b,
+              const std::uint8_t* c, std::int16_t* pSums, std::int16_t nStrong) {
   std::int16_t sums[LANES] = {};
   const std::uint8_t* rows[3] = {a, b, c};
   for (int k = 0; k < 3; ++k)
@@ -117,8 +116,8 @@ bool AnyBlock(const std::int16_t* w, const std::uint8_t* a, const std::uint8_t* 
 // The kernels of the bank, each with its own block function.
 struct CFixedKernel {
   std::int16_t w[9];
-  bool (*pBlock)(const std::int16_t*, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*, std::int16_t*,
-                 std::int16_t);
+  bool (*pBlock)(const std::int16_t*, const std::uint8_t*, const std::uint8_t*, const std::uint8_t*,
+                 std::int16_t*, std::int16_t);
 };
 const CFixedKernel FIXED_KERNELS[] = {
     {{-1, -1, -1, 1, -2, 1, 1, 1, 1}, FixedBlock<-1, -1, -1, 1, -2, 1, 1, 1, 1>},
@@ -148,11 +147,13 @@ CGrayLevels::CGrayLevels(const CStampImage& image) {
   const int nBitCount = image.GetBitCount();
   const int nColors = image.GetColorCount();
   const std::size_t nBlockSize = DibSize(hDib);
-  const std::size_t nBitsOffset = DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
-  const bool bSound = nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
-                      nColors >= 0 && nRowBytes > 0 &&
-                      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
-                      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
+  const std::size_t nBitsOffset =
+      DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
+  const bool bSound =
+      nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
+      nColors >= 0 && nRowBytes > 0 &&
+      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
+      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
   if (!bSound)
     return;
   m_nRows = nHeight;
@@ -160,7 +161,9 @@ CGrayLevels::CGrayLevels(const CStampImage& image) {
   m_rows.resize(static_cast<std::size_t>(m_nRows));
   const std::uint8_t* pColorTable = pBlock + DIB_HEADERS;
   const std::uint8_t* pBits = pBlock + nBitsOffset;
-  auto storedRow = [&](int r) { return pBits + static_cast<std::size_t>(m_nRows - 1 - r) * nRowBytes; };
+  auto storedRow = [&](int r) {
+    return pBits + static_cast<std::size_t>(m_nRows - 1 - r) * nRowBytes;
+  };
   if (nBitCount == 8 || nBitCount == 24 || nBitCount == 32) {
     m_nStep = nBitCount / 8;
     const int nOffset = nBitCount == 24 ? 2 : 0;  // red of 24 bits, blue of 32 bits
@@ -169,7 +172,8 @@ CGrayLevels::CGrayLevels(const CStampImage& image) {
     return;
   }
   m_nStep = 1;
-  m_pDecoded = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
+  m_pDecoded =
+      std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
   for (int r = 0; r < m_nRows; ++r) {
     std::uint8_t* pOut = m_pDecoded.get() + static_cast<std::size_t>(r) * m_nCols;
     const std::uint8_t* pRow = storedRow(r);
@@ -217,8 +221,8 @@ void CGrayRows::Extend(CSlot& slot, int nRow, int nFirst, int nEnd) {
            slot.m_bytes.data() + nFrom, nTo - nFrom);
 }
 
-void CGrayRows::ThreeRows(int nRow, int nFirst, int nEnd, const std::uint8_t* rows[3], int& nReadyFirst,
-                          int& nReadyEnd) {
+void CGrayRows::ThreeRows(int nRow, int nFirst, int nEnd, const std::uint8_t* rows[3],
+                          int& nReadyFirst, int& nReadyEnd) {
   nReadyFirst = 0;
   nReadyEnd = m_gray.m_nCols;
   for (int k = 0; k < 3; ++k) {

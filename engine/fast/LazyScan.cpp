@@ -64,7 +64,8 @@ int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
   auto strongBlock = [&](int nFirst) {
     if (nFirst - 1 < nReadyFirst || nFirst + LANES + 1 > nReadyEnd)
       rows.ThreeRows(y, nFirst - 1, nFirst + LANES + 1, around, nReadyFirst, nReadyEnd);
-    return kernel.StrongBlock(around[0] + nFirst - 1, around[1] + nFirst - 1, around[2] + nFirst - 1, sums);
+    return kernel.StrongBlock(around[0] + nFirst - 1, around[1] + nFirst - 1,
+                              around[2] + nFirst - 1, sums);
   };
   if (nSide == SIDE_LEFT) {
     int i = 1;
@@ -160,10 +161,11 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
   };
   std::vector<CColumnState> states;
   for (const CScanJob* pJob : jobs) {
-    CColumnState state{CResponses(gray, *pJob->m_pKernel, pJob->m_bDespeckle),
-                       std::vector<int>(static_cast<std::size_t>(W > 0 ? W : 0), -1),
-                       std::vector<std::uint32_t>(static_cast<std::size_t>(nChunks), (1u << LANES) - 1),
-                       {}};
+    CColumnState state{
+        CResponses(gray, *pJob->m_pKernel, pJob->m_bDespeckle),
+        std::vector<int>(static_cast<std::size_t>(W > 0 ? W : 0), -1),
+        std::vector<std::uint32_t>(static_cast<std::size_t>(nChunks), (1u << LANES) - 1),
+        {}};
     for (int k = 0; k < nChunks; ++k)
       state.m_active.push_back(k);
     for (int x = 1 + LANES * nChunks; x <= W - 1; ++x)
@@ -178,7 +180,8 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
     const int v = state.m_responses.Final(y, x);
     if (v <= 100)
       return;
-    state.m_at[static_cast<std::size_t>(x)] = Continue(state.m_responses, nSide, x, y + nDirection, v, y);
+    state.m_at[static_cast<std::size_t>(x)] =
+        Continue(state.m_responses, nSide, x, y + nDirection, v, y);
     state.m_lanes[static_cast<std::size_t>(k)] &= ~(1u << nLane);
   };
 

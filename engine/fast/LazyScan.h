@@ -13,7 +13,7 @@ namespace fastpass {
 
 // One scan: a kernel's responses (despeckled or not) scanned for one side.
 class CScanJob {
-public:
+ public:
   CScanJob(const CWholeKernel& kernel, bool bDespeckle, int nSide)
       : m_pKernel(&kernel), m_bDespeckle(bDespeckle), m_nSide(nSide) {}
 

@@ -27,7 +27,9 @@ using fastpass::CResponses;
 using fastpass::CWholeKernel;
 
 // Doubles compare by their bits, so that a NaN equals the same NaN and 0 differs from -0.
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
 
 void ExpectSameLine(const CFeatureLine* pPlain, const CFeatureLine* pFast, const char* pszSlot) {
   SCOPED_TRACE(pszSlot);
@@ -55,11 +57,13 @@ void ExpectSameLine(const CFeatureLine* pPlain, const CFeatureLine* pFast, const
     const CEdgePoint& p = a.m_pPoints[static_cast<std::size_t>(i)];
     const CEdgePoint& q = b.m_pPoints[static_cast<std::size_t>(i)];
     ASSERT_TRUE(p.m_nX == q.m_nX && p.m_nY == q.m_nY && p.m_nMark == q.m_nMark)
-        << "point " << i << ": " << p.m_nX << "," << p.m_nY << " against " << q.m_nX << "," << q.m_nY;
+        << "point " << i << ": " << p.m_nX << "," << p.m_nY << " against " << q.m_nX << ","
+        << q.m_nY;
   }
 }
 
-void ExpectSameRow(const CPerfRow* pPlain, const CPerfRow* pFast, const CFeatureLine* pLine, const char* pszSlot) {
+void ExpectSameRow(const CPerfRow* pPlain, const CPerfRow* pFast, const CFeatureLine* pLine,
+                   const char* pszSlot) {
   SCOPED_TRACE(pszSlot);
   ASSERT_EQ(pPlain == nullptr, pFast == nullptr);
   if (pPlain == nullptr)
@@ -68,8 +72,10 @@ void ExpectSameRow(const CPerfRow* pPlain, const CPerfRow* pFast, const CFeature
   EXPECT_PRED2(SameBits, pPlain->m_dPitch, pFast->m_dPitch);
   // The arrays are as long as the perforation line the row was built from.
   for (int i = 0; pLine != nullptr && i < pLine->m_nCount; ++i) {
-    EXPECT_PRED2(SameBits, pPlain->m_pCentres[static_cast<std::size_t>(i)], pFast->m_pCentres[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(pPlain->m_pCounts[static_cast<std::size_t>(i)], pFast->m_pCounts[static_cast<std::size_t>(i)]);
+    EXPECT_PRED2(SameBits, pPlain->m_pCentres[static_cast<std::size_t>(i)],
+                 pFast->m_pCentres[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(pPlain->m_pCounts[static_cast<std::size_t>(i)],
+              pFast->m_pCounts[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -114,16 +120,18 @@ void ExpectSameMeasurement(const CBoth& both) {
   ExpectSameLine(a.m_pTopPerf.get(), b.m_pTopPerf.get(), "top perf");
   ExpectSameLine(a.m_pBottomPerf.get(), b.m_pBottomPerf.get(), "bottom perf");
   ExpectSameRow(a.m_pLeftPerfRow.get(), b.m_pLeftPerfRow.get(), a.m_pLeftPerf.get(), "left row");
-  ExpectSameRow(a.m_pRightPerfRow.get(), b.m_pRightPerfRow.get(), a.m_pRightPerf.get(), "right row");
+  ExpectSameRow(a.m_pRightPerfRow.get(), b.m_pRightPerfRow.get(), a.m_pRightPerf.get(),
+                "right row");
   ExpectSameRow(a.m_pTopPerfRow.get(), b.m_pTopPerfRow.get(), a.m_pTopPerf.get(), "top row");
-  ExpectSameRow(a.m_pBottomPerfRow.get(), b.m_pBottomPerfRow.get(), a.m_pBottomPerf.get(), "bottom row");
+  ExpectSameRow(a.m_pBottomPerfRow.get(), b.m_pBottomPerfRow.get(), a.m_pBottomPerf.get(),
+                "bottom row");
   ExpectSameImage(both.pPlainMeasured.get(), both.pFastMeasured.get(), "measured image");
   ExpectSameImage(both.pPlainPerf.get(), both.pFastPerf.get(), "perforation image");
 }
 
 // Both passes over the same working image with the same codes (none: the defaults).
-void MeasureBoth(const CStampImage& working, const char* pszEdges, const char* pszFrames, const CKernelBank& bank,
-                 CBoth& both) {
+void MeasureBoth(const CStampImage& working, const char* pszEdges, const char* pszFrames,
+                 const CKernelBank& bank, CBoth& both) {
   for (auto* ppMeasurement : {&both.pPlain, &both.pFast}) {
     if (*ppMeasurement || pszEdges == nullptr)
       continue;
@@ -131,8 +139,12 @@ void MeasureBoth(const CStampImage& working, const char* pszEdges, const char* p
     std::memcpy((*ppMeasurement)->m_chEdge, pszEdges, 4);
     std::memcpy((*ppMeasurement)->m_chFrame, pszFrames, 4);
   }
-  EXPECT_EQ(CMeasuringPass(working, bank, both.pPlain, both.pPlainMeasured, both.pPlainPerf).Measure(), 1);
-  EXPECT_EQ(CFastMeasuringPass(working, bank, both.pFast, both.pFastMeasured, both.pFastPerf).Measure(), 1);
+  EXPECT_EQ(
+      CMeasuringPass(working, bank, both.pPlain, both.pPlainMeasured, both.pPlainPerf).Measure(),
+      1);
+  EXPECT_EQ(
+      CFastMeasuringPass(working, bank, both.pFast, both.pFastMeasured, both.pFastPerf).Measure(),
+      1);
 }
 
 // Writes gray level g at (x, y) in the image's depth: 1 and 4 bits through the gray colour
@@ -148,14 +160,14 @@ void PutGray(CStampImage& image, int x, int y, int g, unsigned nOther) {
       break;
     }
     case 4:
-      *p = static_cast<std::uint8_t>(x % 2 == 0 ? (*p & 0x0F) | (g >> 4) << 4 : (*p & 0xF0) | g >> 4);
+      *p = static_cast<std::uint8_t>(x % 2 == 0 ? (*p & 0x0F) | (g >> 4) << 4
+                                                : (*p & 0xF0) | g >> 4);
       break;
-    case 8:
-      *p = static_cast<std::uint8_t>(g);
-      break;
+    case 8: *p = static_cast<std::uint8_t>(g); break;
     case 16: {
       const int nFive = g >> 3;
-      const int nPixel = nFive << 10 | (nOther & 0x1F) << 5 | (nOther >> 5 & 0x1F) | (nOther & 0x100) << 7;
+      const int nPixel =
+          nFive << 10 | (nOther & 0x1F) << 5 | (nOther >> 5 & 0x1F) | (nOther & 0x100) << 7;
       p[0] = static_cast<std::uint8_t>(nPixel);
       p[1] = static_cast<std::uint8_t>(nPixel >> 8);
       break;
@@ -183,7 +195,8 @@ void FillRandom(CStampImage& image, unsigned nSeed) {
   std::vector<int> gray(static_cast<std::size_t>(W) * H, static_cast<int>(random() % 40));
   for (int nBlock = 0; nBlock < 6; ++nBlock) {
     const int x0 = static_cast<int>(random() % W), y0 = static_cast<int>(random() % H);
-    const int x1 = x0 + 1 + static_cast<int>(random() % W), y1 = y0 + 1 + static_cast<int>(random() % H);
+    const int x1 = x0 + 1 + static_cast<int>(random() % W),
+              y1 = y0 + 1 + static_cast<int>(random() % H);
     const int g = static_cast<int>(random() % 256);
     for (int y = y0; y < std::min(y1, H); ++y)
       for (int x = x0; x < std::min(x1, W); ++x)
@@ -259,9 +272,10 @@ TEST(FastPass, GrayLevelsAndResponsesEqualTheFilteredGridAtEveryCell) {
       for (int k = 0; k < 9; ++k)
         for (const double dScale : {1.0, 4.0}) {
           SCOPED_TRACE(::testing::Message() << "kernel " << k << " scale " << dScale);
-          const CKernel* kernels[9] = {bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(), bank.m_pEdgeLeft.get(),
-                                       bank.m_pEdgeRight.get(),  bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
-                                       bank.m_pFrameRight.get(), bank.m_pFrameLeft.get(),  bank.m_pNeighbours.get()};
+          const CKernel* kernels[9] = {
+              bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(),  bank.m_pEdgeLeft.get(),
+              bank.m_pEdgeRight.get(),  bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
+              bank.m_pFrameRight.get(), bank.m_pFrameLeft.get(),   bank.m_pNeighbours.get()};
           const CKernel& kernel = *kernels[k];
           const CWholeKernel whole(kernel, dScale);
           CPixelGrid filtered(grid);
@@ -312,7 +326,7 @@ TEST(FastPass, SameAsThePlainPassOnGeneratedScans) {
     const char* pszFrames;
     double dRotation, dNoise, dBlur;
     bool bTexture;
-    int nBits;  // of the working image: 8 and 24 straight from the generator
+    int nBits;                     // of the working image: 8 and 24 straight from the generator
     const char* pszMeasureFrames;  // the codes the user gives, when not the sample's own
   };
   const CCase cases[] = {
@@ -337,8 +351,9 @@ TEST(FastPass, SameAsThePlainPassOnGeneratedScans) {
   unsigned nSeed = 10;
   for (const CCase& c : cases) {
     const char* pszMeasured = c.pszMeasureFrames != nullptr ? c.pszMeasureFrames : c.pszFrames;
-    SCOPED_TRACE(::testing::Message() << c.pszEdges << " " << c.pszFrames << " measured as " << pszMeasured << ", "
-                                      << c.dRotation << " degrees, " << c.nBits << " bits");
+    SCOPED_TRACE(::testing::Message()
+                 << c.pszEdges << " " << c.pszFrames << " measured as " << pszMeasured << ", "
+                 << c.dRotation << " degrees, " << c.nBits << " bits");
     CSampleSpec spec = Spec(c.pszEdges, c.pszFrames, nSeed++);
     spec.m_dRotationDeg = c.dRotation;
     spec.m_dNoise = c.dNoise;
@@ -368,7 +383,8 @@ TEST(FastPass, SameAsThePlainPassOnGeneratedScans) {
 }
 
 TEST(FastPass, SameAsThePlainPassOnTinyBlankAndStamplessImages) {
-  const char* const codes[][2] = {{"PPPP", "SSSS"}, {"IIII", "FFFF"}, {"PIPI", "NOPF"}, {"IPIP", "FSFO"}};
+  const char* const codes[][2] = {
+      {"PPPP", "SSSS"}, {"IIII", "FFFF"}, {"PIPI", "NOPF"}, {"IPIP", "FSFO"}};
   struct CCase {
     int nWidth, nHeight;
     int nGray;  // -1: random content
@@ -392,8 +408,9 @@ TEST(FastPass, SameAsThePlainPassOnTinyBlankAndStamplessImages) {
       else
         FillGray(working, c.nGray);
       for (const auto& code : codes) {
-        SCOPED_TRACE(::testing::Message() << c.nWidth << " x " << c.nHeight << ", gray " << c.nGray << ", " << nBits
-                                          << " bits, " << code[0] << " " << code[1]);
+        SCOPED_TRACE(::testing::Message()
+                     << c.nWidth << " x " << c.nHeight << ", gray " << c.nGray << ", " << nBits
+                     << " bits, " << code[0] << " " << code[1]);
         const CKernelBank bank;
         CBoth both;
         MeasureBoth(working, code[0], code[1], bank, both);
@@ -426,11 +443,14 @@ void StampImage(CStampImage& image) {
       bool bDesign = y >= 100 && y < 200 && x >= 100 && x < 200;
       if ((x < 106 || x > 193 || y < 106 || y > 193) && (x + y) % 37 < 4)
         bDesign = false;
-      *enginetest::PixelBytes(image, x, y) = static_cast<std::uint8_t>(bDesign ? 50 : bPaper ? 200 : 0);
+      *enginetest::PixelBytes(image, x, y) = static_cast<std::uint8_t>(bDesign  ? 50
+                                                                       : bPaper ? 200
+                                                                                : 0);
     }
 }
 
-std::unique_ptr<CFeatureLine> Placed(const CFeatureLine& scanned, double dSlope, double dIntercept, int nMax) {
+std::unique_ptr<CFeatureLine> Placed(const CFeatureLine& scanned, double dSlope, double dIntercept,
+                                     int nMax) {
   auto pLine = std::make_unique<CFeatureLine>(scanned);
   pLine->m_dSlope = dSlope;
   pLine->m_dIntercept = dIntercept;
@@ -446,11 +466,12 @@ TEST(FastPass, SameFreeFormSearchForEveryMarginLineAndStep) {
     double dSlope, dNear, dFar, dStep;
   };
   const CCase cases[] = {
-      {1e-6, 60, 240, 0.1},     {0.013, 55.3, 244.9, 0.1}, {-0.02, 61.7, 238.2, 0.1}, {0.3, 10, 250, 0.1},
-      {1e7, 60, 240, 0.1},      {-3e9, 60, 240, 0.1},     {1e-6, 130, 110, 0.1},     {1e-6, -250, 540, 0.1},
-      {1e-6, -1e9, 1e9, 0.1},   {1e-6, 1e30, -1e30, 0.1}, {1e-6, 60, 240, 0.05},    {1e-6, 60, 240, 0.0},
-      {1e-6, 60, 240, -0.1},    {1e-6, 60, 240, 1e-20},   {1e-6, NAN, NAN, 0.1},    {NAN, 60, 240, 0.1},
-      {HUGE_VAL, 60, 240, 0.1},
+      {1e-6, 60, 240, 0.1},     {0.013, 55.3, 244.9, 0.1}, {-0.02, 61.7, 238.2, 0.1},
+      {0.3, 10, 250, 0.1},      {1e7, 60, 240, 0.1},       {-3e9, 60, 240, 0.1},
+      {1e-6, 130, 110, 0.1},    {1e-6, -250, 540, 0.1},    {1e-6, -1e9, 1e9, 0.1},
+      {1e-6, 1e30, -1e30, 0.1}, {1e-6, 60, 240, 0.05},     {1e-6, 60, 240, 0.0},
+      {1e-6, 60, 240, -0.1},    {1e-6, 60, 240, 1e-20},    {1e-6, NAN, NAN, 0.1},
+      {NAN, 60, 240, 0.1},      {HUGE_VAL, 60, 240, 0.1},
   };
   const CKernelBank bank;
   CStampImage working;
@@ -465,8 +486,8 @@ TEST(FastPass, SameFreeFormSearchForEveryMarginLineAndStep) {
   ExpectSameMeasurement(both);
   const std::unique_ptr<CMeasurement> prepared[2] = {std::move(both.pPlain), std::move(both.pFast)};
   for (const CCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "slope " << c.dSlope << ", margins " << c.dNear << " " << c.dFar << ", step "
-                                      << c.dStep);
+    SCOPED_TRACE(::testing::Message() << "slope " << c.dSlope << ", margins " << c.dNear << " "
+                                      << c.dFar << ", step " << c.dStep);
     for (int i = 0; i < 2; ++i) {
       const CMeasurement& from = *prepared[i];
       auto pM = std::make_unique<CMeasurement>();
