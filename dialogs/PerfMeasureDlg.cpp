@@ -1,0 +1,57 @@
+#include "PerfMeasureDlg.h"
+
+#include "DialogIds.h"
+#include "DialogTables.h"
+#include "GradeReport.h"
+#include "Measurement.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+CPerfMeasureDlg::CPerfMeasureDlg(const CMeasurement* pMeasurement, int nResolution, QWidget* pParent)
+    : CTemplateDialog(PerfMeasureTemplate(), pParent), m_nResolution(nResolution), m_pMeasurement(pMeasurement) {
+  if (auto* pRecompute = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PM_RECOMPUTE)))
+    connect(pRecompute, &QAbstractButton::clicked, this, [this] { OnRecompute(); });
+}
+
+CPerfMeasureDlg::~CPerfMeasureDlg() = default;
+
+bool CPerfMeasureDlg::OnInitDialog() {
+  UpdateData(false);
+  OnRecompute();
+  return true;
+}
+
+void CPerfMeasureDlg::DoDataExchange(CDataExchange& dx) {
+  dx.Integer(GetDlgItem(IDC_PM_RESOLUTION), m_nResolution);
+  dx.Range(m_nResolution, PERF_RESOLUTION_MIN, PERF_RESOLUTION_MAX);
+  dx.Text(GetDlgItem(IDC_PM_BOTTOM_GAUGE), m_strBottomGauge);
+  dx.Text(GetDlgItem(IDC_PM_LEFT_GAUGE), m_strLeftGauge);
+  dx.Text(GetDlgItem(IDC_PM_RIGHT_GAUGE), m_strRightGauge);
+  dx.Text(GetDlgItem(IDC_PM_TOP_GAUGE), m_strTopGauge);
+  dx.Text(GetDlgItem(IDC_PM_DESIGN_WIDTH), m_strDesignWidth);
+  dx.Text(GetDlgItem(IDC_PM_DESIGN_HEIGHT), m_strDesignHeight);
+}
+
+void CPerfMeasureDlg::OnRecompute() {
+  const int nLastValid = m_nResolution;
+  if (!UpdateData(true)) {
+    // A rejected number never reaches the figures or the caller: 0 would show an infinite
+    // design size, and the figures on show belong to the last valid resolution.
+    m_nResolution = nLastValid;
+    if (auto* pField = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PM_RESOLUTION))) {
+      pField->setText(QString::number(m_nResolution));
+      pField->selectAll();
+    }
+    return;
+  }
+  if (m_pMeasurement != nullptr) {
+    m_strBottomGauge = GaugeText(m_pMeasurement->GetPerfGauge('B', m_nResolution));
+    m_strLeftGauge = GaugeText(m_pMeasurement->GetPerfGauge('L', m_nResolution));
+    m_strRightGauge = GaugeText(m_pMeasurement->GetPerfGauge('R', m_nResolution));
+    m_strTopGauge = GaugeText(m_pMeasurement->GetPerfGauge('T', m_nResolution));
+    m_strDesignHeight = DesignSizeText(m_pMeasurement->GetDesignSize('V', m_nResolution));
+    m_strDesignWidth = DesignSizeText(m_pMeasurement->GetDesignSize('H', m_nResolution));
+  }
+  UpdateData(false);
+}

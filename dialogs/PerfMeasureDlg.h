@@ -1,0 +1,35 @@
+#pragma once
+// The Perforation Measuring dialog (147): the perforation gauge of each side and the design's
+// width and height in inches, for an image resolution the user can change and recompute.
+
+#include "TemplateDialog.h"
+
+#include <string>
+
+class CMeasurement;
+
+inline constexpr int PERF_RESOLUTION_MIN = 1;
+inline constexpr int PERF_RESOLUTION_MAX = 10000;
+
+class CPerfMeasureDlg : public CTemplateDialog {
+  Q_OBJECT
+
+public:
+  CPerfMeasureDlg(const CMeasurement* pMeasurement, int nResolution, QWidget* pParent = nullptr);
+  ~CPerfMeasureDlg() override;
+
+  bool OnInitDialog() override;
+  void DoDataExchange(CDataExchange& dx) override;
+  // Reads the resolution and shows the figures for it. A resolution that fails its check is
+  // reported, and the last valid one goes back into the field with its figures kept.
+  void OnRecompute();
+
+  int m_nResolution = 0;
+  std::string m_strBottomGauge;
+  std::string m_strLeftGauge;
+  std::string m_strRightGauge;
+  std::string m_strTopGauge;
+  std::string m_strDesignWidth;
+  std::string m_strDesignHeight;
+  const CMeasurement* m_pMeasurement = nullptr;
+};

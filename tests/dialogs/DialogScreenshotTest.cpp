@@ -1,0 +1,96 @@
+// Renders each dialog to PNG files in the build folder (screenshots/) for review, and a sheet
+// of the stamp picture for every kind of edge and frame.
+
+#include "DialogTestEnvironment.h"
+
+#include "DialogIds.h"
+#include "FeatureArt.h"
+#include "FeatureSpecDlg.h"
+#include "Measurement.h"
+#include "MeasuringPass.h"
+#include "PerfMeasureDlg.h"
+#include "PixelGrid.h"
+#include "Preferences.h"
+#include "PreferencesDlg.h"
+#include "SampleScan.h"
+#include "StampImage.h"
+#include "WorkingImage.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace {
+
+using DialogScreenshotTest = CDialogFixture;
+
+void Save(QWidget& dialog, const char* pszName) {
+  dialog.show();
+  const QImage image = dialog.grab().toImage();
+  ASSERT_FALSE(image.isNull()) << pszName;
+  EXPECT_TRUE(image.save(ScreenshotDir() + "/" + pszName)) << pszName;
+}
+
+TEST_F(DialogScreenshotTest, FeatureSpecificationDialog) {
+  CMeasurement measurement;
+  CFeatureSpecDlg dlg(&measurement, 1);
+  dlg.OnInitDialog();
+  Save(dlg, "feature-spec-dialog.png");
+  for (const int nId : {IDC_FS_LEFT_IMPERF, IDC_FS_TOP_ORNATE, IDC_FS_RIGHT_FREEFORM, IDC_FS_BOTTOM_PARTIAL,
+                        IDC_FS_LEFT_PERFS_CUT})
+    dlg.FeatureButton(nId)->click();
+  Save(dlg, "feature-spec-dialog-mixed.png");
+}
+
+TEST_F(DialogScreenshotTest, PerforationMeasuringDialog) {
+  CSampleSpec spec;
+  spec.m_nDpi = 600;
+  spec.m_chEdge[CODE_LEFT] = spec.m_chEdge[CODE_RIGHT] = 'I';
+  CStampImage source, working;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, source, truth));
+  ASSERT_TRUE(MakeWorkingImage(source, working));
+  const CKernelBank kernels;
+  auto pMeasurement = std::make_unique<CMeasurement>();
+  pMeasurement->m_chEdge[CODE_LEFT] = pMeasurement->m_chEdge[CODE_RIGHT] = 'I';
+  std::unique_ptr<CStampImage> pMeasured, pPerf;
+  CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
+  ASSERT_EQ(pass.Measure(), 1);
+  CPerfMeasureDlg dlg(pMeasurement.get(), 600);
+  dlg.OnInitDialog();
+  Save(dlg, "perf-measure-dialog.png");
+}
+
+TEST_F(DialogScreenshotTest, PreferencesDialog) {
+  CPreferences prefs;
+  prefs.m_strImageDir = "/home/collector/scans";
+  prefs.m_strAcrobatDir = "acro";
+  CPreferencesDlg dlg(prefs);
+  dlg.OnInitDialog();
+  Save(dlg, "preferences-dialog.png");
+}
+
+// Every edge and frame kind on every side, three times enlarged.
+TEST_F(DialogScreenshotTest, SheetOfStampPictures) {
+  const char* rows[] = {"PPPPSSSS", "IIIISSSS", "PPPPOOOO", "PPPPPPPP", "PPPPFFFF", "PPPPNNNN", "IPIPOSFN", "PIPINFOP"};
+  const int nScale = 3;
+  const QImage first = ComposeFeaturePictures(rows[0]);
+  const QSize cell = first.size() * nScale + QSize(12, 26);
+  QImage sheet(cell.width() * 4, cell.height() * 2, QImage::Format_RGB32);
+  sheet.fill(QColor(0xe8, 0xe8, 0xe8));
+  QPainter p(&sheet);
+  p.setFont(QFont("Liberation Sans", 12));
+  for (int i = 0; i < 8; ++i) {
+    const QPoint at((i % 4) * cell.width() + 6, (i / 4) * cell.height() + 4);
+    p.drawText(QRect(at, QSize(cell.width(), 20)), Qt::AlignLeft, QString("edges %1  frames %2")
+                                                                        .arg(QString::fromLatin1(rows[i], 4))
+                                                                        .arg(QString::fromLatin1(rows[i] + 4, 4)));
+    p.drawImage(at + QPoint(0, 20), ComposeFeaturePictures(rows[i]).scaled(first.size() * nScale));
+  }
+  p.end();
+  EXPECT_TRUE(sheet.save(ScreenshotDir() + "/feature-spec-pictures.png"));
+}
+
+}  // namespace
