@@ -9,6 +9,7 @@
 #include "ScanCertificate.h"
 #endif
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Scan after scan needs image blocks of the same sizes: keep freed memory for the next one
+  // rather than giving it back and faulting it in again, which also stops threads from
+  // stalling each other on unmapping.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+
   CCliOptions options;
   std::string strText;
   switch (ParseCommandLine(argc, argv, options, strText)) {
