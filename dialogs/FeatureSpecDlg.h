@@ -1,6 +1,6 @@
 #pragma once
 // The Feature Specification dialog (139): the edge and frame of each side of the stamp, chosen
-// with 36 buttons around a picture of a stamp that changes with every choice. It edits a
+// with 35 buttons around a picture of a stamp that changes with every choice. It edits a
 // copy of the measurement's eight codes and writes them back only with the grading button.
 
 #include "TemplateDialog.h"
