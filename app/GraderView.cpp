@@ -3,14 +3,18 @@
 #include "CertificatePrint.h"
 #include "CommandIds.h"
 #include "ControlIds.h"
+#include "DataExchange.h"
 #include "DialogBuilder.h"
+#include "FeatureSpecDlg.h"
 #include "GradeReport.h"
 #include "GradeResult.h"
 #include "ImageLoad.h"
 #include "Measurement.h"
-#include "MeasuringPass.h"
+#include "FastMeasuringPass.h"
 #include "PixelGrid.h"
+#include "PerfMeasureDlg.h"
 #include "Preferences.h"
+#include "PreferencesDlg.h"
 #include "ResourceIds.h"
 #include "GraderApp.h"
 #include "ScanGrader.h"
@@ -114,6 +118,9 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
       });
     }
   }
+
+  // The dialogs' messages are the program's message boxes.
+  SetDialogMessageHandler([](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
   m_strStartDir = CurrentDirectory();
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
@@ -325,7 +332,7 @@ int CGraderView::LoadScan() {
 int CGraderView::Measure() {
   if (m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
     return m_bMeasured;
-  CMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage);
+  CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage);
   m_bMeasured = pass.Measure();
   m_strOutputPath = "";
   emit StateChanged();
@@ -501,14 +508,28 @@ void CGraderView::OnPlaceholder() {}
 void CGraderView::OnSpecifyFeatures() {
   if (!m_bImageLoaded)
     return;
-  // The Feature Specification dialog is not part of this program yet.
+  // The measuring pass would start from these same default codes.
+  if (m_pMeasurement == nullptr)
+    m_pMeasurement = std::make_unique<CMeasurement>();
+  CFeatureSpecDlg dlg(m_pMeasurement.get(), m_bMeasured, this);
+  dlg.DoModal();
+  if (dlg.m_bSkipMeasure)
+    return;
+  RedrawNow();
+  CWaitCursor wait;
+  Measure();
+  UpdateResults();
+  ShowIdentifiedFeatures();
 }
 
 void CGraderView::OnViewPerforations() {
   if (!m_bMeasured)
     return;
-  // Until the Perforation Measuring dialog exists, the perforation image stays on show.
   ShowPerforations();
+  CPerfMeasureDlg dlg(m_pMeasurement.get(), m_nResolution, this);
+  dlg.DoModal();
+  m_nResolution = dlg.m_nResolution;
+  ShowIdentifiedFeatures();
 }
 
 void CGraderView::OnPrintCertificate() {
@@ -585,4 +606,20 @@ bool CGraderView::ExportCertificate(const std::string& strPath, QString* pError)
                              CGraderApp::Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI, pError);
 }
 
-void CGraderView::OnPreferences() {}
+void CGraderView::OnPreferences() {
+  if (m_pPreferences == nullptr)
+    return;
+  CPreferencesDlg dlg(*m_pPreferences, this);
+  if (dlg.DoModal() != IDOK)
+    return;
+  m_pPreferences->m_nResolution = dlg.m_nResolution;
+  m_pPreferences->m_strImageDir = dlg.m_strImageDir;
+  m_pPreferences->m_strAcrobatDir = dlg.m_strAcrobatDir;
+  m_nResolution = dlg.m_nResolution;
+  m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
+  m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
+  // The settings apply to this run even when the file cannot take them.
+  if (!SavePreferences(*m_pPreferences))
+    GraderMessageBox(this, "The preferences could not be saved.",
+                     QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
+}

@@ -39,7 +39,7 @@ TEST_F(ScreenshotTest, MainWindowAndResultWindowToPng) {
     ASSERT_FALSE(image.isNull()) << shot.name;
     EXPECT_TRUE(image.save(strOut + "/" + shot.name)) << shot.name;
   }
-  m_pView->OnViewPerforations();
+  m_pView->ShowPerforations();
   EXPECT_TRUE(m_pView->m_pResultWnd->grab().save(strOut + "/perforations-window.png"));
   CAboutDlg about(m_pFrame.get());
   about.show();

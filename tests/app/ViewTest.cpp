@@ -351,7 +351,7 @@ TEST_F(ViewTest, ClosingAScanOrResultWindowByHandIsNoticedOnce) {
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
   FlushDeferredDeletes();
   // Everything that deletes windows runs again without touching the closed ones.
-  m_pView->OnViewPerforations();
+  m_pView->ShowPerforations();
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
   EXPECT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Source, PathInDir("again.bmp")));
   m_pView->OnFileReload();
@@ -362,7 +362,7 @@ TEST_F(ViewTest, ClosingAScanOrResultWindowByHandIsNoticedOnce) {
 
 TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  m_pView->OnViewPerforations();
+  m_pView->ShowPerforations();
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
   EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pPerfImage.get());
