@@ -214,78 +214,8 @@ int CFastMeasuringPass::Measure() {
                           m_pPerfImage)
         .Measure();
 
-  // From here on the steps of the plain pass, in its order.
   PrepareLines();
-  CMeasurement& m = *m_pMeasurement;
-  m.ClipMargins();
-
-  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(),
-                              m.m_pBottomMargin.get()};
-  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(),
-                             m.m_pBottomFrame.get()};
-  const int codeOfSlot[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
-  const int inwards[4] = {+1, -1, +1, -1};
-  const char letters[4] = {'L', 'R', 'T', 'B'};
-
-  for (int s = 0; s < 4; ++s)
-    if (m.m_chEdge[codeOfSlot[s]] != 'I' && margins[s]->m_dSpread > 1.0) {
-      margins[s]->KeepSide(inwards[s]);
-      margins[s]->KeepRuns();
-    }
-
-  m.ClipMargins();
-
-  for (int s = 0; s < 4; ++s) {
-    int nBefore = 0;
-    do {
-      nBefore = margins[s]->m_nCount;
-      margins[s]->KeepBand(1.0f);
-    } while (margins[s]->m_dSpread > 2.0 && margins[s]->m_nCount < nBefore);
-  }
-
-  for (int s = 0; s < 4; ++s)
-    frames[s]->KeepInside(*margins[s]);
-
-  FindFreeFormFrames();
-
-  frames[0] = m.m_pLeftFrame.get();
-  frames[1] = m.m_pRightFrame.get();
-  frames[2] = m.m_pTopFrame.get();
-  frames[3] = m.m_pBottomFrame.get();
-  for (int s = 0; s < 4; ++s) {
-    const char chCode = m.m_chFrame[codeOfSlot[s]];
-    if (chCode != 'S' && chCode != 'P')
-      continue;
-    if (chCode == 'P' && frames[s]->m_dSpread > 1.0)
-      frames[s]->KeepSide(-inwards[s]);
-    frames[s]->DropOutliers(0.92);
-    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(),
-               m.m_pBottomFrame.get());
-  }
-
-  for (int s = 0; s < 4; ++s) {
-    if (m.m_chFrame[codeOfSlot[s]] != 'O')
-      continue;
-    if (s == 0 || s == 1)
-      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(),
-                 m.m_pBottomMargin.get());
-    else
-      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
-                 m.m_pBottomFrame.get());
-    frames[s]->m_dSlope = margins[s]->m_dSlope;
-    frames[s]->m_bFitDefined = frames[s]->m_bFitDefined && margins[s]->m_bFitDefined;
-  }
-
-  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame,
-                                                  &m.m_pBottomFrame};
-  const char* frameNames[4] = {"Left Frame", "Right Frame", "Top Frame", "Bottom Frame"};
-  for (int s = 0; s < 4; ++s) {
-    if (m.m_chFrame[codeOfSlot[s]] != 'N')
-      continue;
-    *frameSlots[s] = std::make_unique<CFeatureLine>(*margins[s]);
-    (*frameSlots[s])->m_strName = frameNames[s];
-  }
-
+  RefineLines(*m_pMeasurement, [this] { FindFreeFormFrames(); });
   FindPerforations();
   return 1;
 }

@@ -14,7 +14,12 @@ CMeasuringPass::CMeasuringPass(const CStampImage& workingImage, const CKernelBan
 
 int CMeasuringPass::Measure() {
   PrepareLines();
-  CMeasurement& m = *m_pMeasurement;
+  RefineLines(*m_pMeasurement, [this] { FindFreeFormFrames(); });
+  FindPerforations();
+  return 1;
+}
+
+void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrames) {
   m.ClipMargins();
 
   CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(), m.m_pBottomMargin.get()};
@@ -44,7 +49,7 @@ int CMeasuringPass::Measure() {
   for (int s = 0; s < 4; ++s)
     frames[s]->KeepInside(*margins[s]);
 
-  FindFreeFormFrames();
+  findFreeFormFrames();
 
   // The free-form search replaced some frame lines.
   frames[0] = m.m_pLeftFrame.get();
@@ -81,8 +86,6 @@ int CMeasuringPass::Measure() {
     (*frameSlots[s])->m_strName = frameNames[s];
   }
 
-  FindPerforations();
-  return 1;
 }
 
 void CMeasuringPass::PrepareLines() {

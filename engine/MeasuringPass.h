@@ -7,6 +7,7 @@
 #include "Measurement.h"
 #include "PixelGrid.h"
 
+#include <functional>
 #include <memory>
 
 class CStampImage;
@@ -41,3 +42,9 @@ private:
   std::unique_ptr<CStampImage>& m_pMeasuredImage;
   std::unique_ptr<CStampImage>& m_pPerfImage;
 };
+
+// The steps between the scans and the perforation rows: margins clipped and pushed to the
+// bottoms of the holes, frames filtered against the margins, the free-form search (run by the
+// caller's function), then the straight, partial, ornate and cut-into frames, in the pass's
+// order. Shared by the plain and the fast pass, which differ only in how they scan.
+void RefineLines(CMeasurement& measurement, const std::function<void()>& findFreeFormFrames);
