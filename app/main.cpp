@@ -1,8 +1,10 @@
+#include "DibBlock.h"
 #include "GraderApp.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  DibKeepFreedMemory();  // each measurement copies the scan into blocks of the same sizes
   CGraderApp app(argc, argv);
   CStartupOptions options;
   QString strMessage;

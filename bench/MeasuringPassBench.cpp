@@ -2,6 +2,8 @@
 // megapixels. Reports CPU milliseconds per pass and per megapixel, the pass's peak heap use
 // beyond the images it keeps in bytes per pixel, and at the end the ratio of the two passes.
 
+#include "DibBlock.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -237,12 +239,13 @@ BENCHMARK(BM_FastMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
   Configure(p, {1, 4, 10, 25, 110, 212, 224, 248});
 });
 
-// --heap=fresh (the default): every block of 1 MB or more is mapped fresh from the system and
-// given back when freed, as happens to the images of each scan the command-line grader
-// measures, so each pass pays for the page faults of its new images. --heap=kept: freed
-// memory stays with the process and later passes reuse it without faults.
+// --heap=program (the default): the allocator set up as the grader and the desktop program set
+// it (DibKeepFreedMemory), so images of up to 32 MB freed by one pass are reused by the next.
+// --heap=fresh: every block of 1 MB or more is mapped fresh from the system and given back when
+// freed, so each pass pays for the page faults of its new images, as the first pass of a
+// program does. --heap=kept: nothing is ever given back.
 bool SetHeap(int& argc, char** argv) {
-  std::string strHeap = "fresh";
+  std::string strHeap = "program";
   int nKept = 1;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--heap=", 7) == 0)
@@ -251,14 +254,16 @@ bool SetHeap(int& argc, char** argv) {
       argv[nKept++] = argv[i];
   }
   argc = nKept;
-  if (strHeap == "fresh") {
+  if (strHeap == "program") {
+    DibKeepFreedMemory();
+  } else if (strHeap == "fresh") {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
   } else if (strHeap == "kept") {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_MAX, 0);
   } else {
-    std::fprintf(stderr, "--heap takes fresh or kept\n");
+    std::fprintf(stderr, "--heap takes program, fresh or kept\n");
     return false;
   }
   benchmark::AddCustomContext("heap", strHeap);

@@ -2,6 +2,7 @@
 
 #include "CliOptions.h"
 #include "CliOutput.h"
+#include "DibBlock.h"
 #include "ImageLoad.h"
 #include "ScanGrader.h"
 
@@ -9,7 +10,6 @@
 #include "ScanCertificate.h"
 #endif
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,11 +84,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Scan after scan needs image blocks of the same sizes: keep freed memory for the next one
-  // rather than giving it back and faulting it in again, which also stops threads from
-  // stalling each other on unmapping.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // Scan after scan needs image blocks of the same sizes; reusing them also stops the
+  // threads from stalling each other on unmapping.
+  DibKeepFreedMemory();
 
   CCliOptions options;
   std::string strText;

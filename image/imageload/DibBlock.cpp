@@ -1,6 +1,8 @@
 #include "DibBlock.h"
 
 #include <cstdlib>
+
+#include <malloc.h>
 #include <new>
 
 struct CDibBlock {
@@ -44,3 +46,8 @@ int DibUnlock(HDIB hDib) {
 }
 
 int DibLockCount(HDIB hDib) { return hDib ? hDib->m_nLocks : 0; }
+
+void DibKeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest threshold the C library takes
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}

@@ -21,3 +21,8 @@ std::uint8_t* DibLock(HDIB hDib);
 int DibUnlock(HDIB hDib);
 // Locks now held (for tests of the lock discipline).
 int DibLockCount(HDIB hDib);
+
+// Programs that measure scan after scan call this once at start: blocks of up to 32 MB
+// (a 10-megapixel colour scan) freed by one measurement are kept for the next rather than
+// given back to the system and faulted in again page by page.
+void DibKeepFreedMemory();
