@@ -1,6 +1,7 @@
 #include "DialogTestEnvironment.h"
 
 #include "DataExchange.h"
+#include "OffscreenApplication.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,36 +14,8 @@
 
 namespace {
 
-class CQtEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    m_strConfig = QDir::temp().filePath(QString("centrova-dialogs-test-%1.json").arg(QCoreApplication::applicationPid()));
-    QFile config(m_strConfig);
-    if (config.open(QIODevice::WriteOnly))
-      config.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1280, "height": 1024,
-                        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    config.close();
-    m_platform = QString("offscreen:configfile=%1").arg(m_strConfig).toLocal8Bit();
-    m_argv = {m_name.data(), m_option.data(), m_platform.data(), nullptr};
-    m_argc = 3;
-    m_pApp = std::make_unique<QApplication>(m_argc, m_argv.data());
-  }
-  void TearDown() override {
-    m_pApp.reset();
-    QFile::remove(m_strConfig);
-  }
-
-private:
-  QString m_strConfig;
-  QByteArray m_name = "dialogs_test";
-  QByteArray m_option = "-platform";
-  QByteArray m_platform;
-  std::vector<char*> m_argv;
-  int m_argc = 0;
-  std::unique_ptr<QApplication> m_pApp;
-};
-
-[[maybe_unused]] ::testing::Environment* const g_pQtEnvironment = ::testing::AddGlobalTestEnvironment(new CQtEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_pQtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new COffscreenApplication("dialogs_test"));
 
 void TryOnModal(std::function<void(QWidget*)> fnAction, int nTriesLeft) {
   QWidget* pModal = QApplication::activeModalWidget();
