@@ -234,22 +234,7 @@ void CFastMeasuringPass::PrepareLines() {
   if (!m_pMeasurement)
     m_pMeasurement = std::make_unique<CMeasurement>();
   CMeasurement& m = *m_pMeasurement;
-  m.m_pLeftFrame.reset();
-  m.m_pRightFrame.reset();
-  m.m_pTopFrame.reset();
-  m.m_pBottomFrame.reset();
-  m.m_pLeftMargin.reset();
-  m.m_pRightMargin.reset();
-  m.m_pTopMargin.reset();
-  m.m_pBottomMargin.reset();
-  m.m_pLeftPerf.reset();
-  m.m_pRightPerf.reset();
-  m.m_pTopPerf.reset();
-  m.m_pBottomPerf.reset();
-  m.m_pLeftPerfRow.reset();
-  m.m_pRightPerfRow.reset();
-  m.m_pTopPerfRow.reset();
-  m.m_pBottomPerfRow.reset();
+  m.DestroyLines();
 
   const CKernelBank& bank = m_kernelBank;
   const CWholeKernel edgeLeft(*bank.m_pEdgeLeft, 1.0f), edgeRight(*bank.m_pEdgeRight, 1.0f);

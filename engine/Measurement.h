@@ -18,6 +18,10 @@ public:
   CMeasurement();
   virtual ~CMeasurement();
 
+  // Destroys the frame lines, margin lines, perforation lines and perforation rows, each in
+  // slot order, before a pass builds them anew; the codes stay.
+  void DestroyLines();
+
   // Corner clipping.
   void ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
                 CFeatureLine* pRight, CFeatureLine* pBottom);

@@ -99,22 +99,7 @@ void CMeasuringPass::PrepareLines() {
     m_pMeasurement = std::make_unique<CMeasurement>();
   CMeasurement& m = *m_pMeasurement;
 
-  m.m_pLeftFrame.reset();
-  m.m_pRightFrame.reset();
-  m.m_pTopFrame.reset();
-  m.m_pBottomFrame.reset();
-  m.m_pLeftMargin.reset();
-  m.m_pRightMargin.reset();
-  m.m_pTopMargin.reset();
-  m.m_pBottomMargin.reset();
-  m.m_pLeftPerf.reset();
-  m.m_pRightPerf.reset();
-  m.m_pTopPerf.reset();
-  m.m_pBottomPerf.reset();
-  m.m_pLeftPerfRow.reset();
-  m.m_pRightPerfRow.reset();
-  m.m_pTopPerfRow.reset();
-  m.m_pBottomPerfRow.reset();
+  m.DestroyLines();
 
   const CKernelBank& bank = m_kernelBank;
   m.m_pLeftMargin = ScanLine(grid, *bank.m_pEdgeLeft, SIDE_LEFT, 1.0f);

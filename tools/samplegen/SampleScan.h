@@ -41,7 +41,7 @@ struct CSampleTruth {
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};
 };
 
-// Deterministic for a seed. Returns false when the spec is out of range or memory is short.
+// Deterministic for a seed. Returns false when a value of the description is out of range or memory is short.
 bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth& truth);
 // Small JSON file with the truth.
 bool WriteTruthFile(const char* pszPath, const CSampleTruth& truth);
