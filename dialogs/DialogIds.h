@@ -1,9 +1,9 @@
 #pragma once
-// Control and bitmap numbers of the Feature Specification (139), Perforation Measuring (147)
+// Control and bitmap numbers of the feature codes dialog (139), Perforation Measuring (147)
 // and Preferences (148) dialogs. Numbers repeat between dialogs, as they do in the resources.
 
 enum : int {
-  // Feature Specification: the grading button is IDOK, Cancel is IDCANCEL.
+  // Feature codes dialog: the grading button is IDOK, Cancel is IDCANCEL.
   IDC_FS_RESET = 3,
 
   // Overall buttons, one code on all four sides.

@@ -1,5 +1,5 @@
 #pragma once
-// The Feature Specification, Perforation Measuring and Preferences dialogs as data: their
+// The feature codes, Perforation Measuring and Preferences dialogs as data: their
 // control tables, the codes each feature button sets and the stamp pictures each code shows.
 // Plain data, so that the tool that draws the pictures reads the same positions.
 

@@ -1,5 +1,5 @@
 #pragma once
-// The Feature Specification dialog (139): the edge and frame of each side of the stamp, chosen
+// The feature codes dialog (139): the edge and frame of each side of the stamp, chosen
 // with 35 buttons around a picture of a stamp that changes with every choice. It edits a
 // copy of the measurement's eight codes and writes them back only with the grading button.
 

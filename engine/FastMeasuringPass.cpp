@@ -279,14 +279,7 @@ void CFastMeasuringPass::PrepareLines() {
   m.m_pBottomMargin = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomMargin.m_points);
   m.m_pBottomMargin->m_strName = "Bottom Margin";
 
-  m.m_pLeftPerf = std::make_unique<CFeatureLine>(*m.m_pLeftMargin);
-  m.m_pLeftPerf->m_strName = "Left Perf";
-  m.m_pTopPerf = std::make_unique<CFeatureLine>(*m.m_pTopMargin);
-  m.m_pTopPerf->m_strName = "Top Perf";
-  m.m_pRightPerf = std::make_unique<CFeatureLine>(*m.m_pRightMargin);
-  m.m_pRightPerf->m_strName = "Right Perf";
-  m.m_pBottomPerf = std::make_unique<CFeatureLine>(*m.m_pBottomMargin);
-  m.m_pBottomPerf->m_strName = "Bottom Perf";
+  m.CopyPerfLines();
 
   m.m_pLeftFrame = fastpass::MakeScannedLine(SIDE_LEFT, leftFrame.m_points);
   m.m_pLeftFrame->m_strName = "Left Frame";

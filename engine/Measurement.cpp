@@ -1,5 +1,7 @@
 #include "Measurement.h"
 
+#include <memory>
+
 CMeasurement::CMeasurement() = default;
 
 CMeasurement::~CMeasurement() {
@@ -39,4 +41,15 @@ void CMeasurement::DestroyLines() {
   m_pRightPerfRow.reset();
   m_pTopPerfRow.reset();
   m_pBottomPerfRow.reset();
+}
+
+void CMeasurement::CopyPerfLines() {
+  m_pLeftPerf = std::make_unique<CFeatureLine>(*m_pLeftMargin);
+  m_pLeftPerf->m_strName = "Left Perf";
+  m_pTopPerf = std::make_unique<CFeatureLine>(*m_pTopMargin);
+  m_pTopPerf->m_strName = "Top Perf";
+  m_pRightPerf = std::make_unique<CFeatureLine>(*m_pRightMargin);
+  m_pRightPerf->m_strName = "Right Perf";
+  m_pBottomPerf = std::make_unique<CFeatureLine>(*m_pBottomMargin);
+  m_pBottomPerf->m_strName = "Bottom Perf";
 }

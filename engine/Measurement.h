@@ -21,6 +21,8 @@ public:
   // Destroys the frame lines, margin lines, perforation lines and perforation rows, each in
   // slot order, before a pass builds them anew; the codes stay.
   void DestroyLines();
+  // The perforation lines start as copies of the margin lines, made left, top, right, bottom.
+  void CopyPerfLines();
 
   // Corner clipping.
   void ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,

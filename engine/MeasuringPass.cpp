@@ -111,14 +111,7 @@ void CMeasuringPass::PrepareLines() {
   m.m_pBottomMargin = ScanLine(grid, *bank.m_pEdgeBottom, SIDE_BOTTOM, 1.0f);
   m.m_pBottomMargin->m_strName = "Bottom Margin";
 
-  m.m_pLeftPerf = std::make_unique<CFeatureLine>(*m.m_pLeftMargin);
-  m.m_pLeftPerf->m_strName = "Left Perf";
-  m.m_pTopPerf = std::make_unique<CFeatureLine>(*m.m_pTopMargin);
-  m.m_pTopPerf->m_strName = "Top Perf";
-  m.m_pRightPerf = std::make_unique<CFeatureLine>(*m.m_pRightMargin);
-  m.m_pRightPerf->m_strName = "Right Perf";
-  m.m_pBottomPerf = std::make_unique<CFeatureLine>(*m.m_pBottomMargin);
-  m.m_pBottomPerf->m_strName = "Bottom Perf";
+  m.CopyPerfLines();
 
   m.m_pLeftFrame = ScanLine(grid, *bank.m_pFrameLeft, SIDE_LEFT, 4.0f);
   m.m_pLeftFrame->m_strName = "Left Frame";

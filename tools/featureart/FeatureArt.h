@@ -1,5 +1,5 @@
 #pragma once
-// The 21 pictures of the Feature Specification dialog: a perforated stamp whose design runs
+// The 21 pictures of the feature codes dialog: a perforated stamp whose design runs
 // to its perforations, and per side an overlay for each other edge and frame: a straight-cut
 // edge, and a margin with a straight, partial, ornate or free-form frame. Every overlay is
 // cut from one drawing of the whole stamp, so overlays of neighbouring sides meet at mitred

@@ -1,4 +1,4 @@
-// Writes the stamp pictures of the Feature Specification dialog.
+// Writes the stamp pictures of the feature codes dialog.
 //   centrova-featureart <dir>   <dir>/<bitmap number>.png for each of the 21 pictures
 
 #include "FeatureArt.h"
