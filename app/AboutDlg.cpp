@@ -1,8 +1,8 @@
-#include "AboutDlg.h"
+#include "app/AboutDlg.h"
 
-#include "ControlIds.h"
-#include "DialogBuilder.h"
-#include "ResourceIds.h"
+#include "resources/ControlIds.h"
+#include "resources/DialogBuilder.h"
+#include "resources/ResourceIds.h"
 
 #include <QPushButton>
 

@@ -1,13 +1,13 @@
-#include "GraderApp.h"
+#include "app/GraderApp.h"
 
-#include "FrameResources.h"
-#include "GraderDoc.h"
-#include "MainFrame.h"
-#include "ResourceIds.h"
+#include "resources/FrameResources.h"
+#include "app/GraderDoc.h"
+#include "app/MainFrame.h"
+#include "resources/ResourceIds.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include "CertificatePrint.h"
+#include "certificate/CertificatePrint.h"
 
 #include <QPrinter>
 
@@ -22,10 +22,12 @@ CGraderApp::~CGraderApp() {
   m_pDocument.reset();
 }
 
-bool CGraderApp::ParseCommandLine(const QStringList& arguments, CStartupOptions& options, QString& strMessage) {
-  const QString strUsage = "usage: centrova [--no-splash] [scan-file]\n"
-                           "  --no-splash  start without the start-up picture\n"
-                           "  scan-file    image file to open and measure at start\n";
+bool CGraderApp::ParseCommandLine(const QStringList& arguments, CStartupOptions& options,
+                                  QString& strMessage) {
+  const QString strUsage =
+      "usage: centrova [--no-splash] [scan-file]\n"
+      "  --no-splash  start without the start-up picture\n"
+      "  scan-file    image file to open and measure at start\n";
   for (int i = 1; i < arguments.size(); ++i) {
     const QString& strArgument = arguments[i];
     if (strArgument == "--no-splash") {
@@ -37,7 +39,8 @@ bool CGraderApp::ParseCommandLine(const QStringList& arguments, CStartupOptions&
       strMessage = QString("centrova: unknown option %1\n").arg(strArgument) + strUsage;
       return false;
     } else if (options.m_strScanPath.empty()) {
-      options.m_strScanPath = QDir::toNativeSeparators(QFileInfo(strArgument).absoluteFilePath()).toStdString();
+      options.m_strScanPath =
+          QDir::toNativeSeparators(QFileInfo(strArgument).absoluteFilePath()).toStdString();
     } else {
       strMessage = "centrova: one scan file at most\n" + strUsage;
       return false;
@@ -71,6 +74,4 @@ QPrinter& CGraderApp::Printer() {
   return printer;
 }
 
-void CGraderApp::OnFilePrintSetup(QWidget* pParent) {
-  RunPrintSetup(Printer(), pParent);
-}
+void CGraderApp::OnFilePrintSetup(QWidget* pParent) { RunPrintSetup(Printer(), pParent); }

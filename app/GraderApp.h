@@ -2,7 +2,7 @@
 // The application: start-up in the order of the original framework, the About box and the
 // printer set-up. Everything else belongs to the frame and the view.
 
-#include "GraderView.h"
+#include "app/GraderView.h"
 
 #include <QApplication>
 
@@ -27,7 +27,8 @@ public:
 
   // Reads the program's own options (--no-splash and a scan path); false for --help or
   // an unknown option, after printing the usage.
-  static bool ParseCommandLine(const QStringList& arguments, CStartupOptions& options, QString& strMessage);
+  static bool ParseCommandLine(const QStringList& arguments, CStartupOptions& options,
+                               QString& strMessage);
 
   bool InitInstance(const CStartupOptions& options);
   CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }

@@ -1,4 +1,4 @@
-#include "GraderDoc.h"
+#include "app/GraderDoc.h"
 
 void CGraderDoc::Serialize(bool) {}
 

@@ -1,26 +1,26 @@
-#include "GraderView.h"
+#include "app/GraderView.h"
 
-#include "CertificatePrint.h"
-#include "CommandIds.h"
-#include "ControlIds.h"
-#include "DataExchange.h"
-#include "DialogBuilder.h"
-#include "FeatureSpecDlg.h"
-#include "GradeReport.h"
-#include "GradeResult.h"
-#include "ImageLoad.h"
-#include "Measurement.h"
-#include "FastMeasuringPass.h"
-#include "PixelGrid.h"
-#include "PerfMeasureDlg.h"
-#include "Preferences.h"
-#include "PreferencesDlg.h"
-#include "ResourceIds.h"
-#include "GraderApp.h"
-#include "ScanGrader.h"
-#include "StampImage.h"
-#include "UserMessages.h"
-#include "WorkingImage.h"
+#include "certificate/CertificatePrint.h"
+#include "resources/CommandIds.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DataExchange.h"
+#include "resources/DialogBuilder.h"
+#include "dialogs/FeatureSpecDlg.h"
+#include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
+#include "image/imageload/ImageLoad.h"
+#include "engine/Measurement.h"
+#include "engine/FastMeasuringPass.h"
+#include "engine/PixelGrid.h"
+#include "dialogs/PerfMeasureDlg.h"
+#include "preferences/Preferences.h"
+#include "preferences/PreferencesDlg.h"
+#include "resources/ResourceIds.h"
+#include "app/GraderApp.h"
+#include "grading/ScanGrader.h"
+#include "image/StampImage.h"
+#include "app/UserMessages.h"
+#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -42,7 +42,9 @@
 
 namespace {
 
-QString Native(const std::string& strPath) { return QDir::toNativeSeparators(QString::fromStdString(strPath)); }
+QString Native(const std::string& strPath) {
+  return QDir::toNativeSeparators(QString::fromStdString(strPath));
+}
 
 // The filter lists of the file dialogs, written as the resources write them
 // ("name|pattern|name|pattern||"), in the form Qt's dialogs take.
@@ -77,7 +79,8 @@ const CCommandEntry g_viewCommands[] = {
     {ID_FILE_SAVE_PERF, &CGraderView::OnFileSavePerf, &CGraderView::OnUpdateMeasured},
     {ID_FILE_PRINT, &CGraderView::OnFilePrint, &CGraderView::OnUpdateMeasured},
     {ID_FILE_PRINT_PREVIEW, &CGraderView::OnFilePrintPreview, &CGraderView::OnUpdateImageLoaded},
-    {ID_FILE_EXPORT_CERTIFICATE, &CGraderView::OnFileExportCertificate, &CGraderView::OnUpdateMeasured},
+    {ID_FILE_EXPORT_CERTIFICATE, &CGraderView::OnFileExportCertificate,
+     &CGraderView::OnUpdateMeasured},
     {ID_SPECIFY_FEATURES, &CGraderView::OnSpecifyFeatures, nullptr},
     {ID_OPTIONS_SPECIFY, &CGraderView::OnSpecifyFeatures, &CGraderView::OnUpdateImageLoaded},
     {ID_PRINT_CERTIFICATE, &CGraderView::OnPrintCertificate, nullptr},
@@ -120,7 +123,8 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   }
 
   // The dialogs' messages are the program's message boxes.
-  SetDialogMessageHandler([](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
+  SetDialogMessageHandler(
+      [](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
   m_strStartDir = CurrentDirectory();
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
@@ -152,13 +156,15 @@ void CGraderView::ShowStartupPicture() {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < STARTUP_PICTURE_MS) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
     QThread::msleep(10);
   }
   m_pScanWnd.reset();
 }
 
-std::unique_ptr<CImagePopupWnd> CGraderView::MakePopup(CStampImage* pImage, const std::string& strTitle, int nMode) {
+std::unique_ptr<CImagePopupWnd> CGraderView::MakePopup(CStampImage* pImage,
+                                                       const std::string& strTitle, int nMode) {
   auto pWnd = std::make_unique<CImagePopupWnd>(pImage, strTitle, nMode);
   pWnd->setWindowIcon(window()->windowIcon());
   connect(pWnd.get(), &CImagePopupWnd::Closed, this, &CGraderView::OnPopupClosed);
@@ -188,7 +194,8 @@ void CGraderView::OnInitialUpdate() {
     if (pFrame->layout() != nullptr)
       pFrame->layout()->activate();
     const QSize fit = pFrame->size() - size() + needed;
-    const QSize target(std::min(limit.width(), fit.width()), std::min(limit.height(), fit.height()));
+    const QSize target(std::min(limit.width(), fit.width()),
+                       std::min(limit.height(), fit.height()));
     if (target == pFrame->size())
       break;
     pFrame->resize(target);
@@ -300,7 +307,8 @@ int CGraderView::LoadScan() {
   CloseImage();
   m_pSourceImage = std::make_unique<CStampImage>();
   bool bLoaded = m_pSourceImage->Load(m_strImagePath.c_str());
-  int nReason = m_pSourceImage->GetStatus() != 0 ? m_pSourceImage->GetStatus() : GetLastPicLibError();
+  int nReason =
+      m_pSourceImage->GetStatus() != 0 ? m_pSourceImage->GetStatus() : GetLastPicLibError();
   if (bLoaded) {
     m_pWorkingImage = std::make_unique<CStampImage>();
     // A depth without a gray form cannot be measured: treated as a file that cannot be read.
@@ -311,8 +319,9 @@ int CGraderView::LoadScan() {
     }
   }
   if (!bLoaded) {
-    GraderMessageBox(this, "? File Load Error",
-                     QString("%1\n%2").arg(Native(m_strImagePath), QString::fromUtf8(PicLibErrorText(nReason))));
+    GraderMessageBox(
+        this, "? File Load Error",
+        QString("%1\n%2").arg(Native(m_strImagePath), QString::fromUtf8(PicLibErrorText(nReason))));
     m_pSourceImage.reset();
     m_bImageLoaded = 0;
     emit StateChanged();
@@ -332,7 +341,8 @@ int CGraderView::LoadScan() {
 int CGraderView::Measure() {
   if (m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
     return m_bMeasured;
-  CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage);
+  CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage,
+                          m_pPerfImage);
   m_bMeasured = pass.Measure();
   m_strOutputPath = "";
   emit StateChanged();
@@ -399,7 +409,8 @@ void CGraderView::ShowPerforations() {
 
 QString CGraderView::OpenDialogFilter() const {
   const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
-  return DialogFilter(bBmpFirst ? "bmp files|*.bmp|jpeg files|*.jpg||" : "jpeg files|*.jpg|bmp files|*.bmp||");
+  return DialogFilter(bBmpFirst ? "bmp files|*.bmp|jpeg files|*.jpg||"
+                                : "jpeg files|*.jpg|bmp files|*.bmp||");
 }
 
 QString CGraderView::OpenDialogFolder() const {
@@ -410,7 +421,8 @@ QString CGraderView::OpenDialogFolder() const {
 }
 
 void CGraderView::OnFileOpen() {
-  const QString strPath = QFileDialog::getOpenFileName(this, QString(), OpenDialogFolder(), OpenDialogFilter());
+  const QString strPath =
+      QFileDialog::getOpenFileName(this, QString(), OpenDialogFolder(), OpenDialogFilter());
   if (strPath.isEmpty())
     return;
   OpenImageFile(QDir::toNativeSeparators(strPath).toStdString());
@@ -445,8 +457,9 @@ void CGraderView::OnFileSavePerf() { SaveWithDialog(ESaveKind::Perf); }
 void CGraderView::SaveWithDialog(ESaveKind kind) {
   // The name is changed to end in ".bmp" after the dialog, so the dialog's own question
   // about replacing a file would ask about the wrong name: SaveImageAs asks instead.
-  const QString strPath = QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("bmp files|*.bmp||"),
-                                                       nullptr, QFileDialog::DontConfirmOverwrite);
+  const QString strPath =
+      QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("bmp files|*.bmp||"),
+                                   nullptr, QFileDialog::DontConfirmOverwrite);
   if (strPath.isEmpty())
     return;
   RedrawNow();
@@ -460,13 +473,15 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
                                                       : m_pPerfImage.get();
   if (pImage == nullptr)
     return false;
-  if (QFileInfo::exists(QString::fromStdString(strPath)) && !GraderAskReplace(this, Native(strPath)))
+  if (QFileInfo::exists(QString::fromStdString(strPath)) &&
+      !GraderAskReplace(this, Native(strPath)))
     return false;
   const int nResult = pImage->Save(strPath.c_str(), -1);
   if (nResult != 1) {
     const int nReason = nResult < 0 ? nResult : GetLastPicLibError();
-    GraderMessageBox(this, "The image could not be saved.",
-                     QString("%1\n%2").arg(Native(strPath), QString::fromUtf8(PicLibErrorText(nReason))));
+    GraderMessageBox(
+        this, "The image could not be saved.",
+        QString("%1\n%2").arg(Native(strPath), QString::fromUtf8(PicLibErrorText(nReason))));
     return false;
   }
   if (kind == ESaveKind::Source) {
@@ -479,11 +494,13 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
   return true;
 }
 
-CGraderView::CManualCommand CGraderView::ManualCommand(const std::string& strViewerDir, const std::string& strStartDir) {
+CGraderView::CManualCommand CGraderView::ManualCommand(const std::string& strViewerDir,
+                                                       const std::string& strStartDir) {
   CManualCommand command;
   const QString strViewer = QString::fromStdString(strViewerDir) + '/' + MANUAL_VIEWER_PROGRAM;
-  const QString strManual = strStartDir.empty() ? QString(MANUAL_FILE_NAME)
-                                                : QString::fromStdString(strStartDir) + '/' + MANUAL_FILE_NAME;
+  const QString strManual = strStartDir.empty()
+                                ? QString(MANUAL_FILE_NAME)
+                                : QString::fromStdString(strStartDir) + '/' + MANUAL_FILE_NAME;
   // A relative viewer folder (the default "acro") lies in the current directory.
   command.m_strProgram = QDir::cleanPath(QFileInfo(strViewer).absoluteFilePath());
   command.m_arguments << QDir::cleanPath(QFileInfo(strManual).absoluteFilePath());
@@ -492,7 +509,8 @@ CGraderView::CManualCommand CGraderView::ManualCommand(const std::string& strVie
 
 void CGraderView::OnHelpManual() {
   if (m_pPreferences == nullptr || m_pPreferences->m_strAcrobatDir.empty()) {
-    GraderMessageBox(this, "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
+    GraderMessageBox(
+        this, "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
     return;
   }
   const CManualCommand command = ManualCommand(m_pPreferences->m_strAcrobatDir, m_strStartDir);
@@ -589,7 +607,8 @@ void CGraderView::OnFilePrintPreview() {
 void CGraderView::OnFileExportCertificate() {
   if (!m_bMeasured)
     return;
-  QString strPath = QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("pdf files|*.pdf||"));
+  QString strPath =
+      QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("pdf files|*.pdf||"));
   if (strPath.isEmpty())
     return;
   if (!strPath.endsWith(".pdf", Qt::CaseInsensitive))
@@ -603,7 +622,8 @@ bool CGraderView::ExportCertificate(const std::string& strPath, QString* pError)
   if (!m_bMeasured)
     return false;
   return WriteCertificatePdf(CertificateData(), QString::fromStdString(strPath),
-                             CGraderApp::Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI, pError);
+                             CGraderApp::Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI,
+                             pError);
 }
 
 void CGraderView::OnPreferences() {
@@ -620,6 +640,7 @@ void CGraderView::OnPreferences() {
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
   // The settings apply to this run even when the file cannot take them.
   if (!SavePreferences(*m_pPreferences))
-    GraderMessageBox(this, "The preferences could not be saved.",
-                     QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
+    GraderMessageBox(
+        this, "The preferences could not be saved.",
+        QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
 }

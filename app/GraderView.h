@@ -3,7 +3,7 @@
 // the scan and its copies, the measurement, the windows that show images, the preferences
 // and the kernel bank. It handles nearly every command.
 
-#include "ImagePopupWnd.h"
+#include "app/ImagePopupWnd.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -105,7 +105,8 @@ public:
   };
   // The viewer in the viewer folder and the manual in the start-up directory, as separate
   // arguments: blanks in either path need no quoting.
-  static CManualCommand ManualCommand(const std::string& strViewerDir, const std::string& strStartDir);
+  static CManualCommand ManualCommand(const std::string& strViewerDir,
+                                      const std::string& strStartDir);
 
   QWidget* GetControl(int nId) const;
   QString ControlText(int nId) const;
@@ -165,7 +166,8 @@ private:
   void ShowStartupPicture();
   void SaveWithDialog(ESaveKind kind);
   void OnPopupClosed(CImagePopupWnd* pWnd);
-  std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle, int nMode);
+  std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle,
+                                            int nMode);
 
   QWidget* m_pForm = nullptr;
   std::map<int, QWidget*> m_controls;

@@ -1,6 +1,6 @@
-#include "ImageAdapter.h"
+#include "app/ImageAdapter.h"
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -11,8 +11,9 @@
 namespace {
 
 std::int32_t Int32At(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 int Int16At(const std::uint8_t* p) { return p[0] | p[1] << 8; }
 
@@ -27,7 +28,8 @@ QImage DibToQImage(const std::uint8_t* pInfo, const std::uint8_t* pBits) {
   const std::int32_t nCompression = Int32At(pInfo + 16);
   if (nWidth <= 0 || nStoredHeight == 0 || nStoredHeight == INT32_MIN || nCompression != 0)
     return QImage();
-  if (nBitCount != 1 && nBitCount != 4 && nBitCount != 8 && nBitCount != 16 && nBitCount != 24 && nBitCount != 32)
+  if (nBitCount != 1 && nBitCount != 4 && nBitCount != 8 && nBitCount != 16 && nBitCount != 24 &&
+      nBitCount != 32)
     return QImage();
   const bool bBottomUp = nStoredHeight > 0;
   const int nHeight = bBottomUp ? nStoredHeight : -nStoredHeight;
@@ -45,37 +47,38 @@ QImage DibToQImage(const std::uint8_t* pInfo, const std::uint8_t* pBits) {
   if (image.isNull())
     return image;
   for (int y = 0; y < nHeight; ++y) {
-    const std::uint8_t* pRow = pBits + static_cast<std::ptrdiff_t>(bBottomUp ? nHeight - 1 - y : y) * nStride;
+    const std::uint8_t* pRow =
+        pBits + static_cast<std::ptrdiff_t>(bBottomUp ? nHeight - 1 - y : y) * nStride;
     auto* pOut = reinterpret_cast<QRgb*>(image.scanLine(y));
     switch (nBitCount) {
-    case 1:
-      for (int x = 0; x < nWidth; ++x)
-        pOut[x] = table[(pRow[x >> 3] >> (7 - (x & 7))) & 1];
-      break;
-    case 4:
-      for (int x = 0; x < nWidth; ++x)
-        pOut[x] = table[(x & 1) ? (pRow[x >> 1] & 0x0F) : (pRow[x >> 1] >> 4)];
-      break;
-    case 8:
-      for (int x = 0; x < nWidth; ++x)
-        pOut[x] = table[pRow[x]];
-      break;
-    case 16:
-      for (int x = 0; x < nWidth; ++x) {
-        const int nWord = Int16At(pRow + 2 * x);
-        // Five bits a channel, widened so that 31 gives 255.
-        const int r = (nWord >> 10) & 31, g = (nWord >> 5) & 31, b = nWord & 31;
-        pOut[x] = qRgb(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
-      }
-      break;
-    case 24:
-      for (int x = 0; x < nWidth; ++x, pRow += 3)
-        pOut[x] = qRgb(pRow[2], pRow[1], pRow[0]);
-      break;
-    case 32:
-      for (int x = 0; x < nWidth; ++x, pRow += 4)
-        pOut[x] = qRgb(pRow[2], pRow[1], pRow[0]);
-      break;
+      case 1:
+        for (int x = 0; x < nWidth; ++x)
+          pOut[x] = table[(pRow[x >> 3] >> (7 - (x & 7))) & 1];
+        break;
+      case 4:
+        for (int x = 0; x < nWidth; ++x)
+          pOut[x] = table[(x & 1) ? (pRow[x >> 1] & 0x0F) : (pRow[x >> 1] >> 4)];
+        break;
+      case 8:
+        for (int x = 0; x < nWidth; ++x)
+          pOut[x] = table[pRow[x]];
+        break;
+      case 16:
+        for (int x = 0; x < nWidth; ++x) {
+          const int nWord = Int16At(pRow + 2 * x);
+          // Five bits a channel, widened so that 31 gives 255.
+          const int r = (nWord >> 10) & 31, g = (nWord >> 5) & 31, b = nWord & 31;
+          pOut[x] = qRgb(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
+        }
+        break;
+      case 24:
+        for (int x = 0; x < nWidth; ++x, pRow += 3)
+          pOut[x] = qRgb(pRow[2], pRow[1], pRow[0]);
+        break;
+      case 32:
+        for (int x = 0; x < nWidth; ++x, pRow += 4)
+          pOut[x] = qRgb(pRow[2], pRow[1], pRow[0]);
+        break;
     }
   }
   return image;
@@ -85,7 +88,8 @@ QImage StampImageToQImage(CStampImage& image) {
   std::uint8_t* pBlock = image.Lock();
   if (pBlock == nullptr)
     return QImage();
-  QImage result = DibToQImage(pBlock + DIB_FILE_HEADER, pBlock + DIB_HEADERS + 4 * image.GetColorCount());
+  QImage result =
+      DibToQImage(pBlock + DIB_FILE_HEADER, pBlock + DIB_HEADERS + 4 * image.GetColorCount());
   image.Unlock();
   return result;
 }

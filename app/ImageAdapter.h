@@ -2,7 +2,7 @@
 // The one place where our image block meets Qt: a drawing surface over a QPainter, and the
 // conversion of a block in BMP layout into a QImage.
 
-#include "DrawSurface.h"
+#include "image/DrawSurface.h"
 
 #include <QImage>
 

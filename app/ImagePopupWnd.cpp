@@ -1,7 +1,7 @@
-#include "ImagePopupWnd.h"
+#include "app/ImagePopupWnd.h"
 
-#include "ImageAdapter.h"
-#include "StampImage.h"
+#include "app/ImageAdapter.h"
+#include "image/StampImage.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -58,14 +58,16 @@ bool CImagePopupWnd::CreatePopup() {
   // The window manager's frame is known once the native window exists; without a window
   // manager (or before it has framed the window) it is empty.
   create();
-  const QMargins frame = (m_nMode == -1 || windowHandle() == nullptr) ? QMargins() : windowHandle()->frameMargins();
+  const QMargins frame =
+      (m_nMode == -1 || windowHandle() == nullptr) ? QMargins() : windowHandle()->frameMargins();
   m_nWinWidth = client.width() + frame.left() + frame.right();
   m_nWinHeight = client.height() + frame.top() + frame.bottom();
 
   if (m_nMode != 1 && m_nMode != 2)
     m_strTitle.clear();
   setWindowTitle(QString::fromStdString(m_strTitle));
-  move(screen.topLeft() + PlacePopup(m_nMode, screen.size(), QSize(m_nWinWidth, m_nWinHeight), image));
+  move(screen.topLeft() +
+       PlacePopup(m_nMode, screen.size(), QSize(m_nWinWidth, m_nWinHeight), image));
   return true;
 }
 
@@ -90,7 +92,8 @@ void CImagePopupWnd::paintEvent(QPaintEvent*) {
     qDrawWinPanel(&painter, rect(), palette(), true);
   }
   const int nEdge = EdgeWidth(m_nMode);
-  painter.fillRect(rect().adjusted(nEdge, nEdge, -nEdge, -nEdge), palette().color(QPalette::Window));
+  painter.fillRect(rect().adjusted(nEdge, nEdge, -nEdge, -nEdge),
+                   palette().color(QPalette::Window));
   if (m_pImage == nullptr)
     return;
   painter.translate(nEdge, nEdge);

@@ -1,12 +1,12 @@
-#include "MainFrame.h"
+#include "app/MainFrame.h"
 
-#include "AboutDlg.h"
-#include "CommandIds.h"
-#include "DialogBuilder.h"
-#include "FrameResources.h"
-#include "GraderApp.h"
-#include "GraderDoc.h"
-#include "ResourceIds.h"
+#include "app/AboutDlg.h"
+#include "resources/CommandIds.h"
+#include "resources/DialogBuilder.h"
+#include "resources/FrameResources.h"
+#include "app/GraderApp.h"
+#include "app/GraderDoc.h"
+#include "resources/ResourceIds.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -54,7 +54,8 @@ QSize CMainFrame::DefaultSize() {
 }
 
 void CMainFrame::PreCreateWindow() {
-  const std::string strDocument = FromResource(LoadResourceString(IDR_MAINFRAME)).section('\n', 1, 1).toStdString();
+  const std::string strDocument =
+      FromResource(LoadResourceString(IDR_MAINFRAME)).section('\n', 1, 1).toStdString();
   setWindowTitle(QString::fromStdString(strDocument) + " - ");
   setWindowIcon(LoadIconResource(IDR_MAINFRAME));
   resize(DefaultSize());
@@ -132,7 +133,8 @@ bool CMainFrame::CreateToolBar() {
       continue;
     }
     QAction* pAction = MakeAction(nCommand, QString());
-    pAction->setIcon(QIcon(strip.copy(nImage * TOOLBAR_IMAGE_SIZE, 0, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE)));
+    pAction->setIcon(
+        QIcon(strip.copy(nImage * TOOLBAR_IMAGE_SIZE, 0, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE)));
     ++nImage;
     m_pToolBar->addAction(pAction);
     // A prompt without a tooltip part shows no tooltip (Qt would fall back to the text).
@@ -193,32 +195,33 @@ void CMainFrame::CreateAccelerators() {
 }
 
 void CMainFrame::SetMessageText(const QString& strText) {
-  m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE)) : strText);
+  m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE))
+                                            : strText);
 }
 
 void CMainFrame::OnCommand(int nCommand) {
   switch (nCommand) {
-  case ID_APP_ABOUT: {
-    CAboutDlg about(this);
-    about.exec();
-    break;
-  }
-  case ID_FILE_PRINT_SETUP:
-    CGraderApp::OnFilePrintSetup(this);
-    break;
-  case ID_APP_EXIT:
-    close();
-    break;
-  case ID_VIEW_TOOLBAR:
-    m_pToolBar->setHidden(!m_pToolBar->isHidden());
-    break;
-  case ID_VIEW_STATUS_BAR:
-    statusBar()->setHidden(!statusBar()->isHidden());
-    break;
-  default:
-    if (m_pView != nullptr)
-      m_pView->OnCmdMsg(nCommand);
-    break;
+    case ID_APP_ABOUT: {
+      CAboutDlg about(this);
+      about.exec();
+      break;
+    }
+    case ID_FILE_PRINT_SETUP:
+      CGraderApp::OnFilePrintSetup(this);
+      break;
+    case ID_APP_EXIT:
+      close();
+      break;
+    case ID_VIEW_TOOLBAR:
+      m_pToolBar->setHidden(!m_pToolBar->isHidden());
+      break;
+    case ID_VIEW_STATUS_BAR:
+      statusBar()->setHidden(!statusBar()->isHidden());
+      break;
+    default:
+      if (m_pView != nullptr)
+        m_pView->OnCmdMsg(nCommand);
+      break;
   }
   UpdateCommandUI();
 }

@@ -3,7 +3,7 @@
 // action from the resource tables, routes commands to the view (or handles the few of its
 // own) and updates every command's enabled state from the view's two flags.
 
-#include "GraderView.h"
+#include "app/GraderView.h"
 
 #include <QMainWindow>
 

@@ -1,7 +1,7 @@
-#include "UserMessages.h"
+#include "app/UserMessages.h"
 
-#include "FrameResources.h"
-#include "ResourceIds.h"
+#include "resources/FrameResources.h"
+#include "resources/ResourceIds.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -32,11 +32,12 @@ private:
   int m_nRestored = 0;
 };
 
-int RunBox(QWidget* pParent, const QString& strText, const QString& strDetail, QMessageBox::StandardButtons buttons,
-           QMessageBox::StandardButton defaultButton) {
+int RunBox(QWidget* pParent, const QString& strText, const QString& strDetail,
+           QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
   CArrowWhileAsking arrow;
-  QMessageBox box(QMessageBox::Warning, QString::fromStdString(LoadResourceString(AFX_IDS_APP_TITLE)), strText,
-                  buttons, pParent);
+  QMessageBox box(QMessageBox::Warning,
+                  QString::fromStdString(LoadResourceString(AFX_IDS_APP_TITLE)), strText, buttons,
+                  pParent);
   box.setDefaultButton(defaultButton);
   if (!strDetail.isEmpty())
     box.setInformativeText(strDetail);
@@ -59,7 +60,8 @@ bool GraderAskReplace(QWidget* pParent, const QString& strPath) {
   const QString strText = QString("%1 already exists.\nDo you want to replace it?").arg(strPath);
   if (Hook())
     return Hook()(EMessageKind::ReplaceQuestion, strText, QString());
-  return RunBox(pParent, strText, QString(), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  return RunBox(pParent, strText, QString(), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
 }
 
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

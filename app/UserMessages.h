@@ -11,7 +11,8 @@ class QWidget;
 enum class EMessageKind { Notice, ReplaceQuestion };
 
 // Shows a notice; strDetail, when given, is shown under the text (a file and the reason).
-void GraderMessageBox(QWidget* pParent, const QString& strText, const QString& strDetail = QString());
+void GraderMessageBox(QWidget* pParent, const QString& strText,
+                      const QString& strDetail = QString());
 // Asks whether an existing file may be replaced; true for Yes.
 bool GraderAskReplace(QWidget* pParent, const QString& strPath);
 

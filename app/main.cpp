@@ -1,5 +1,5 @@
-#include "DibBlock.h"
-#include "GraderApp.h"
+#include "image/imageload/DibBlock.h"
+#include "app/GraderApp.h"
 
 #include <cstdio>
 

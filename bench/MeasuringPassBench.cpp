@@ -2,7 +2,7 @@
 // megapixels. Reports CPU milliseconds per pass and per megapixel, the pass's peak heap use
 // beyond the images it keeps in bytes per pixel, and at the end the ratio of the two passes.
 
-#include "DibBlock.h"
+#include "image/imageload/DibBlock.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "FastMeasuringPass.h"
-#include "MeasuringPass.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "engine/FastMeasuringPass.h"
+#include "engine/MeasuringPass.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 // Counting allocator: every operator new of the program goes through here, so the peak
 // during one pass is the grids, copies and lines it builds. Image blocks come from calloc
@@ -38,17 +38,18 @@ std::atomic<long long> g_nPeakBytes{0};
 // Counts what the heap really hands out, so no size header is needed.
 void* CountedAlloc(std::size_t nBytes) {
   void* p = std::malloc(nBytes ? nBytes : 1);
-  if (!p) return nullptr;
+  if (!p)
+    return nullptr;
   const long long nLive = g_nLiveBytes += static_cast<long long>(malloc_usable_size(p));
   long long nPeak = g_nPeakBytes.load();
-  while (nLive > nPeak && !g_nPeakBytes.compare_exchange_weak(nPeak, nLive)) {
-  }
+  while (nLive > nPeak && !g_nPeakBytes.compare_exchange_weak(nPeak, nLive)) {}
   return p;
 }
 
 // Out of line: the compiler must not pair this free with the operator new it sees inlined.
 [[gnu::noinline]] void CountedFree(void* p) {
-  if (!p) return;
+  if (!p)
+    return;
   g_nLiveBytes -= static_cast<long long>(malloc_usable_size(p));
   std::free(p);
 }
@@ -56,11 +57,13 @@ void* CountedAlloc(std::size_t nBytes) {
 }  // namespace
 
 void* operator new(std::size_t n) {
-  if (void* p = CountedAlloc(n)) return p;
+  if (void* p = CountedAlloc(n))
+    return p;
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) {
-  if (void* p = CountedAlloc(n)) return p;
+  if (void* p = CountedAlloc(n))
+    return p;
   throw std::bad_alloc();
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
@@ -95,7 +98,8 @@ CSampleSpec BenchSpec(const CScanKind& kind) {
           ? static_cast<int>(std::lround(25.4 * std::sqrt(kind.m_dMegapixels * 1e6 / dAreaMm2)))
           : kind.m_nDpi;
   const double dMargins[4] = {2.0, 1.6, 2.4, 1.8};
-  for (int i = 0; i < 4; ++i) spec.m_dMarginMm[i] = dMargins[i];
+  for (int i = 0; i < 4; ++i)
+    spec.m_dMarginMm[i] = dMargins[i];
   std::memcpy(spec.m_chFrame, kind.m_pszFrames, 4);
   spec.m_dNoise = 3;
   spec.m_bTexture = true;
@@ -223,7 +227,8 @@ void BM_FastMeasuringPass(benchmark::State& state) {
 
 // With --benchmark_repetitions the minimum is the figure least disturbed by other work.
 void Configure(benchmark::internal::Benchmark* pBenchmark, std::initializer_list<int> scans) {
-  for (const int nScan : scans) pBenchmark->Arg(nScan);
+  for (const int nScan : scans)
+    pBenchmark->Arg(nScan);
   pBenchmark->Unit(benchmark::kMillisecond)
       ->ComputeStatistics("min", [](const std::vector<double>& v) {
         return *std::min_element(v.begin(), v.end());
@@ -271,17 +276,21 @@ bool SetHeap(int& argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-  if (!SetHeap(argc, argv)) return 1;
+  if (!SetHeap(argc, argv))
+    return 1;
   benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   // Both passes over the same scans in this run: least CPU time of one pass each.
   bool bHeading = false;
   for (const auto& [key, dPlainMs] : BestMs()) {
-    if (key.first != "plain") continue;
+    if (key.first != "plain")
+      continue;
     const auto it = BestMs().find({"fast", key.second});
-    if (it == BestMs().end()) continue;
+    if (it == BestMs().end())
+      continue;
     if (!bHeading) {
       std::printf("\n%-24s %12s %12s %8s\n", "scan", "plain ms", "fast ms", "ratio");
       bHeading = true;

@@ -1,7 +1,7 @@
-#include "Certificate.h"
+#include "certificate/Certificate.h"
 
-#include "Measurement.h"
-#include "StampImage.h"
+#include "engine/Measurement.h"
+#include "image/StampImage.h"
 
 namespace {
 
@@ -10,7 +10,8 @@ void SelectCertFont(CCertificateCanvas& canvas, const CCertFontSpec& spec) {
 }
 
 void RestoreFont(CCertificateCanvas& canvas, const CFontChoice& font) {
-  if (font.m_nTenths > 0) canvas.SelectFont(font.m_strFace, font.m_nTenths);
+  if (font.m_nTenths > 0)
+    canvas.SelectFont(font.m_strFace, font.m_nTenths);
 }
 
 // A temporary copy of an image, with the identified features drawn on it when a measurement
@@ -19,12 +20,15 @@ void DrawPicture(CCertificateCanvas& canvas, const CStampImage& image, const CCe
                  const CMeasurement* pOverlays, const COverlayColours& colours) {
   CStampImage copy;
   copy.CopyFrom(image);
-  if (!copy.HasPixels()) return;
+  if (!copy.HasPixels())
+    return;
   if (pOverlays) {
     pOverlays->DrawFeatureLines(&copy, colours.m_lines[0], colours.m_lines[1], colours.m_lines[2]);
-    pOverlays->DrawFeaturePoints(&copy, colours.m_points[0], colours.m_points[1], colours.m_points[2]);
+    pOverlays->DrawFeaturePoints(&copy, colours.m_points[0], colours.m_points[1],
+                                 colours.m_points[2]);
   }
-  if (!copy.Resize(item.m_nX2, item.m_nY2)) return;
+  if (!copy.Resize(item.m_nX2, item.m_nY2))
+    return;
   // Set the position directly: Draw reads -1 as "keep the old one".
   copy.m_nDrawX = item.m_nX;
   copy.m_nDrawY = item.m_nY;
@@ -34,8 +38,10 @@ void DrawPicture(CCertificateCanvas& canvas, const CStampImage& image, const CCe
 }  // namespace
 
 int UnderlineStart(char chKind, int x, int w) {
-  if (chKind == 'C') return x - w / 2;
-  if (chKind == 'R') return x - w;
+  if (chKind == 'C')
+    return x - w / 2;
+  if (chKind == 'R')
+    return x - w;
   return x;
 }
 
@@ -57,11 +63,13 @@ void DrawBrandMark(CCertificateCanvas& canvas, int nPoints, int x, int y) {
 }
 
 COverlayColours OverlayColours(int bColorPrinter) {
-  if (bColorPrinter != 0) return {{239, 132, 0}, {255, 20, 0}};
+  if (bColorPrinter != 0)
+    return {{239, 132, 0}, {255, 20, 0}};
   return {{131, 131, 131}, {255, 255, 255}};
 }
 
-void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& data, const CCertificateLayout& layout) {
+void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& data,
+                           const CCertificateLayout& layout) {
   using EKind = CCertItem::EKind;
   const COverlayColours colours = OverlayColours(data.m_bColorPrinter);
   for (const CCertItem& item : layout.m_items) {
@@ -82,19 +90,23 @@ void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& d
         DrawBrandMark(canvas, item.m_nPoints, item.m_nX, item.m_nY);
         break;
       case EKind::SourcePicture:
-        if (data.m_pSourceImage) DrawPicture(canvas, *data.m_pSourceImage, item, nullptr, colours);
+        if (data.m_pSourceImage)
+          DrawPicture(canvas, *data.m_pSourceImage, item, nullptr, colours);
         break;
       case EKind::MarkedPicture:
-        if (data.m_pWorkingImage) DrawPicture(canvas, *data.m_pWorkingImage, item, data.m_pMeasurement, colours);
+        if (data.m_pWorkingImage)
+          DrawPicture(canvas, *data.m_pWorkingImage, item, data.m_pMeasurement, colours);
         break;
       case EKind::Logo:
-        if (data.m_pCertLogo) DrawPicture(canvas, *data.m_pCertLogo, item, nullptr, colours);
+        if (data.m_pCertLogo)
+          DrawPicture(canvas, *data.m_pCertLogo, item, nullptr, colours);
         break;
     }
   }
 }
 
-void DrawCertificate(CCertificateCanvas& canvas, const CCertificateData& data, int nPageWidth, int nPageHeight) {
+void DrawCertificate(CCertificateCanvas& canvas, const CCertificateData& data, int nPageWidth,
+                     int nPageHeight) {
   const CFontChoice saved = canvas.SelectedFont();
   CCertificateSizes sizes;
   if (data.m_pSourceImage && data.m_pSourceImage->HasPixels()) {

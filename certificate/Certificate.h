@@ -2,16 +2,18 @@
 // Drawing the certificate page on a canvas: the layout of CertificateLayout.h, drawn in
 // order, with the two pictures made from temporary copies of the scan.
 
-#include "CertificateCanvas.h"
-#include "CertificateData.h"
-#include "CertificateLayout.h"
+#include "certificate/CertificateCanvas.h"
+#include "certificate/CertificateData.h"
+#include "certificate/CertificateLayout.h"
 
 // The whole page, nPageWidth x nPageHeight device units. The caller refreshes the results
 // first; data must hold a finished measurement and the scan. Restores the canvas's font.
-void DrawCertificate(CCertificateCanvas& canvas, const CCertificateData& data, int nPageWidth, int nPageHeight);
+void DrawCertificate(CCertificateCanvas& canvas, const CCertificateData& data, int nPageWidth,
+                     int nPageHeight);
 
 // Draws an already computed layout (DrawCertificate's second half).
-void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& data, const CCertificateLayout& layout);
+void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& data,
+                           const CCertificateLayout& layout);
 
 // The brand word at (x, y) in the current alignment, the trademark sign after it; restores the
 // font and leaves the alignment left.

@@ -1,6 +1,6 @@
-#include "CertificateData.h"
+#include "certificate/CertificateData.h"
 
-#include "GradeResult.h"
+#include "grading/GradeResult.h"
 
 #include <cstdio>
 #include <iomanip>
@@ -17,7 +17,8 @@ std::string FormatCertificateDate(const std::tm& localTime) {
 
 std::string FormatCertificateDate(std::time_t time) {
   std::tm localTime{};
-  if (localtime_r(&time, &localTime) == nullptr) return std::string();
+  if (localtime_r(&time, &localTime) == nullptr)
+    return std::string();
   return FormatCertificateDate(localTime);
 }
 

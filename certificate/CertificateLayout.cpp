@@ -1,7 +1,7 @@
-#include "CertificateLayout.h"
+#include "certificate/CertificateLayout.h"
 
-#include "GradeResult.h"
-#include "Measurement.h"
+#include "grading/GradeResult.h"
+#include "engine/Measurement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,14 @@
 
 CCertFontSpec CertFontSpec(ECertFont font) {
   switch (font) {
-    case ECertFont::Title: return {"Times New Roman", 180};
-    case ECertFont::Text: return {"Arial", 100};
-    case ECertFont::Value: return {"Arial Black", 100};
-    case ECertFont::Heading: return {"Arial Black", 120};
+    case ECertFont::Title:
+      return {"Times New Roman", 180};
+    case ECertFont::Text:
+      return {"Arial", 100};
+    case ECertFont::Value:
+      return {"Arial Black", 100};
+    case ECertFont::Heading:
+      return {"Arial Black", 120};
   }
   return {"Arial", 100};
 }
@@ -24,20 +28,29 @@ CCertFontSpec BrandSignFont(int nPoints) { return {"Arial Narrow", nPoints * 6};
 
 const char* EdgeKindName(char chCode) {
   switch (chCode) {
-    case 'P': return "Perforate";
-    case 'I': return "Imperf.";
-    default: return "INVALID TYPE";
+    case 'P':
+      return "Perforate";
+    case 'I':
+      return "Imperf.";
+    default:
+      return "INVALID TYPE";
   }
 }
 
 const char* FrameKindName(char chCode) {
   switch (chCode) {
-    case 'S': return "Straight";
-    case 'O': return "Ornate";
-    case 'P': return "Partial";
-    case 'F': return "Free Form";
-    case 'N': return "Cut Into";
-    default: return "INVALID TYPE";
+    case 'S':
+      return "Straight";
+    case 'O':
+      return "Ornate";
+    case 'P':
+      return "Partial";
+    case 'F':
+      return "Free Form";
+    case 'N':
+      return "Cut Into";
+    default:
+      return "INVALID TYPE";
   }
 }
 
@@ -63,10 +76,12 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
   const float fWa = static_cast<float>(nPageWidth - 2 * M);
   const float fHa = static_cast<float>(cy - M);
   // A page too small for any picture, or no image, leaves the area empty (scale 0).
-  if (nImageWidth <= 0 || nImageHeight <= 0 || !(fWa > 0.0f) || !(fHa > 0.0f) || g < 0) return pictures;
+  if (nImageWidth <= 0 || nImageHeight <= 0 || !(fWa > 0.0f) || !(fHa > 0.0f) || g < 0)
+    return pictures;
 
   const std::int64_t iw = nImageWidth, ih = nImageHeight;
-  const float s1 = std::min(fWa / static_cast<float>(2 * iw + g), fHa / static_cast<float>(ih + 2 * g));
+  const float s1 =
+      std::min(fWa / static_cast<float>(2 * iw + g), fHa / static_cast<float>(ih + 2 * g));
   const float s2 = std::min(fWa / static_cast<float>(iw), fHa / static_cast<float>(2 * ih + 3 * g));
   pictures.m_bStacked = s2 > s1;
   const float s = pictures.m_bStacked ? s2 : s1;
@@ -74,7 +89,8 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
 
   const float fWidth = s * static_cast<float>(nImageWidth);
   const float fHeight = s * static_cast<float>(nImageHeight);
-  if (!(fWidth >= 0.0f && fWidth < 2147483520.0f && fHeight >= 0.0f && fHeight < 2147483520.0f)) return pictures;
+  if (!(fWidth >= 0.0f && fWidth < 2147483520.0f && fHeight >= 0.0f && fHeight < 2147483520.0f))
+    return pictures;
   const int sw = static_cast<int>(fWidth);
   const int sh = static_cast<int>(fHeight);
   pictures.m_nWidth = sw;
@@ -95,13 +111,16 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
 
 std::string ScaleSentence(float fScale) {
   char szText[64];
-  if (std::fabs(fScale - 1.0f) < 0.005) return "Stamp Images printed unchanged";
+  if (std::fabs(fScale - 1.0f) < 0.005)
+    return "Stamp Images printed unchanged";
   if (fScale > 1.0f) {
-    std::snprintf(szText, sizeof szText, "Stamp Images enlarged %.2f times", static_cast<double>(fScale));
+    std::snprintf(szText, sizeof szText, "Stamp Images enlarged %.2f times",
+                  static_cast<double>(fScale));
     return szText;
   }
   if (fScale > 0.0f) {
-    std::snprintf(szText, sizeof szText, "Stamp Images reduced %.2f times", static_cast<double>(fScale));
+    std::snprintf(szText, sizeof szText, "Stamp Images reduced %.2f times",
+                  static_cast<double>(fScale));
     return szText;
   }
   return std::string();
@@ -109,7 +128,8 @@ std::string ScaleSentence(float fScale) {
 
 const CCertItem* CCertificateLayout::FindText(const std::string& strText) const {
   for (const CCertItem& item : m_items)
-    if (item.m_kind == CCertItem::EKind::Text && item.m_strText == strText) return &item;
+    if (item.m_kind == CCertItem::EKind::Text && item.m_strText == strText)
+      return &item;
   return nullptr;
 }
 
@@ -118,7 +138,8 @@ namespace {
 // Builds the item list, measuring each text in its own font as it goes.
 class CLayoutWriter {
 public:
-  CLayoutWriter(CCertificateLayout& layout, CTextMeasurer& measurer) : m_layout(layout), m_measurer(measurer) {}
+  CLayoutWriter(CCertificateLayout& layout, CTextMeasurer& measurer)
+      : m_layout(layout), m_measurer(measurer) {}
 
   CTextExtent Measure(ECertFont font, const std::string& strText) {
     const CCertFontSpec spec = CertFontSpec(font);
@@ -152,8 +173,8 @@ public:
     item.m_nY2 = y1;
     m_layout.m_items.push_back(item);
   }
-  void Place(CCertItem::EKind kind, int x, int y, int nWidth, int nHeight, ETextAlign align = ETextAlign::Left,
-             int nPoints = 0) {
+  void Place(CCertItem::EKind kind, int x, int y, int nWidth, int nHeight,
+             ETextAlign align = ETextAlign::Left, int nPoints = 0) {
     CCertItem item;
     item.m_kind = kind;
     item.m_align = align;
@@ -177,8 +198,10 @@ std::string Figure(const CCertificateData& data, unsigned nFigure, int nValue) {
 
 // Truncation toward zero; values beyond int (never met on a real page) are clamped.
 int Trunc(double dValue) {
-  if (!(dValue > -2147483648.0)) return std::numeric_limits<int>::min();
-  if (!(dValue < 2147483648.0)) return std::numeric_limits<int>::max();
+  if (!(dValue > -2147483648.0))
+    return std::numeric_limits<int>::min();
+  if (!(dValue < 2147483648.0))
+    return std::numeric_limits<int>::max();
   return static_cast<int>(dValue);
 }
 
@@ -188,7 +211,8 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
                                      const CCertificateSizes& sizes, CTextMeasurer& measurer) {
   CCertificateLayout page(nPageWidth, nPageHeight);
   CLayoutWriter out(page, measurer);
-  const int W = page.m_nW, H = page.m_nH, M = page.m_nM, g = page.m_nG, cx = page.m_nCx, cy = page.m_nCy;
+  const int W = page.m_nW, H = page.m_nH, M = page.m_nM, g = page.m_nG, cx = page.m_nCx,
+            cy = page.m_nCy;
   const int xL = page.m_nXL, xE = page.m_nXE, xF = page.m_nXF, xC = page.m_nXC, xR = page.m_nXR,
             xV = page.m_nXV;
   constexpr ETextAlign kLeft = ETextAlign::Left;
@@ -214,7 +238,10 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
 
   // Feature Specifications.
   const int Y1 = cy + g;
-  const int Y2 = Y1 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, M, Y1, "Feature Specifications", 'L').m_nHeight);
+  const int Y2 =
+      Y1 +
+      Trunc(1.4 *
+            out.Text(ECertFont::Heading, kLeft, M, Y1, "Feature Specifications", 'L').m_nHeight);
   const int hX = out.Measure(ECertFont::Text, "X").m_nHeight;
   const int d = Trunc(1.4 * hX);
   page.m_nHX = hX;
@@ -224,11 +251,13 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
   const struct {
     const char* pszSide;
     int nCode;
-  } kSides[] = {{"Left", CODE_LEFT}, {"Right", CODE_RIGHT}, {"Top", CODE_TOP}, {"Bottom", CODE_BOTTOM}};
+  } kSides[] = {
+      {"Left", CODE_LEFT}, {"Right", CODE_RIGHT}, {"Top", CODE_TOP}, {"Bottom", CODE_BOTTOM}};
   for (int i = 0; i < 4; ++i) {
     const int y = Y2 + (i + 1) * d;
     const char chEdge = data.m_pMeasurement ? data.m_pMeasurement->m_chEdge[kSides[i].nCode] : '\0';
-    const char chFrame = data.m_pMeasurement ? data.m_pMeasurement->m_chFrame[kSides[i].nCode] : '\0';
+    const char chFrame =
+        data.m_pMeasurement ? data.m_pMeasurement->m_chFrame[kSides[i].nCode] : '\0';
     out.Text(ECertFont::Text, kLeft, xL, y, kSides[i].pszSide);
     out.Text(ECertFont::Text, kCenter, xE, y, EdgeKindName(chEdge));
     out.Text(ECertFont::Text, kCenter, xF, y, FrameKindName(chFrame));
@@ -236,7 +265,8 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
 
   // Dimensions.
   const int Y3 = Y2 + 5 * d + g;
-  const int Y4 = Y3 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, M, Y3, "Dimensions", 'L').m_nHeight);
+  const int Y4 =
+      Y3 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, M, Y3, "Dimensions", 'L').m_nHeight);
   out.Text(ECertFont::Text, kLeft, xL, Y4, "(in pixels)");
   out.Text(ECertFont::Text, kCenter, xE, Y4, "Width", 'C');
   out.Text(ECertFont::Text, kCenter, xF, Y4, "Height", 'C');
@@ -267,14 +297,17 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
   page.m_pictures = LayOutPictures(W, H, sizes.m_nImageWidth, sizes.m_nImageHeight);
   const CPictureLayout& pictures = page.m_pictures;
   if (pictures.HasPictures()) {
-    out.Place(EKind::SourcePicture, pictures.m_nX1, pictures.m_nY1, pictures.m_nWidth, pictures.m_nHeight);
-    out.Place(EKind::MarkedPicture, pictures.m_nX2, pictures.m_nY2, pictures.m_nWidth, pictures.m_nHeight);
+    out.Place(EKind::SourcePicture, pictures.m_nX1, pictures.m_nY1, pictures.m_nWidth,
+              pictures.m_nHeight);
+    out.Place(EKind::MarkedPicture, pictures.m_nX2, pictures.m_nY2, pictures.m_nWidth,
+              pictures.m_nHeight);
   }
   page.m_strScaleSentence = ScaleSentence(pictures.m_fScale);
   out.Text(ECertFont::Text, kLeft, M, Y6 + k, page.m_strScaleSentence);
 
   // Centering.
-  const int R1 = Y1 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, xC, Y1, "Centering", 'L').m_nHeight);
+  const int R1 =
+      Y1 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, xC, Y1, "Centering", 'L').m_nHeight);
   const int R2 = R1 + d;
   const struct {
     const char* pszLabel;
@@ -297,9 +330,12 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
 
   // Margins.
   const int R4 = R3 + Trunc(t * 1.4);
-  const int R5 = R4 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, xC, R4, "Margins", 'L').m_nHeight);
+  const int R5 =
+      R4 + Trunc(1.4 * out.Text(ECertFont::Heading, kLeft, xC, R4, "Margins", 'L').m_nHeight);
   out.Text(ECertFont::Text, kLeft, xR, R5, "Balance");
-  const int wb = out.Text(ECertFont::Value, kCenter, xV, R5, Figure(data, GRADE_FIG_BALANCE, data.m_nBalance)).m_nWidth;
+  const int wb =
+      out.Text(ECertFont::Value, kCenter, xV, R5, Figure(data, GRADE_FIG_BALANCE, data.m_nBalance))
+          .m_nWidth;
   out.Text(ECertFont::Text, kLeft, xV + wb + g, R5, data.m_strBalanceKind);
   // 1.4 x 1.4 is one unit in the last place below 1.96: 25 gives 48, not 49.
   const double f = 1.4 * 1.4;
@@ -307,7 +343,8 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
   page.m_nS = s;
   const int R6 = R5 + s;
   out.Text(ECertFont::Text, kLeft, xR, R6, "Size");
-  out.Text(ECertFont::Value, kCenter, xV, R6, Figure(data, GRADE_FIG_MARGIN_AREA, data.m_nStampPercent));
+  out.Text(ECertFont::Value, kCenter, xV, R6,
+           Figure(data, GRADE_FIG_MARGIN_AREA, data.m_nStampPercent));
   const int R7 = R6 + out.Measure(ECertFont::Value, "X").m_nHeight;
   out.Text(ECertFont::Text, kLeft, xR + g, R7, "(% of Stamp)");
   const int R8 = R7 + s;
@@ -320,12 +357,14 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
 
   // Footer.
   const int hX2 = out.Measure(ECertFont::Text, "X").m_nHeight;
-  const std::string strDate = data.m_strDate.empty() ? FormatCertificateDate(std::time(nullptr)) : data.m_strDate;
+  const std::string strDate =
+      data.m_strDate.empty() ? FormatCertificateDate(std::time(nullptr)) : data.m_strDate;
   out.Text(ECertFont::Text, kCenter, cx, H - M - 2 * hX2, strDate);
   if (sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0)
     out.Place(EKind::Logo, M, H - M - sizes.m_nLogoHeight, sizes.m_nLogoWidth, sizes.m_nLogoHeight);
   const int nLogoWidth = sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0 ? sizes.m_nLogoWidth : 0;
-  out.Text(ECertFont::Text, kLeft, M + nLogoWidth, H - M - hX2, std::string("Version ") + CERTIFICATE_VERSION);
+  out.Text(ECertFont::Text, kLeft, M + nLogoWidth, H - M - hX2,
+           std::string("Version ") + CERTIFICATE_VERSION);
 
   page.m_nY1 = Y1;
   page.m_nY2 = Y2;

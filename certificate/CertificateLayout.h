@@ -3,8 +3,8 @@
 // reports and the image sizes give positions; nothing is drawn here. The result is the page
 // as a list of items in drawing order, plus the figures the positions were derived from.
 
-#include "CertificateCanvas.h"
-#include "CertificateData.h"
+#include "certificate/CertificateCanvas.h"
+#include "certificate/CertificateData.h"
 
 #include <string>
 #include <vector>
@@ -33,8 +33,8 @@ const char* FrameKindName(char chCode);
 struct CPageGeometry {
   CPageGeometry(int nWidth, int nHeight);
   int m_nW, m_nH;
-  int m_nM;        // page margin
-  int m_nG;        // small gap
+  int m_nM;  // page margin
+  int m_nG;  // small gap
   int m_nCx, m_nCy;
   int m_nC8, m_nQ8;
   int m_nXL, m_nXE, m_nXF;  // left block: labels, first and second value columns
@@ -64,30 +64,31 @@ struct CCertItem {
   int m_nX = 0, m_nY = 0;
   int m_nX2 = 0, m_nY2 = 0;  // a line's end; a picture's width and height
   std::string m_strText;
-  char m_chUnderline = 0;    // 'L' or 'C' for an underlined text
-  CTextExtent m_extent;      // of the text, in its font
-  int m_nPoints = 0;         // size of a brand mark
+  char m_chUnderline = 0;  // 'L' or 'C' for an underlined text
+  CTextExtent m_extent;    // of the text, in its font
+  int m_nPoints = 0;       // size of a brand mark
 };
 
 struct CCertificateSizes {
   int m_nImageWidth = 0;  // the scan as loaded
   int m_nImageHeight = 0;
-  int m_nLogoWidth = 0;   // 0 x 0 without a logo
+  int m_nLogoWidth = 0;  // 0 x 0 without a logo
   int m_nLogoHeight = 0;
 };
 
 struct CCertificateLayout : CPageGeometry {
   explicit CCertificateLayout(int nWidth, int nHeight) : CPageGeometry(nWidth, nHeight) {}
 
-  int m_nHT = 0;          // cell height of the title font
+  int m_nHT = 0;  // cell height of the title font
   int m_nTitleWidth = 0;
-  int m_nY0 = 0;          // top edge of the frame
-  int m_nHX = 0;          // height of "X" in the text font
-  int m_nD = 0;           // row pitch of the tables
+  int m_nY0 = 0;  // top edge of the frame
+  int m_nHX = 0;  // height of "X" in the text font
+  int m_nD = 0;   // row pitch of the tables
   int m_nK = 0;
-  int m_nS = 0;           // row pitch of the Margins block
+  int m_nS = 0;  // row pitch of the Margins block
   int m_nY1 = 0, m_nY2 = 0, m_nY3 = 0, m_nY4 = 0, m_nY5 = 0, m_nY6 = 0;
-  int m_nR1 = 0, m_nR2 = 0, m_nR3 = 0, m_nR4 = 0, m_nR5 = 0, m_nR6 = 0, m_nR7 = 0, m_nR8 = 0, m_nR9 = 0;
+  int m_nR1 = 0, m_nR2 = 0, m_nR3 = 0, m_nR4 = 0, m_nR5 = 0, m_nR6 = 0, m_nR7 = 0, m_nR8 = 0,
+      m_nR9 = 0;
   CPictureLayout m_pictures;
   std::string m_strScaleSentence;
   std::vector<CCertItem> m_items;

@@ -1,7 +1,7 @@
-#include "CertificatePrint.h"
+#include "certificate/CertificatePrint.h"
 
-#include "Certificate.h"
-#include "QtCertificateCanvas.h"
+#include "certificate/Certificate.h"
+#include "certificate/QtCertificateCanvas.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,7 +21,8 @@
 
 void PaintCertificatePage(QPainter& painter, const CCertificateData& data) {
   QPaintDevice* pDevice = painter.device();
-  if (!pDevice) return;
+  if (!pDevice)
+    return;
   painter.save();
   // One device unit per unit, whatever the caller's painter was set to.
   painter.setViewTransformEnabled(false);
@@ -41,7 +42,8 @@ bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* 
   PrepareCertificatePrinter(printer);
   QPainter painter;
   if (!painter.begin(&printer)) {
-    if (pError) *pError = QString::fromLatin1(PRINT_JOB_ERROR);
+    if (pError)
+      *pError = QString::fromLatin1(PRINT_JOB_ERROR);
     return false;
   }
   // Printers that cannot make copies themselves get the page once per copy.
@@ -56,33 +58,37 @@ bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* 
   return painter.end();
 }
 
-EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data, QWidget* pParent,
-                                         QString* pError) {
+EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
+                                         QWidget* pParent, QString* pError) {
   PrepareCertificatePrinter(printer);
   QPrintDialog dialog(&printer, pParent);
   dialog.setMinMax(1, 1);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
   dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-  if (dialog.exec() != QDialog::Accepted) return EPrintOutcome::Cancelled;
+  if (dialog.exec() != QDialog::Accepted)
+    return EPrintOutcome::Cancelled;
   return PrintCertificate(printer, data, pError) ? EPrintOutcome::Printed : EPrintOutcome::Failed;
 }
 
 void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget* pParent) {
   PrepareCertificatePrinter(printer);
   QPrintPreviewDialog preview(&printer, pParent);
-  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&data](QPrinter* pPrinter) {
-    QPainter painter;
-    if (painter.begin(pPrinter)) PaintCertificatePage(painter, data);
-  });
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                   [&data](QPrinter* pPrinter) {
+                     QPainter painter;
+                     if (painter.begin(pPrinter))
+                       PaintCertificatePage(painter, data);
+                   });
   preview.exec();
 }
 
-bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath, const QPageSize& pageSize, int nDpi,
-                         QString* pError) {
+bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
+                         const QPageSize& pageSize, int nDpi, QString* pError) {
   const QString strFailed = QStringLiteral("Could not write the certificate to %1.");
   if (!pageSize.isValid() || nDpi <= 0) {
-    if (pError) *pError = strFailed.arg(strPath);
+    if (pError)
+      *pError = strFailed.arg(strPath);
     return false;
   }
   QPdfWriter writer(strPath);
@@ -93,18 +99,21 @@ bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath, c
   writer.setCreator(QStringLiteral("Centrova ") + QString::fromLatin1(CERTIFICATE_VERSION));
   QPainter painter;
   if (!painter.begin(&writer)) {
-    if (pError) *pError = strFailed.arg(strPath);
+    if (pError)
+      *pError = strFailed.arg(strPath);
     return false;
   }
   PaintCertificatePage(painter, data);
   if (!painter.end()) {
-    if (pError) *pError = strFailed.arg(strPath);
+    if (pError)
+      *pError = strFailed.arg(strPath);
     return false;
   }
   return true;
 }
 
-CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent) : QDialog(pParent), m_printer(printer) {
+CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent)
+    : QDialog(pParent), m_printer(printer) {
   setWindowTitle(tr("Print Setup"));
   auto* pLayout = new QVBoxLayout(this);
 
@@ -113,7 +122,8 @@ CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent) : QDia
   m_pPrinterBox = new QComboBox(pPrinterGroup);
   m_pPrinterBox->addItems(QPrinterInfo::availablePrinterNames());
   const int nCurrent = m_pPrinterBox->findText(printer.printerName());
-  if (nCurrent >= 0) m_pPrinterBox->setCurrentIndex(nCurrent);
+  if (nCurrent >= 0)
+    m_pPrinterBox->setCurrentIndex(nCurrent);
   pPrinterForm->addRow(tr("&Name:"), m_pPrinterBox);
   pLayout->addWidget(pPrinterGroup);
 
@@ -124,7 +134,8 @@ CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent) : QDia
   auto* pOrientation = new QHBoxLayout;
   m_pPortrait = new QRadioButton(tr("P&ortrait"), pPaperGroup);
   m_pLandscape = new QRadioButton(tr("L&andscape"), pPaperGroup);
-  (printer.pageLayout().orientation() == QPageLayout::Landscape ? m_pLandscape : m_pPortrait)->setChecked(true);
+  (printer.pageLayout().orientation() == QPageLayout::Landscape ? m_pLandscape : m_pPortrait)
+      ->setChecked(true);
   pOrientation->addWidget(m_pPortrait);
   pOrientation->addWidget(m_pLandscape);
   pPaperForm->addRow(tr("Orientation:"), pOrientation);
@@ -141,31 +152,37 @@ CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent) : QDia
 
 void CPrintSetupDialog::FillPapers() {
   // Keep the paper the user sees when the new printer offers it.
-  const QPageSize current = m_pPaperBox->currentIndex() >= 0 && m_pPaperBox->currentIndex() < static_cast<int>(m_papers.size())
+  const QPageSize current = m_pPaperBox->currentIndex() >= 0 &&
+                                    m_pPaperBox->currentIndex() < static_cast<int>(m_papers.size())
                                 ? m_papers[static_cast<std::size_t>(m_pPaperBox->currentIndex())]
                                 : m_printer.pageLayout().pageSize();
   m_papers.clear();
   const QPrinterInfo info = QPrinterInfo::printerInfo(m_pPrinterBox->currentText());
-  for (const QPageSize& size : info.isNull() ? QList<QPageSize>() : info.supportedPageSizes()) m_papers.push_back(size);
+  for (const QPageSize& size : info.isNull() ? QList<QPageSize>() : info.supportedPageSizes())
+    m_papers.push_back(size);
   if (m_papers.empty())
-    for (QPageSize::PageSizeId id : {QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid,
-                                     QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5})
+    for (QPageSize::PageSizeId id :
+         {QPageSize::Letter, QPageSize::Legal, QPageSize::Executive, QPageSize::Tabloid,
+          QPageSize::A3, QPageSize::A4, QPageSize::A5, QPageSize::B5})
       m_papers.emplace_back(id);
   m_pPaperBox->clear();
   int nSelected = 0;
   for (std::size_t i = 0; i < m_papers.size(); ++i) {
     m_pPaperBox->addItem(m_papers[i].name());
-    if (m_papers[i].isEquivalentTo(current)) nSelected = static_cast<int>(i);
+    if (m_papers[i].isEquivalentTo(current))
+      nSelected = static_cast<int>(i);
   }
   m_pPaperBox->setCurrentIndex(nSelected);
 }
 
 void CPrintSetupDialog::Apply() {
-  if (m_pPrinterBox->currentIndex() >= 0) m_printer.setPrinterName(m_pPrinterBox->currentText());
+  if (m_pPrinterBox->currentIndex() >= 0)
+    m_printer.setPrinterName(m_pPrinterBox->currentText());
   const int nPaper = m_pPaperBox->currentIndex();
   if (nPaper >= 0 && nPaper < static_cast<int>(m_papers.size()))
     m_printer.setPageSize(m_papers[static_cast<std::size_t>(nPaper)]);
-  m_printer.setPageOrientation(m_pLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  m_printer.setPageOrientation(m_pLandscape->isChecked() ? QPageLayout::Landscape
+                                                         : QPageLayout::Portrait);
 }
 
 void CPrintSetupDialog::accept() {

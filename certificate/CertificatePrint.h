@@ -2,7 +2,7 @@
 // Printing, previewing and exporting the certificate page. Every route draws the same page
 // with DrawCertificate; a job always has exactly one page per copy.
 
-#include "CertificateData.h"
+#include "certificate/CertificateData.h"
 
 #include <QDialog>
 #include <QPageSize>
@@ -36,8 +36,8 @@ bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* 
 
 enum class EPrintOutcome { Printed, Cancelled, Failed };
 // The Print dialog (pages 1 to 1), then the job. Cancelling prints and reports nothing.
-EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data, QWidget* pParent,
-                                         QString* pError = nullptr);
+EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
+                                         QWidget* pParent, QString* pError = nullptr);
 
 // Print preview of the same page on the same printer's paper, modal.
 void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget* pParent);
@@ -45,8 +45,8 @@ void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget
 // The page as a PDF file of one page at nDpi dots per inch, no margins. False, with the
 // reason in pError, when the file cannot be written.
 bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
-                         const QPageSize& pageSize = QPageSize(QPageSize::Letter), int nDpi = CERTIFICATE_PDF_DPI,
-                         QString* pError = nullptr);
+                         const QPageSize& pageSize = QPageSize(QPageSize::Letter),
+                         int nDpi = CERTIFICATE_PDF_DPI, QString* pError = nullptr);
 
 // Print Setup: chooses the printer, the paper and its orientation that later jobs use.
 class CPrintSetupDialog : public QDialog {

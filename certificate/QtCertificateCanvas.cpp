@@ -1,6 +1,6 @@
-#include "QtCertificateCanvas.h"
+#include "certificate/QtCertificateCanvas.h"
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -13,7 +13,8 @@
 
 CFaceChoice ResolveFace(const QString& strFace) {
   static const QStringList installed = QFontDatabase::families();
-  if (installed.contains(strFace, Qt::CaseInsensitive)) return {strFace, QFont::Normal};
+  if (installed.contains(strFace, Qt::CaseInsensitive))
+    return {strFace, QFont::Normal};
   const struct {
     const char* pszFace;
     const char* pszStandIn;
@@ -45,13 +46,16 @@ QFont CertificateFont(const std::string& strFace, int nTenths, int nDpiY) {
 }
 
 CQtCertificateCanvas::CQtCertificateCanvas(QPainter& painter)
-    : m_painter(painter), m_surface(painter), m_nDpiY(painter.device() ? painter.device()->logicalDpiY() : 72) {
+    : m_painter(painter),
+      m_surface(painter),
+      m_nDpiY(painter.device() ? painter.device()->logicalDpiY() : 72) {
   m_painter.setPen(QPen(Qt::black, 1));
   m_painter.setBrush(Qt::NoBrush);
 }
 
 void CQtCertificateCanvas::SelectFont(const std::string& strFace, int nTenths) {
-  if (strFace == m_font.m_strFace && nTenths == m_font.m_nTenths) return;
+  if (strFace == m_font.m_strFace && nTenths == m_font.m_nTenths)
+    return;
   m_painter.setFont(CertificateFont(strFace, nTenths, m_nDpiY));
   m_font.m_strFace = strFace;
   m_font.m_nTenths = nTenths;
@@ -65,11 +69,14 @@ CTextExtent CQtCertificateCanvas::GetTextExtent(const std::string& strText) {
 int CQtCertificateCanvas::GetCellHeight() { return m_painter.fontMetrics().height(); }
 
 void CQtCertificateCanvas::TextOut(int x, int y, const std::string& strText) {
-  if (strText.empty()) return;
+  if (strText.empty())
+    return;
   const QString strQText = QString::fromStdString(strText);
   const QFontMetrics metrics = m_painter.fontMetrics();
   const int nLeft = m_align == ETextAlign::Center ? x - metrics.horizontalAdvance(strQText) / 2 : x;
   m_painter.drawText(QPoint(nLeft, y + metrics.ascent()), strQText);
 }
 
-void CQtCertificateCanvas::DrawLine(int x0, int y0, int x1, int y1) { m_painter.drawLine(x0, y0, x1, y1); }
+void CQtCertificateCanvas::DrawLine(int x0, int y0, int x1, int y1) {
+  m_painter.drawLine(x0, y0, x1, y1);
+}

@@ -2,8 +2,8 @@
 // The certificate canvas over a QPainter (printer, print preview or PDF); our image blocks
 // are drawn on it with the program's one Qt adapter.
 
-#include "CertificateCanvas.h"
-#include "ImageAdapter.h"
+#include "certificate/CertificateCanvas.h"
+#include "app/ImageAdapter.h"
 
 #include <QFont>
 #include <QImage>

@@ -1,11 +1,11 @@
-#include "ScanCertificate.h"
+#include "certificate/ScanCertificate.h"
 
-#include "CertificateData.h"
-#include "CertificatePrint.h"
-#include "ImageLoad.h"
-#include "ScanGrader.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "certificate/CertificateData.h"
+#include "certificate/CertificatePrint.h"
+#include "image/imageload/ImageLoad.h"
+#include "grading/ScanGrader.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -14,8 +14,10 @@
 #include <fstream>
 
 CCertificateApp::CCertificateApp() {
-  if (QCoreApplication::instance()) return;
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (QCoreApplication::instance())
+    return;
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   m_pApp = std::make_unique<QGuiApplication>(m_nArgc, m_argv);
 }
 
@@ -24,7 +26,8 @@ CCertificateApp::~CCertificateApp() = default;
 bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
                              const CScanCertificateOptions& options, std::string* pError) {
   const auto fail = [&](const std::string& strReason) {
-    if (pError) *pError = strReason;
+    if (pError)
+      *pError = strReason;
     return false;
   };
   if (!grading.m_bGraded || !grading.m_pMeasurement || !grading.m_pResult)
@@ -32,10 +35,12 @@ bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& str
   CStampImage source;
   if (!source.Load(grading.m_strPath.c_str())) {
     const char* pszReason = PicLibErrorText(GetLastPicLibError());
-    return fail(grading.m_strPath + ": " + (pszReason && *pszReason ? pszReason : "cannot be read"));
+    return fail(grading.m_strPath + ": " +
+                (pszReason && *pszReason ? pszReason : "cannot be read"));
   }
   CStampImage working;
-  if (!MakeWorkingImage(source, working)) return fail(grading.m_strPath + ": cannot be read");
+  if (!MakeWorkingImage(source, working))
+    return fail(grading.m_strPath + ": cannot be read");
 
   // A logo that is not there is no error: the page is drawn without it.
   CStampImage logo;

@@ -1,6 +1,6 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
-#include "ScanGrader.h"
+#include "grading/ScanGrader.h"
 
 #include <CLI/CLI.hpp>
 
@@ -107,8 +107,7 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   app.add_option("--measured", options.m_strMeasured,
                  "Write the measured image with its overlays (BMP)")
       ->type_name("FILE");
-  app.add_option("--perforations", options.m_strPerforations,
-                 "Write the perforation image (BMP)")
+  app.add_option("--perforations", options.m_strPerforations, "Write the perforation image (BMP)")
       ->type_name("FILE");
   app.add_option("--certificate", options.m_strCertificate,
                  "Write the certificate page as a PDF file")
@@ -137,8 +136,10 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
     strText = CheckCodes("--frames", strFrames, "SOPFN",
                          "S (straight), O (ornate), P (partial), F (free form) or N (perforations "
                          "cut into the design)");
-  if (strText.empty()) strText = CheckOutputs(options);
-  if (!strText.empty()) return ECliParse::UsageError;
+  if (strText.empty())
+    strText = CheckOutputs(options);
+  if (!strText.empty())
+    return ECliParse::UsageError;
   std::memcpy(options.m_chEdge, strEdges.data(), 4);
   std::memcpy(options.m_chFrame, strFrames.data(), 4);
   return ECliParse::Run;
@@ -147,19 +148,23 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
 std::string OutputPath(const std::string& strOption, const std::string& strScan) {
   if (IsFolder(strOption)) {
     std::string strFolder = strOption;
-    if (strFolder.back() != '/') strFolder += '/';
+    if (strFolder.back() != '/')
+      strFolder += '/';
     return BmpSaveName(strFolder + FileNamePart(strScan));
   }
   return BmpSaveName(strOption);
 }
 
 std::string CertificatePath(const std::string& strOption, const std::string& strScan) {
-  if (!IsFolder(strOption)) return strOption;
+  if (!IsFolder(strOption))
+    return strOption;
   std::string strFolder = strOption;
-  if (strFolder.back() != '/') strFolder += '/';
+  if (strFolder.back() != '/')
+    strFolder += '/';
   std::string strName = FileNamePart(strScan);
   const std::size_t nDot = strName.find('.');
-  if (nDot != std::string::npos) strName.erase(nDot);
+  if (nDot != std::string::npos)
+    strName.erase(nDot);
   return strFolder + strName + ".pdf";
 }
 
@@ -167,7 +172,8 @@ std::string CheckOutputs(const CCliOptions& options) {
   std::map<std::string, std::string> written;  // output path -> what writes it
   // An image written over a scan would destroy it, perhaps while another job reads it.
   std::map<std::string, std::string> scans;
-  for (const std::string& strScan : options.m_scans) scans.emplace(Canonical(strScan), strScan);
+  for (const std::string& strScan : options.m_scans)
+    scans.emplace(Canonical(strScan), strScan);
   const struct {
     const char* pszOption;
     const std::string& strPath;
@@ -176,7 +182,8 @@ std::string CheckOutputs(const CCliOptions& options) {
                   {"--perforations", options.m_strPerforations, OutputPath},
                   {"--certificate", options.m_strCertificate, CertificatePath}};
   for (const auto& output : kOutputs) {
-    if (output.strPath.empty()) continue;
+    if (output.strPath.empty())
+      continue;
     if (options.m_scans.size() > 1 && !IsFolder(output.strPath))
       return std::string(output.pszOption) + " " + output.strPath +
              ": with several scans, give an existing folder";

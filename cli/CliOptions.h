@@ -11,10 +11,10 @@ public:
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
   int m_nDpi = 0;                            // 0: from the file, else 300
   bool m_bJson = false;
-  std::string m_strMeasured;                 // empty: not written
+  std::string m_strMeasured;  // empty: not written
   std::string m_strPerforations;
-  std::string m_strCertificate;              // empty: no certificate PDF
-  int m_nJobs = 0;                           // 0: one per core
+  std::string m_strCertificate;  // empty: no certificate PDF
+  int m_nJobs = 0;               // 0: one per core
 };
 
 enum class ECliParse { Run, Help, UsageError };

@@ -1,4 +1,4 @@
-#include "CliOutput.h"
+#include "cli/CliOutput.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -38,9 +38,12 @@ std::string Centred(const std::string& strText, int nWidth) {
 
 const char* DpiSourceText(EDpiSource source) {
   switch (source) {
-    case EDpiSource::Given: return "given";
-    case EDpiSource::File: return "from the file";
-    case EDpiSource::Default: return "default: the file holds no resolution";
+    case EDpiSource::Given:
+      return "given";
+    case EDpiSource::File:
+      return "from the file";
+    case EDpiSource::Default:
+      return "default: the file holds no resolution";
   }
   return "";
 }
@@ -54,7 +57,8 @@ CJson Text(const std::string& strText, bool bWithheld) {
 }
 
 CJson LineJson(const CFeatureLine* pLine) {
-  if (pLine == nullptr) return nullptr;
+  if (pLine == nullptr)
+    return nullptr;
   const bool bFit = pLine->m_bFitDefined;
   CJson line;
   line["count"] = pLine->m_nCount;
@@ -67,7 +71,8 @@ CJson LineJson(const CFeatureLine* pLine) {
 }
 
 CJson PerfRowJson(const CPerfRow* pRow) {
-  if (pRow == nullptr) return nullptr;
+  if (pRow == nullptr)
+    return nullptr;
   CJson row;
   row["gaps"] = pRow->m_nGaps;
   row["pitch"] = Number(pRow->m_dPitch);
@@ -122,12 +127,14 @@ std::string TextReport(const CScanGrading& g) {
   s += "\n";
   s += Format("  Perforation Gauge (holes per 2 cm at %d dpi)\n", gauge.m_nDpi);
   s += "    Left " + Field(gauge.m_strGauge[GAUGE_LEFT], 5) + "   Top " +
-       Field(gauge.m_strGauge[GAUGE_TOP], 5) + "   Right " + Field(gauge.m_strGauge[GAUGE_RIGHT], 5) +
-       "   Bottom " + Field(gauge.m_strGauge[GAUGE_BOTTOM], 5) + "\n";
+       Field(gauge.m_strGauge[GAUGE_TOP], 5) + "   Right " +
+       Field(gauge.m_strGauge[GAUGE_RIGHT], 5) + "   Bottom " +
+       Field(gauge.m_strGauge[GAUGE_BOTTOM], 5) + "\n";
 
   if (!g.m_pResult->m_warnings.empty()) {
     s += "\n  Warnings\n";
-    for (const std::string& strWarning : g.m_pResult->m_warnings) s += "    " + strWarning + "\n";
+    for (const std::string& strWarning : g.m_pResult->m_warnings)
+      s += "    " + strWarning + "\n";
   }
   return s;
 }
@@ -186,8 +193,10 @@ CJson JsonReport(const CScanGrading& g) {
   grade["margin_area_percent"] =
       Integer(result.m_nMarginAreaPercent, result.IsWithheld(GRADE_FIG_MARGIN_AREA));
   grade["stamp_width_px"] = Integer(result.m_nStampWidth, result.IsWithheld(GRADE_FIG_STAMP_WIDTH));
-  grade["stamp_height_px"] = Integer(result.m_nStampHeight, result.IsWithheld(GRADE_FIG_STAMP_HEIGHT));
-  grade["design_width_px"] = Integer(result.m_nDesignWidth, result.IsWithheld(GRADE_FIG_DESIGN_WIDTH));
+  grade["stamp_height_px"] =
+      Integer(result.m_nStampHeight, result.IsWithheld(GRADE_FIG_STAMP_HEIGHT));
+  grade["design_width_px"] =
+      Integer(result.m_nDesignWidth, result.IsWithheld(GRADE_FIG_DESIGN_WIDTH));
   grade["design_height_px"] =
       Integer(result.m_nDesignHeight, result.IsWithheld(GRADE_FIG_DESIGN_HEIGHT));
   grade["edge_ratio"] = Text(r.m_strEdgeRatio, result.IsWithheld(GRADE_FIG_EDGE_RATIO));
@@ -212,11 +221,13 @@ std::string DumpJson(const CJson& json, int nIndent) {
   std::string s;
   switch (json.type()) {
     case CJson::value_t::object: {
-      if (json.empty()) return "{}";
+      if (json.empty())
+        return "{}";
       s = "{\n";
       bool bFirst = true;
       for (const auto& [strKey, value] : json.items()) {
-        if (!bFirst) s += ",\n";
+        if (!bFirst)
+          s += ",\n";
         bFirst = false;
         s += strInner;
         AppendEscaped(s, strKey);
@@ -225,11 +236,13 @@ std::string DumpJson(const CJson& json, int nIndent) {
       return s + "\n" + strOuter + "}";
     }
     case CJson::value_t::array: {
-      if (json.empty()) return "[]";
+      if (json.empty())
+        return "[]";
       s = "[\n";
       bool bFirst = true;
       for (const auto& value : json) {
-        if (!bFirst) s += ",\n";
+        if (!bFirst)
+          s += ",\n";
         bFirst = false;
         s += strInner + DumpJson(value, nIndent + 2);
       }
@@ -240,7 +253,8 @@ std::string DumpJson(const CJson& json, int nIndent) {
       return s;
     case CJson::value_t::number_float: {
       const double dValue = json.get<double>();
-      if (!std::isfinite(dValue)) return "null";
+      if (!std::isfinite(dValue))
+        return "null";
       return Format("%.17g", dValue);
     }
     default:

@@ -1,7 +1,7 @@
 #pragma once
 // What the command-line grader prints for one graded scan.
 
-#include "ScanGrader.h"
+#include "grading/ScanGrader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,13 +1,13 @@
 // centrova-cli: grades stamp scans from the command line with the desktop program's engine.
 
-#include "CliOptions.h"
-#include "CliOutput.h"
-#include "DibBlock.h"
-#include "ImageLoad.h"
-#include "ScanGrader.h"
+#include "cli/CliOptions.h"
+#include "cli/CliOutput.h"
+#include "image/imageload/DibBlock.h"
+#include "image/imageload/ImageLoad.h"
+#include "grading/ScanGrader.h"
 
 #ifdef CENTROVA_CERTIFICATE
-#include "ScanCertificate.h"
+#include "certificate/ScanCertificate.h"
 #endif
 
 #include <unistd.h>
@@ -50,11 +50,13 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   } kOutputs[] = {{options.m_strMeasured, grading.m_pMeasuredImage},
                   {options.m_strPerforations, grading.m_pPerfImage}};
   for (const auto& output : kOutputs) {
-    if (output.strOption.empty() || !output.pImage) continue;
+    if (output.strOption.empty() || !output.pImage)
+      continue;
     const std::string strPath = OutputPath(output.strOption, strScan);
     const int nResult = output.pImage->Save(strPath.c_str(), -1);
     if (nResult != 1)
-      job.m_errors.push_back(strPath + ": " + PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
+      job.m_errors.push_back(strPath + ": " +
+                             PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
     output.pImage.reset();
   }
 }
@@ -63,13 +65,15 @@ class CProgress {
 public:
   CProgress(std::size_t nTotal) : m_nTotal(nTotal), m_bShown(nTotal > 1 && isatty(STDERR_FILENO)) {}
   void Show(std::size_t nDone) {
-    if (!m_bShown) return;
+    if (!m_bShown)
+      return;
     std::fprintf(stderr, "\rGrading: %zu of %zu scans done", nDone, m_nTotal);
     std::fflush(stderr);
     m_bVisible = true;
   }
   void Clear() {
-    if (!m_bVisible) return;
+    if (!m_bVisible)
+      return;
     std::fprintf(stderr, "\r\033[K");
     std::fflush(stderr);
     m_bVisible = false;
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
 #ifdef CENTROVA_CERTIFICATE
   // Fonts and PDF pages need an application object, made on this (the main) thread.
   std::unique_ptr<CCertificateApp> pCertificateApp;
-  if (!options.m_strCertificate.empty()) pCertificateApp = std::make_unique<CCertificateApp>();
+  if (!options.m_strCertificate.empty())
+    pCertificateApp = std::make_unique<CCertificateApp>();
 #else
   if (!options.m_strCertificate.empty()) {
     std::fprintf(stderr, "centrova-cli: --certificate: this build has no certificate drawing\n");
@@ -145,7 +150,8 @@ int main(int argc, char** argv) {
   std::size_t nReports = 0;
   CProgress progress(nScans);
   const bool bStdoutTerminal = isatty(STDOUT_FILENO) != 0;
-  if (bArray) std::fputs("[", stdout);
+  if (bArray)
+    std::fputs("[", stdout);
   while (nPrinted < nScans) {
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&] { return jobs[nPrinted].m_bDone || nDone != nDoneSeen; });
@@ -159,17 +165,21 @@ int main(int argc, char** argv) {
     lock.unlock();
 
     // The progress line shares the terminal with the report only when stdout is one too.
-    if (bStdoutTerminal || !job.m_errors.empty()) progress.Clear();
+    if (bStdoutTerminal || !job.m_errors.empty())
+      progress.Clear();
     const CScanGrading& grading = *job.m_pGrading;
     if (grading.m_bGraded) {
       if (options.m_bJson) {
         const std::string strJson = DumpJson(JsonReport(grading), bArray ? 2 : 0);
-        if (bArray) std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
+        if (bArray)
+          std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
         std::fputs(strJson.c_str(), stdout);
-        if (!bArray) std::fputs("\n", stdout);
+        if (!bArray)
+          std::fputs("\n", stdout);
         ++nReports;
       } else {
-        if (nReports > 0) std::fputs("\n", stdout);
+        if (nReports > 0)
+          std::fputs("\n", stdout);
         std::fputs(TextReport(grading).c_str(), stdout);
         ++nReports;
       }
@@ -188,10 +198,13 @@ int main(int argc, char** argv) {
       bFailed = true;
     }
     ++nPrinted;
-    if (nPrinted < nScans) progress.Show(nDoneSeen);
+    if (nPrinted < nScans)
+      progress.Show(nDoneSeen);
   }
-  if (bArray) std::fputs(nReports > 0 ? "\n]\n" : "]\n", stdout);
+  if (bArray)
+    std::fputs(nReports > 0 ? "\n]\n" : "]\n", stdout);
   progress.Clear();
-  for (auto& worker : workers) worker.join();
+  for (auto& worker : workers)
+    worker.join();
   return bFailed ? 1 : 0;
 }

@@ -1,8 +1,8 @@
-#include "DataExchange.h"
+#include "dialogs/DataExchange.h"
 
-#include "DialogBuilder.h"
-#include "FrameResources.h"
-#include "ResourceIds.h"
+#include "resources/DialogBuilder.h"
+#include "resources/FrameResources.h"
+#include "resources/ResourceIds.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,7 +26,8 @@ void DialogMessageBox(QWidget* pParent, const QString& strText) {
     Handler()(pParent, strText);
     return;
   }
-  QMessageBox box(QMessageBox::Warning, QString::fromStdString(LoadResourceString(AFX_IDS_APP_TITLE)), strText,
+  QMessageBox box(QMessageBox::Warning,
+                  QString::fromStdString(LoadResourceString(AFX_IDS_APP_TITLE)), strText,
                   QMessageBox::Ok, pParent);
   box.exec();
 }

@@ -1,8 +1,8 @@
-#include "DialogTables.h"
+#include "dialogs/DialogTables.h"
 
-#include "ControlIds.h"
-#include "DialogIds.h"
-#include "ResourceIds.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogIds.h"
+#include "resources/ResourceIds.h"
 
 #include <iterator>
 
@@ -96,8 +96,14 @@ const CDialogItem g_featureItems[] = {
     {IDC_FS_PIC_BOTTOM_FREEFORM, DI_PICTURE, "", 60, 223, 93, 30, 0, IDB_FS_BOTTOM_FREEFORM},
 };
 
-const CDialogTemplate g_featureSpec = {IDD_FEATURE_SPEC, "Feature Specification", "MS Sans Serif", 8, 213, 341,
-                                       DLG_CAPTION | DLG_MODALFRAME | DLG_SYSMENU, g_featureItems,
+const CDialogTemplate g_featureSpec = {IDD_FEATURE_SPEC,
+                                       "Feature Specification",
+                                       "MS Sans Serif",
+                                       8,
+                                       213,
+                                       341,
+                                       DLG_CAPTION | DLG_MODALFRAME | DLG_SYSMENU,
+                                       g_featureItems,
                                        std::size(g_featureItems)};
 
 // The figure boxes sit around the logo like the four sides of a stamp.
@@ -119,8 +125,14 @@ const CDialogItem g_perfItems[] = {
     {IDCANCEL, DI_PUSHBUTTON, "Close", 44, 205, 50, 14, DS_TABSTOP, 0},
 };
 
-const CDialogTemplate g_perfMeasure = {IDD_PERF_MEASURE, "Perforation Measuring", "MS Sans Serif", 10, 137, 229,
-                                       DLG_CAPTION | DLG_MODALFRAME | DLG_SYSMENU, g_perfItems,
+const CDialogTemplate g_perfMeasure = {IDD_PERF_MEASURE,
+                                       "Perforation Measuring",
+                                       "MS Sans Serif",
+                                       10,
+                                       137,
+                                       229,
+                                       DLG_CAPTION | DLG_MODALFRAME | DLG_SYSMENU,
+                                       g_perfItems,
                                        std::size(g_perfItems)};
 
 const CDialogItem g_preferencesItems[] = {
@@ -140,8 +152,14 @@ const CDialogItem g_preferencesItems[] = {
     {IDC_STATIC, DI_RTEXT, "Printer Type", 62, 78, 44, 12, 0, 0},
 };
 
-const CDialogTemplate g_preferences = {IDD_PREFERENCES, "Centrova Preferences", "MS Sans Serif", 10, 313, 159,
-                                       DLG_CAPTION | DLG_MODALFRAME, g_preferencesItems,
+const CDialogTemplate g_preferences = {IDD_PREFERENCES,
+                                       "Centrova Preferences",
+                                       "MS Sans Serif",
+                                       10,
+                                       313,
+                                       159,
+                                       DLG_CAPTION | DLG_MODALFRAME,
+                                       g_preferencesItems,
                                        std::size(g_preferencesItems)};
 
 }  // namespace
@@ -219,8 +237,8 @@ const CFeaturePicture g_featurePictures[FEATURE_PICTURE_COUNT] = {
     {IDC_FS_PIC_BOTTOM_FREEFORM, IDB_FS_BOTTOM_FREEFORM, FS_BOTTOM, true, 'F'},
 };
 
-const int g_perfsCutButtons[4] = {IDC_FS_LEFT_PERFS_CUT, IDC_FS_TOP_PERFS_CUT, IDC_FS_RIGHT_PERFS_CUT,
-                                  IDC_FS_BOTTOM_PERFS_CUT};
+const int g_perfsCutButtons[4] = {IDC_FS_LEFT_PERFS_CUT, IDC_FS_TOP_PERFS_CUT,
+                                  IDC_FS_RIGHT_PERFS_CUT, IDC_FS_BOTTOM_PERFS_CUT};
 
 const char* const g_formatItems[2] = {".bmp (bitmap)", ".jpg  (jpeg)"};
 const char* const g_printerItems[2] = {"Black & White", "Color"};

@@ -3,7 +3,7 @@
 // control tables, the codes each feature button sets and the stamp pictures each code shows.
 // Plain data, so that the tool that draws the pictures reads the same positions.
 
-#include "DialogTemplate.h"
+#include "resources/DialogTemplate.h"
 
 #include <cstddef>
 
@@ -24,8 +24,8 @@ enum : int { FS_LEFT = 0, FS_TOP = 1, FS_RIGHT = 2, FS_BOTTOM = 3, FS_ALL_SIDES 
 
 struct CFeatureButton {
   int m_nId;
-  int m_nSide;      // FS_LEFT .. FS_BOTTOM or FS_ALL_SIDES
-  bool m_bFrame;    // false: the edge code, true: the frame code
+  int m_nSide;    // FS_LEFT .. FS_BOTTOM or FS_ALL_SIDES
+  bool m_bFrame;  // false: the edge code, true: the frame code
   char m_chCode;
 };
 inline constexpr std::size_t FEATURE_BUTTON_COUNT = 35;

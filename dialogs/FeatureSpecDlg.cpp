@@ -1,16 +1,16 @@
-#include "FeatureSpecDlg.h"
+#include "dialogs/FeatureSpecDlg.h"
 
-#include "ControlIds.h"
-#include "DialogIds.h"
-#include "DialogTables.h"
-#include "Measurement.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/DialogTables.h"
+#include "engine/Measurement.h"
 
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 
-static_assert(int{FS_LEFT} == int{CODE_LEFT} && int{FS_TOP} == int{CODE_TOP} && int{FS_RIGHT} == int{CODE_RIGHT} &&
-                  int{FS_BOTTOM} == int{CODE_BOTTOM},
+static_assert(int{FS_LEFT} == int{CODE_LEFT} && int{FS_TOP} == int{CODE_TOP} &&
+                  int{FS_RIGHT} == int{CODE_RIGHT} && int{FS_BOTTOM} == int{CODE_BOTTOM},
               "the buttons' sides are in code order");
 
 namespace {
@@ -21,7 +21,9 @@ int CodeIndex(bool bFrame, int nSide) { return (bFrame ? 4 : 0) + nSide; }
 }  // namespace
 
 CFeatureSpecDlg::CFeatureSpecDlg(CMeasurement* pMeasurement, int bSkipMeasure, QWidget* pParent)
-    : CTemplateDialog(FeatureSpecTemplate(), pParent), m_pMeasurement(pMeasurement), m_bSkipMeasure(bSkipMeasure) {
+    : CTemplateDialog(FeatureSpecTemplate(), pParent),
+      m_pMeasurement(pMeasurement),
+      m_bSkipMeasure(bSkipMeasure) {
   MakePushLikeButtons();
   FitPictures();
   if (auto* pReset = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FS_RESET)))
@@ -40,10 +42,12 @@ void CFeatureSpecDlg::MakePushLikeButtons() {
       continue;
     auto* pButton = new QPushButton;
     const QString strText = QString::fromUtf8(pItem->m_pszText);
-    const QRect rect = Builder().MapDialogRect(pItem->m_nX, pItem->m_nY, pItem->m_nWidth, pItem->m_nHeight);
+    const QRect rect =
+        Builder().MapDialogRect(pItem->m_nX, pItem->m_nY, pItem->m_nWidth, pItem->m_nHeight);
     pButton->setFont(Builder().Font());
-    pButton->setText((pItem->m_nStyle & DS_MULTILINE) ? CDialogBuilder::WrapText(strText, Builder().Font(), rect.width() - 4)
-                                                      : strText);
+    pButton->setText((pItem->m_nStyle & DS_MULTILINE)
+                         ? CDialogBuilder::WrapText(strText, Builder().Font(), rect.width() - 4)
+                         : strText);
     pButton->setProperty("resourceText", strText);
     pButton->setCheckable(true);
     pButton->setAutoExclusive(false);
@@ -52,12 +56,15 @@ void CFeatureSpecDlg::MakePushLikeButtons() {
     // at a glance.
     const QPalette normal = palette();
     QPalette selected = normal;
-    const QColor button = normal.color(QPalette::Button), highlight = normal.color(QPalette::Highlight);
+    const QColor button = normal.color(QPalette::Button),
+                 highlight = normal.color(QPalette::Highlight);
     selected.setColor(QPalette::Button, QColor((2 * button.red() + highlight.red()) / 3,
                                                (2 * button.green() + highlight.green()) / 3,
                                                (2 * button.blue() + highlight.blue()) / 3));
     connect(pButton, &QAbstractButton::toggled, pButton,
-            [pButton, normal, selected](bool bChecked) { pButton->setPalette(bChecked ? selected : normal); });
+            [pButton, normal, selected](bool bChecked) {
+              pButton->setPalette(bChecked ? selected : normal);
+            });
     ReplaceControl(feature.m_nId, pButton);
     m_buttons[feature.m_nId] = pButton;
     const int nId = feature.m_nId;
@@ -74,10 +81,12 @@ void CFeatureSpecDlg::FitPictures() {
     if (pLabel == nullptr || pItem == nullptr)
       continue;
     m_pictures[picture.m_nId] = pLabel;
-    const QRect rect = Builder().MapDialogRect(pItem->m_nX, pItem->m_nY, pItem->m_nWidth, pItem->m_nHeight);
+    const QRect rect =
+        Builder().MapDialogRect(pItem->m_nX, pItem->m_nY, pItem->m_nWidth, pItem->m_nHeight);
     const QPixmap bitmap = pLabel->pixmap();
     if (!bitmap.isNull() && bitmap.size() != rect.size())
-      pLabel->setPixmap(bitmap.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+      pLabel->setPixmap(
+          bitmap.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pLabel->setGeometry(rect);
     pLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -138,8 +147,9 @@ void CFeatureSpecDlg::SetCheck(int nId, bool bChecked) {
 }
 
 void CFeatureSpecDlg::UpdateControls() {
-  for (const int nId : {IDC_FS_ALL_IMPERF, IDC_FS_ALL_PERFORATE, IDC_FS_ALL_FREEFORM, IDC_FS_ALL_PERFS_CUT,
-                        IDC_FS_ALL_ORNATE, IDC_FS_ALL_PARTIAL, IDC_FS_ALL_STRAIGHT})
+  for (const int nId :
+       {IDC_FS_ALL_IMPERF, IDC_FS_ALL_PERFORATE, IDC_FS_ALL_FREEFORM, IDC_FS_ALL_PERFS_CUT,
+        IDC_FS_ALL_ORNATE, IDC_FS_ALL_PARTIAL, IDC_FS_ALL_STRAIGHT})
     SetCheck(nId, false);
 
   // Per code: each side's button, and the overall button when all four sides carry it.
@@ -149,21 +159,25 @@ void CFeatureSpecDlg::UpdateControls() {
     int m_nBottom, m_nLeft, m_nRight, m_nTop, m_nOverall;
   };
   static const CCodeGroup groups[] = {
-      {false, 'I', IDC_FS_BOTTOM_IMPERF, IDC_FS_LEFT_IMPERF, IDC_FS_RIGHT_IMPERF, IDC_FS_TOP_IMPERF, IDC_FS_ALL_IMPERF},
-      {false, 'P', IDC_FS_BOTTOM_PERFORATE, IDC_FS_LEFT_PERFORATE, IDC_FS_RIGHT_PERFORATE, IDC_FS_TOP_PERFORATE,
-       IDC_FS_ALL_PERFORATE},
-      {true, 'F', IDC_FS_BOTTOM_FREEFORM, IDC_FS_LEFT_FREEFORM, IDC_FS_RIGHT_FREEFORM, IDC_FS_TOP_FREEFORM,
-       IDC_FS_ALL_FREEFORM},
-      {true, 'N', IDC_FS_BOTTOM_PERFS_CUT, IDC_FS_LEFT_PERFS_CUT, IDC_FS_RIGHT_PERFS_CUT, IDC_FS_TOP_PERFS_CUT,
-       IDC_FS_ALL_PERFS_CUT},
-      {true, 'O', IDC_FS_BOTTOM_ORNATE, IDC_FS_LEFT_ORNATE, IDC_FS_RIGHT_ORNATE, IDC_FS_TOP_ORNATE, IDC_FS_ALL_ORNATE},
-      {true, 'P', IDC_FS_BOTTOM_PARTIAL, IDC_FS_LEFT_PARTIAL, IDC_FS_RIGHT_PARTIAL, IDC_FS_TOP_PARTIAL,
-       IDC_FS_ALL_PARTIAL},
-      {true, 'S', IDC_FS_BOTTOM_STRAIGHT, IDC_FS_LEFT_STRAIGHT, IDC_FS_RIGHT_STRAIGHT, IDC_FS_TOP_STRAIGHT,
-       IDC_FS_ALL_STRAIGHT},
+      {false, 'I', IDC_FS_BOTTOM_IMPERF, IDC_FS_LEFT_IMPERF, IDC_FS_RIGHT_IMPERF, IDC_FS_TOP_IMPERF,
+       IDC_FS_ALL_IMPERF},
+      {false, 'P', IDC_FS_BOTTOM_PERFORATE, IDC_FS_LEFT_PERFORATE, IDC_FS_RIGHT_PERFORATE,
+       IDC_FS_TOP_PERFORATE, IDC_FS_ALL_PERFORATE},
+      {true, 'F', IDC_FS_BOTTOM_FREEFORM, IDC_FS_LEFT_FREEFORM, IDC_FS_RIGHT_FREEFORM,
+       IDC_FS_TOP_FREEFORM, IDC_FS_ALL_FREEFORM},
+      {true, 'N', IDC_FS_BOTTOM_PERFS_CUT, IDC_FS_LEFT_PERFS_CUT, IDC_FS_RIGHT_PERFS_CUT,
+       IDC_FS_TOP_PERFS_CUT, IDC_FS_ALL_PERFS_CUT},
+      {true, 'O', IDC_FS_BOTTOM_ORNATE, IDC_FS_LEFT_ORNATE, IDC_FS_RIGHT_ORNATE, IDC_FS_TOP_ORNATE,
+       IDC_FS_ALL_ORNATE},
+      {true, 'P', IDC_FS_BOTTOM_PARTIAL, IDC_FS_LEFT_PARTIAL, IDC_FS_RIGHT_PARTIAL,
+       IDC_FS_TOP_PARTIAL, IDC_FS_ALL_PARTIAL},
+      {true, 'S', IDC_FS_BOTTOM_STRAIGHT, IDC_FS_LEFT_STRAIGHT, IDC_FS_RIGHT_STRAIGHT,
+       IDC_FS_TOP_STRAIGHT, IDC_FS_ALL_STRAIGHT},
   };
   for (const CCodeGroup& group : groups) {
-    auto carries = [&](int nSide) { return m_chCodes[CodeIndex(group.m_bFrame, nSide)] == group.m_chCode; };
+    auto carries = [&](int nSide) {
+      return m_chCodes[CodeIndex(group.m_bFrame, nSide)] == group.m_chCode;
+    };
     SetCheck(group.m_nBottom, carries(FS_BOTTOM));
     SetCheck(group.m_nLeft, carries(FS_LEFT));
     SetCheck(group.m_nRight, carries(FS_RIGHT));

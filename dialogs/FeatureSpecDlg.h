@@ -3,7 +3,7 @@
 // with 35 buttons around a picture of a stamp that changes with every choice. It edits a
 // copy of the measurement's eight codes and writes them back only with the grading button.
 
-#include "TemplateDialog.h"
+#include "dialogs/TemplateDialog.h"
 
 #include <map>
 

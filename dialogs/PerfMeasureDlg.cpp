@@ -1,15 +1,18 @@
-#include "PerfMeasureDlg.h"
+#include "dialogs/PerfMeasureDlg.h"
 
-#include "DialogIds.h"
-#include "DialogTables.h"
-#include "GradeReport.h"
-#include "Measurement.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/DialogTables.h"
+#include "grading/GradeReport.h"
+#include "engine/Measurement.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 
-CPerfMeasureDlg::CPerfMeasureDlg(const CMeasurement* pMeasurement, int nResolution, QWidget* pParent)
-    : CTemplateDialog(PerfMeasureTemplate(), pParent), m_nResolution(nResolution), m_pMeasurement(pMeasurement) {
+CPerfMeasureDlg::CPerfMeasureDlg(const CMeasurement* pMeasurement, int nResolution,
+                                 QWidget* pParent)
+    : CTemplateDialog(PerfMeasureTemplate(), pParent),
+      m_nResolution(nResolution),
+      m_pMeasurement(pMeasurement) {
   if (auto* pRecompute = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PM_RECOMPUTE)))
     connect(pRecompute, &QAbstractButton::clicked, this, [this] { OnRecompute(); });
 }

@@ -2,7 +2,7 @@
 // The Perforation Measuring dialog (147): the perforation gauge of each side and the design's
 // width and height in inches, for an image resolution the user can change and recompute.
 
-#include "TemplateDialog.h"
+#include "dialogs/TemplateDialog.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "TemplateDialog.h"
+#include "dialogs/TemplateDialog.h"
 
-#include "ControlIds.h"
-#include "DialogTables.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogTables.h"
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -85,7 +85,9 @@ void CTemplateDialog::OnOK() {
 
 void CTemplateDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void CTemplateDialog::EndDialog(int nResult) { done(nResult == IDOK ? QDialog::Accepted : QDialog::Rejected); }
+void CTemplateDialog::EndDialog(int nResult) {
+  done(nResult == IDOK ? QDialog::Accepted : QDialog::Rejected);
+}
 
 void CTemplateDialog::reject() { OnCancel(); }
 

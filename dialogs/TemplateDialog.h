@@ -2,9 +2,9 @@
 // A modal dialog made from a dialog table: the controls come from the table, OK and Cancel
 // run the handlers below, and the data exchange runs in either direction.
 
-#include "DataExchange.h"
-#include "DialogBuilder.h"
-#include "DialogTemplate.h"
+#include "dialogs/DataExchange.h"
+#include "resources/DialogBuilder.h"
+#include "resources/DialogTemplate.h"
 
 #include <QDialog>
 

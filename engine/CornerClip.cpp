@@ -1,7 +1,7 @@
 // Clipping lines to the stretch between the corners that four fitted lines form.
-#include "EngineMath.h"
-#include "FeatureLine.h"
-#include "Measurement.h"
+#include "engine/EngineMath.h"
+#include "engine/FeatureLine.h"
+#include "engine/Measurement.h"
 
 #include <vector>
 
@@ -48,11 +48,20 @@ bool SideBox(char chSide, int nInset, const CFeatureLine& left, const CFeatureLi
   const int nLowNaN = use == EBoundUse::Clip ? BOUND_FAR : -BOUND_FAR;
   const int nHighNaN = -nLowNaN;
   switch (chSide) {
-    case 'T': box = {Lower(TL.x, nLowNaN) + nInset, -1, Upper(TR.x, nHighNaN) - nInset, 99999}; return true;
-    case 'B': box = {Lower(BL.x, nLowNaN) + nInset, -1, Upper(BR.x, nHighNaN) - nInset, 99999}; return true;
-    case 'L': box = {-1, Lower(TL.y, nLowNaN) + nInset, 99999, Upper(BL.y, nHighNaN) - nInset}; return true;
-    case 'R': box = {-1, Lower(TR.y, nLowNaN) + nInset, 99999, Upper(BR.y, nHighNaN) - nInset}; return true;
-    default: return false;
+    case 'T':
+      box = {Lower(TL.x, nLowNaN) + nInset, -1, Upper(TR.x, nHighNaN) - nInset, 99999};
+      return true;
+    case 'B':
+      box = {Lower(BL.x, nLowNaN) + nInset, -1, Upper(BR.x, nHighNaN) - nInset, 99999};
+      return true;
+    case 'L':
+      box = {-1, Lower(TL.y, nLowNaN) + nInset, 99999, Upper(BL.y, nHighNaN) - nInset};
+      return true;
+    case 'R':
+      box = {-1, Lower(TR.y, nLowNaN) + nInset, 99999, Upper(BR.y, nHighNaN) - nInset};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -136,7 +145,10 @@ void CMeasurement::ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatu
   CBox box;
   if (!SideBox(chSide, nInset, *pLeft, *pTop, *pRight, *pBottom, EBoundUse::Clip, box))
     return;
-  CFeatureLine* pLine = chSide == 'T' ? pTop : chSide == 'B' ? pBottom : chSide == 'L' ? pLeft : pRight;
+  CFeatureLine* pLine = chSide == 'T'   ? pTop
+                        : chSide == 'B' ? pBottom
+                        : chSide == 'L' ? pLeft
+                                        : pRight;
   pLine->ClipToBox(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
 }
 
@@ -147,9 +159,10 @@ void CMeasurement::ClipMargins() {
   CBox boxes[4];
   const char sides[4] = {'T', 'B', 'L', 'R'};
   for (int k = 0; k < 4; ++k)
-    SideBox(sides[k], 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin, EBoundUse::Clip,
-            boxes[k]);
-  CFeatureLine* lines[4] = {m_pTopMargin.get(), m_pBottomMargin.get(), m_pLeftMargin.get(), m_pRightMargin.get()};
+    SideBox(sides[k], 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin,
+            EBoundUse::Clip, boxes[k]);
+  CFeatureLine* lines[4] = {m_pTopMargin.get(), m_pBottomMargin.get(), m_pLeftMargin.get(),
+                            m_pRightMargin.get()};
   for (int k = 0; k < 4; ++k)
     lines[k]->ClipToBox(boxes[k].nXLow, boxes[k].nYLow, boxes[k].nXHigh, boxes[k].nYHigh);
 }
@@ -158,7 +171,8 @@ void CMeasurement::TrimPerfRow(char chSide) {
   if (!m_pLeftMargin || !m_pTopMargin || !m_pRightMargin || !m_pBottomMargin)
     return;
   CBox box;
-  if (!SideBox(chSide, 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin, EBoundUse::Trim, box))
+  if (!SideBox(chSide, 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin,
+               EBoundUse::Trim, box))
     return;
   CFeatureLine* pPerf = chSide == 'T'   ? m_pTopPerf.get()
                         : chSide == 'B' ? m_pBottomPerf.get()

@@ -1,9 +1,9 @@
-#include "FastMeasuringPass.h"
+#include "engine/FastMeasuringPass.h"
 
-#include "MeasuringPass.h"
-#include "StampImage.h"
-#include "fast/LazyGrid.h"
-#include "fast/LazyScan.h"
+#include "engine/MeasuringPass.h"
+#include "image/StampImage.h"
+#include "engine/fast/LazyGrid.h"
+#include "engine/fast/LazyScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,7 +44,7 @@ CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
 // line's own TouchesLine; the window is far wider than its rounding, so no touching point is
 // missed. With slopes so steep that rounding could matter every point is tested every step.
 class CTouchIndex {
- public:
+public:
   CTouchIndex(const CFeatureLine& frame, const std::vector<int>& candidates, double a)
       : m_frame(frame) {
     const double dOffset = frame.m_nSide == SIDE_LEFT || frame.m_nSide == SIDE_TOP ? 0.5 : -0.5;
@@ -73,7 +73,7 @@ class CTouchIndex {
     return false;
   }
 
- private:
+private:
   static constexpr double WINDOW = 0.5;
   struct CEntry {
     double dCentre;

@@ -5,8 +5,8 @@
 // at, skipping 16 cells at a time where none can answer. The free-form search tests, at each
 // step, only the frame points near the line.
 
-#include "Measurement.h"
-#include "PixelGrid.h"
+#include "engine/Measurement.h"
+#include "engine/PixelGrid.h"
 
 #include <memory>
 #include <vector>
@@ -14,7 +14,7 @@
 class CStampImage;
 
 class CFastMeasuringPass {
- public:
+public:
   CFastMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
                      std::unique_ptr<CMeasurement>& pMeasurement,
                      std::unique_ptr<CStampImage>& pMeasuredImage,
@@ -32,7 +32,7 @@ class CFastMeasuringPass {
   // (3 x 3 with small whole weights); Measure then runs the plain pass.
   static bool CanMeasure(const CKernelBank& kernelBank);
 
- private:
+private:
   const CStampImage& m_workingImage;
   const CKernelBank& m_kernelBank;
   std::unique_ptr<CMeasurement>& m_pMeasurement;

@@ -1,7 +1,7 @@
-#include "FeatureLine.h"
+#include "engine/FeatureLine.h"
 
-#include "EngineMath.h"
-#include "PixelGrid.h"
+#include "engine/EngineMath.h"
+#include "engine/PixelGrid.h"
 
 #include <cmath>
 #include <cstring>
@@ -82,18 +82,34 @@ CFeatureLine::CFeatureLine(const CPixelGrid& grid, int nSide) : m_nSide(nSide) {
     int nAt = -1;
     int i = 0;
     switch (nSide) {
-      case SIDE_LEFT: i = 1; break;
-      case SIDE_RIGHT: i = W - 1; break;
-      case SIDE_TOP: i = 1; break;
-      default: i = H - 1; break;
+      case SIDE_LEFT:
+        i = 1;
+        break;
+      case SIDE_RIGHT:
+        i = W - 1;
+        break;
+      case SIDE_TOP:
+        i = 1;
+        break;
+      default:
+        i = H - 1;
+        break;
     }
     for (;;) {
       bool bInside = false;
       switch (nSide) {
-        case SIDE_LEFT: bInside = i < W / 2; break;
-        case SIDE_RIGHT: bInside = i > W / 2; break;
-        case SIDE_TOP: bInside = i < H / 2; break;
-        default: bInside = i > H / 2; break;
+        case SIDE_LEFT:
+          bInside = i < W / 2;
+          break;
+        case SIDE_RIGHT:
+          bInside = i > W / 2;
+          break;
+        case SIDE_TOP:
+          bInside = i < H / 2;
+          break;
+        default:
+          bInside = i > H / 2;
+          break;
       }
       if (!bInside)
         break;
@@ -175,10 +191,14 @@ void CFeatureLine::SelectPoints(int nNewCount, int nMark, const char* pszMode) {
 }
 
 void CFeatureLine::ExtendBounds(const CEdgePoint& point) {
-  if (point.m_nX < m_nMinX) m_nMinX = point.m_nX;
-  if (point.m_nX > m_nMaxX) m_nMaxX = point.m_nX;
-  if (point.m_nY < m_nMinY) m_nMinY = point.m_nY;
-  if (point.m_nY > m_nMaxY) m_nMaxY = point.m_nY;
+  if (point.m_nX < m_nMinX)
+    m_nMinX = point.m_nX;
+  if (point.m_nX > m_nMaxX)
+    m_nMaxX = point.m_nX;
+  if (point.m_nY < m_nMinY)
+    m_nMinY = point.m_nY;
+  if (point.m_nY > m_nMaxY)
+    m_nMaxY = point.m_nY;
 }
 
 void CFeatureLine::UpdateTolerance() {
@@ -215,7 +235,8 @@ void CFeatureLine::Fit() {
                   std::isfinite(fit.m_dIntercept) && std::isfinite(m_dPosition);
 }
 
-bool CFeatureLine::TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope, double dIntercept) const {
+bool CFeatureLine::TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope,
+                               double dIntercept) const {
   double dOffset = 0;
   if (m_nSide == SIDE_LEFT || m_nSide == SIDE_TOP)
     dOffset = 0.5;

@@ -57,12 +57,17 @@ public:
   void TrimToSpan(int nXLow, int nYLow, int nXHigh, int nYHigh);
 
   // Free-form search.
-  bool TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope, double dIntercept) const;
+  bool TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope,
+                   double dIntercept) const;
 
   // Coordinates of a point for this line's side: along is the row for left and right lines,
   // the column for top and bottom lines; across is the other one.
-  int Along(const CEdgePoint& point) const { return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nY : point.m_nX; }
-  int Across(const CEdgePoint& point) const { return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nX : point.m_nY; }
+  int Along(const CEdgePoint& point) const {
+    return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nY : point.m_nX;
+  }
+  int Across(const CEdgePoint& point) const {
+    return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nX : point.m_nY;
+  }
   // The fitted line's across-coordinate at an along-coordinate.
   double Predict(int nAlong) const { return m_dSlope * nAlong + m_dIntercept; }
 

@@ -1,5 +1,5 @@
 // Placing a frame line parallel to the margin line, moved inwards until it meets the design.
-#include "MeasuringPass.h"
+#include "engine/MeasuringPass.h"
 
 #include <cmath>
 #include <vector>
@@ -17,10 +17,25 @@ struct CSideLines {
 
 CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
   switch (nSide) {
-    case SIDE_LEFT: return {&m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", 'L', true};
-    case SIDE_RIGHT: return {&m.m_pRightFrame, m.m_pRightMargin.get(), bank.m_pFrameRight.get(), "Right Frame", 'R', false};
-    case SIDE_TOP: return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", 'T', true};
-    default: return {&m.m_pBottomFrame, m.m_pBottomMargin.get(), bank.m_pFrameBottom.get(), "Bottom Frame", 'B', false};
+    case SIDE_LEFT:
+      return {
+          &m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", 'L', true};
+    case SIDE_RIGHT:
+      return {&m.m_pRightFrame,
+              m.m_pRightMargin.get(),
+              bank.m_pFrameRight.get(),
+              "Right Frame",
+              'R',
+              false};
+    case SIDE_TOP:
+      return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", 'T', true};
+    default:
+      return {&m.m_pBottomFrame,
+              m.m_pBottomMargin.get(),
+              bank.m_pFrameBottom.get(),
+              "Bottom Frame",
+              'B',
+              false};
   }
 }
 
@@ -43,16 +58,20 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
   grid.Convolve(*bank.m_pNeighbours, 1.0);
   switch (nSide) {
     case SIDE_LEFT:
-      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(),
+                 m.m_pBottomMargin.get());
       break;
     case SIDE_RIGHT:
-      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame, m.m_pBottomMargin.get());
+      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame,
+                 m.m_pBottomMargin.get());
       break;
     case SIDE_TOP:
-      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(),
+                 m.m_pBottomFrame.get());
       break;
     default:
-      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), &frame);
+      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
+                 &frame);
       break;
   }
 
@@ -68,7 +87,8 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
   std::vector<int> candidates;
   for (int i = 0; i < frame.m_nCount; ++i) {
     const CEdgePoint& q = frame.m_pPoints[i];
-    if (q.m_nY >= 0 && q.m_nY < grid.m_nRows && q.m_nX >= 0 && q.m_nX < grid.m_nCols && grid.m_ppCells[q.m_nY][q.m_nX] != 0)
+    if (q.m_nY >= 0 && q.m_nY < grid.m_nRows && q.m_nX >= 0 && q.m_nX < grid.m_nCols &&
+        grid.m_ppCells[q.m_nY][q.m_nX] != 0)
       candidates.push_back(i);
   }
 
@@ -102,5 +122,6 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
   frame.m_dSpread = 0.0;
   frame.m_dCorrelation = -2.0;
   frame.m_bSearchLimited = !bTouched;
-  frame.m_bFitDefined = !bWild && M.m_bFitDefined && std::isfinite(frame.m_dPosition) && std::isfinite(p) && std::isfinite(a);
+  frame.m_bFitDefined = !bWild && M.m_bFitDefined && std::isfinite(frame.m_dPosition) &&
+                        std::isfinite(p) && std::isfinite(a);
 }

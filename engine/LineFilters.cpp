@@ -1,5 +1,5 @@
 // Filters that narrow a line's points; each refits the line when it changes it.
-#include "FeatureLine.h"
+#include "engine/FeatureLine.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,7 +48,8 @@ void CFeatureLine::KeepSide(int nDirection) {
   for (int i = 0; i < m_nCount; ++i) {
     const double dPrediction = Predict(Along(m_pPoints[i]));
     const int nAcross = Across(m_pPoints[i]);
-    retained[i] = (nDirection == 1 && nAcross > dPrediction) || (nDirection == -1 && nAcross < dPrediction);
+    retained[i] =
+        (nDirection == 1 && nAcross > dPrediction) || (nDirection == -1 && nAcross < dPrediction);
     bAny = bAny || retained[i];
   }
   if (!bAny)
@@ -168,7 +169,8 @@ void CFeatureLine::KeepInside(const CFeatureLine& margin) {
   for (int i = 0; i < m_nCount; ++i) {
     const double dPrediction = margin.Predict(Along(m_pPoints[i]));
     const int nAcross = Across(m_pPoints[i]);
-    const bool bRetained = (IsNearSide(m_nSide) && nAcross > dPrediction) || (IsFarSide(m_nSide) && nAcross < dPrediction);
+    const bool bRetained = (IsNearSide(m_nSide) && nAcross > dPrediction) ||
+                           (IsFarSide(m_nSide) && nAcross < dPrediction);
     marked[i] = !bRetained;
     bAnyRetained = bAnyRetained || bRetained;
   }
@@ -185,7 +187,8 @@ void CFeatureLine::KeepNearEdge(const CFeatureLine& margin) {
   for (int i = 0; i < m_nCount; ++i) {
     const double dPrediction = margin.Predict(Along(m_pPoints[i]));
     const int nAcross = Across(m_pPoints[i]);
-    marked[i] = (IsNearSide(m_nSide) && nAcross > dPrediction + 4) || (IsFarSide(m_nSide) && nAcross < dPrediction - 4);
+    marked[i] = (IsNearSide(m_nSide) && nAcross > dPrediction + 4) ||
+                (IsFarSide(m_nSide) && nAcross < dPrediction - 4);
     bAnyRetained = bAnyRetained || !marked[i];
   }
   if (bAnyRetained)

@@ -1,4 +1,4 @@
-#include "Measurement.h"
+#include "engine/Measurement.h"
 
 #include <memory>
 

@@ -2,8 +2,8 @@
 // The measurement context: the eight feature codes and the twelve lines and four
 // perforation rows the measuring pass builds.
 
-#include "FeatureLine.h"
-#include "PerfRow.h"
+#include "engine/FeatureLine.h"
+#include "engine/PerfRow.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,9 +35,12 @@ public:
   double GetDesignSize(char chAxis, int nDpi) const;
 
   // Overlays drawn into an image.
-  void DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
-  void DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
-  void DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green, std::uint8_t blue) const;
+  void DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
+                        std::uint8_t blue) const;
+  void DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
+                         std::uint8_t blue) const;
+  void DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
+                             std::uint8_t blue) const;
 
   char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom

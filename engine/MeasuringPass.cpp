@@ -1,6 +1,6 @@
-#include "MeasuringPass.h"
+#include "engine/MeasuringPass.h"
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 CMeasuringPass::CMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
                                std::unique_ptr<CMeasurement>& pMeasurement,
@@ -22,8 +22,10 @@ int CMeasuringPass::Measure() {
 void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrames) {
   m.ClipMargins();
 
-  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(), m.m_pBottomMargin.get()};
-  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(), m.m_pBottomFrame.get()};
+  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(),
+                              m.m_pBottomMargin.get()};
+  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(),
+                             m.m_pBottomFrame.get()};
   // Slot order left, right, top, bottom, and where each side's codes sit in code order.
   const int codeOfSlot[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
   const int inwards[4] = {+1, -1, +1, -1};
@@ -63,21 +65,25 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
     if (chCode == 'P' && frames[s]->m_dSpread > 1.0)
       frames[s]->KeepSide(-inwards[s]);
     frames[s]->DropOutliers(0.92);
-    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(), m.m_pBottomFrame.get());
+    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(),
+               m.m_pBottomFrame.get());
   }
 
   for (int s = 0; s < 4; ++s) {
     if (m.m_chFrame[codeOfSlot[s]] != 'O')
       continue;
     if (s == 0 || s == 1)
-      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(), m.m_pBottomMargin.get());
+      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(),
+                 m.m_pBottomMargin.get());
     else
-      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(), m.m_pBottomFrame.get());
+      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
+                 m.m_pBottomFrame.get());
     frames[s]->m_dSlope = margins[s]->m_dSlope;
     frames[s]->m_bFitDefined = frames[s]->m_bFitDefined && margins[s]->m_bFitDefined;
   }
 
-  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame, &m.m_pBottomFrame};
+  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame,
+                                                  &m.m_pBottomFrame};
   const char* frameNames[4] = {"Left Frame", "Right Frame", "Top Frame", "Bottom Frame"};
   for (int s = 0; s < 4; ++s) {
     if (m.m_chFrame[codeOfSlot[s]] != 'N')
@@ -85,7 +91,6 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
     *frameSlots[s] = std::make_unique<CFeatureLine>(*margins[s]);
     (*frameSlots[s])->m_strName = frameNames[s];
   }
-
 }
 
 void CMeasuringPass::PrepareLines() {
@@ -123,7 +128,8 @@ void CMeasuringPass::PrepareLines() {
   m.m_pBottomFrame->m_strName = "Bottom Frame";
 }
 
-std::unique_ptr<CFeatureLine> CMeasuringPass::ScanLine(const CPixelGrid& grid, const CKernel& kernel, int nSide,
+std::unique_ptr<CFeatureLine> CMeasuringPass::ScanLine(const CPixelGrid& grid,
+                                                       const CKernel& kernel, int nSide,
                                                        float fScale) const {
   CPixelGrid filtered(grid);
   filtered.Convolve(kernel, fScale);
@@ -150,9 +156,12 @@ void CMeasuringPass::FindPerforations() {
   m.m_pRightPerfRow.reset();
   m.m_pBottomPerfRow.reset();
   // Code order: left, top, right, bottom.
-  CFeatureLine* perfs[4] = {m.m_pLeftPerf.get(), m.m_pTopPerf.get(), m.m_pRightPerf.get(), m.m_pBottomPerf.get()};
-  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pTopMargin.get(), m.m_pRightMargin.get(), m.m_pBottomMargin.get()};
-  std::unique_ptr<CPerfRow>* rows[4] = {&m.m_pLeftPerfRow, &m.m_pTopPerfRow, &m.m_pRightPerfRow, &m.m_pBottomPerfRow};
+  CFeatureLine* perfs[4] = {m.m_pLeftPerf.get(), m.m_pTopPerf.get(), m.m_pRightPerf.get(),
+                            m.m_pBottomPerf.get()};
+  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pTopMargin.get(), m.m_pRightMargin.get(),
+                              m.m_pBottomMargin.get()};
+  std::unique_ptr<CPerfRow>* rows[4] = {&m.m_pLeftPerfRow, &m.m_pTopPerfRow, &m.m_pRightPerfRow,
+                                        &m.m_pBottomPerfRow};
   const int inwards[4] = {+1, +1, -1, -1};
   const char letters[4] = {'L', 'T', 'R', 'B'};
   for (int c = 0; c < 4; ++c) {

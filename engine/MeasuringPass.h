@@ -4,8 +4,8 @@
 // The desktop view and the command-line grader own the images and the measurement;
 // the pass works on their members.
 
-#include "Measurement.h"
-#include "PixelGrid.h"
+#include "engine/Measurement.h"
+#include "engine/PixelGrid.h"
 
 #include <functional>
 #include <memory>
@@ -14,8 +14,8 @@ class CStampImage;
 
 // The free-form search of one side on a grid already built from the measured image: filters
 // the grid in place, replaces the side's frame line and places it parallel to the margin line.
-void FindFreeFormFrameInGrid(CMeasurement& measurement, const CKernelBank& kernelBank, CPixelGrid& grid,
-                             int nSide, double dScale, double dStep);
+void FindFreeFormFrameInGrid(CMeasurement& measurement, const CKernelBank& kernelBank,
+                             CPixelGrid& grid, int nSide, double dScale, double dStep);
 
 class CMeasuringPass {
 public:

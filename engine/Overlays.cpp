@@ -1,7 +1,7 @@
 // Drawing a measurement's lines and points into an image.
-#include "Measurement.h"
+#include "engine/Measurement.h"
 
-#include "PixelEditor.h"
+#include "image/PixelEditor.h"
 
 void CMeasurement::DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
                                     std::uint8_t blue) const {
@@ -9,8 +9,9 @@ void CMeasurement::DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(254);
-  const CFeatureLine* lines[8] = {m_pLeftFrame.get(),  m_pRightFrame.get(),  m_pTopFrame.get(),  m_pBottomFrame.get(),
-                                  m_pLeftMargin.get(), m_pRightMargin.get(), m_pTopMargin.get(), m_pBottomMargin.get()};
+  const CFeatureLine* lines[8] = {m_pLeftFrame.get(),   m_pRightFrame.get(),  m_pTopFrame.get(),
+                                  m_pBottomFrame.get(), m_pLeftMargin.get(),  m_pRightMargin.get(),
+                                  m_pTopMargin.get(),   m_pBottomMargin.get()};
   for (const CFeatureLine* pLine : lines)
     if (pLine != nullptr)
       editor.DrawFittedLine(*pLine, red, green, blue);
@@ -22,8 +23,9 @@ void CMeasurement::DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std:
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(255);
-  const CFeatureLine* lines[8] = {m_pLeftFrame.get(),  m_pRightFrame.get(),  m_pTopFrame.get(),  m_pBottomFrame.get(),
-                                  m_pLeftMargin.get(), m_pRightMargin.get(), m_pTopMargin.get(), m_pBottomMargin.get()};
+  const CFeatureLine* lines[8] = {m_pLeftFrame.get(),   m_pRightFrame.get(),  m_pTopFrame.get(),
+                                  m_pBottomFrame.get(), m_pLeftMargin.get(),  m_pRightMargin.get(),
+                                  m_pTopMargin.get(),   m_pBottomMargin.get()};
   for (const CFeatureLine* pLine : lines)
     if (pLine != nullptr)
       editor.MarkPoints(*pLine, red, green, blue);
@@ -35,7 +37,8 @@ void CMeasurement::DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, 
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(255);
-  const CFeatureLine* lines[4] = {m_pLeftPerf.get(), m_pRightPerf.get(), m_pTopPerf.get(), m_pBottomPerf.get()};
+  const CFeatureLine* lines[4] = {m_pLeftPerf.get(), m_pRightPerf.get(), m_pTopPerf.get(),
+                                  m_pBottomPerf.get()};
   for (const CFeatureLine* pLine : lines)
     if (pLine != nullptr)
       editor.MarkPoints(*pLine, red, green, blue);

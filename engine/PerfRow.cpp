@@ -1,6 +1,6 @@
-#include "PerfRow.h"
+#include "engine/PerfRow.h"
 
-#include "FeatureLine.h"
+#include "engine/FeatureLine.h"
 
 CPerfRow::CPerfRow(const CFeatureLine& line) {
   const int n = line.m_nCount;

@@ -1,4 +1,4 @@
-#include "PixelGrid.h"
+#include "engine/PixelGrid.h"
 
 #include <algorithm>
 #include <cstring>

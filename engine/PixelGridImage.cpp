@@ -1,16 +1,17 @@
 // Building a grid from an image lives apart from the grid itself, so that the filters can be
 // used without the image library.
-#include "PixelGrid.h"
+#include "engine/PixelGrid.h"
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 #include <cstdint>
 
 namespace {
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -31,13 +32,15 @@ CPixelGrid::CPixelGrid(const CStampImage& image) {
   const int nBitCount = image.GetBitCount();
   const int nColors = image.GetColorCount();
   const std::size_t nBlockSize = DibSize(hDib);
-  const std::size_t nBitsOffset = DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
+  const std::size_t nBitsOffset =
+      DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
   // A header that promises more rows than the block holds gives no grid rather than reads
   // beyond the block.
-  const bool bSound = nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
-                      nColors >= 0 && nRowBytes > 0 &&
-                      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
-                      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
+  const bool bSound =
+      nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
+      nColors >= 0 && nRowBytes > 0 &&
+      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
+      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
   if (bSound) {
     Allocate(nHeight, nWidth);
     const std::uint8_t* pColorTable = pBlock + DIB_HEADERS;

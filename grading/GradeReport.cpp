@@ -1,7 +1,7 @@
-#include "GradeReport.h"
+#include "grading/GradeReport.h"
 
-#include "GradeResult.h"
-#include "Measurement.h"
+#include "grading/GradeResult.h"
+#include "engine/Measurement.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,7 +36,8 @@ std::string DesignSizeText(double dInches) {
 }
 
 std::string EdgeRatioText(float fEdgeRatio) {
-  return std::isfinite(fEdgeRatio) ? TwoDecimals("%.2f", static_cast<double>(fEdgeRatio)) : std::string();
+  return std::isfinite(fEdgeRatio) ? TwoDecimals("%.2f", static_cast<double>(fEdgeRatio))
+                                   : std::string();
 }
 
 CGradeReport::CGradeReport(const CGradeResult& r) {
@@ -55,7 +56,8 @@ CGradeReport::CGradeReport(const CGradeResult& r) {
   m_strBalanceLabel = bBalance ? std::string() : r.m_strBalanceLabel;
   m_strBalancePercent = Number(r.m_nBalancePercent, bBalance);
   m_strMarginAreaPercent = Number(r.m_nMarginAreaPercent, r.IsWithheld(GRADE_FIG_MARGIN_AREA));
-  m_strEdgeRatio = r.IsWithheld(GRADE_FIG_EDGE_RATIO) ? std::string() : EdgeRatioText(r.m_fEdgeRatio);
+  m_strEdgeRatio =
+      r.IsWithheld(GRADE_FIG_EDGE_RATIO) ? std::string() : EdgeRatioText(r.m_fEdgeRatio);
   m_strGrade = r.IsWithheld(GRADE_FIG_GRADE) ? std::string() : r.m_strGrade;
   m_strGradeText = r.IsWithheld(GRADE_FIG_GRADE) ? std::string() : r.m_strGradeText;
   m_strStampWidth = Number(r.m_nStampWidth, r.IsWithheld(GRADE_FIG_STAMP_WIDTH));
@@ -70,8 +72,10 @@ CGaugeReport::CGaugeReport(const CMeasurement& m, int nDpi) : m_nDpi(nDpi) {
     m_dGauge[i] = m.GetPerfGauge(kSides[i], nDpi);
     m_strGauge[i] = GaugeText(m_dGauge[i]);
   }
-  m_bDesignWidthWithheld = !FrameUsable(m.m_pLeftFrame.get()) || !FrameUsable(m.m_pRightFrame.get());
-  m_bDesignHeightWithheld = !FrameUsable(m.m_pTopFrame.get()) || !FrameUsable(m.m_pBottomFrame.get());
+  m_bDesignWidthWithheld =
+      !FrameUsable(m.m_pLeftFrame.get()) || !FrameUsable(m.m_pRightFrame.get());
+  m_bDesignHeightWithheld =
+      !FrameUsable(m.m_pTopFrame.get()) || !FrameUsable(m.m_pBottomFrame.get());
   if (!m_bDesignWidthWithheld) {
     m_dDesignWidth = m.GetDesignSize('H', nDpi);
     m_strDesignWidth = DesignSizeText(m_dDesignWidth);

@@ -1,6 +1,6 @@
-#include "GradeResult.h"
+#include "grading/GradeResult.h"
 
-#include "Measurement.h"
+#include "engine/Measurement.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +19,8 @@ bool LineUsable(const CFeatureLine* pLine) {
 
 CFigure Distance(const CFeatureLine* pA, const CFeatureLine* pB) {
   CFigure figure;
-  if (!LineUsable(pA) || !LineUsable(pB)) return figure;
+  if (!LineUsable(pA) || !LineUsable(pB))
+    return figure;
   figure.m_fValue = static_cast<float>(std::fabs(pA->m_dPosition - pB->m_dPosition));
   figure.m_bDefined = std::isfinite(figure.m_fValue);
   return figure;
@@ -27,7 +28,8 @@ CFigure Distance(const CFeatureLine* pA, const CFeatureLine* pB) {
 
 // Truncation toward zero that refuses what an int cannot hold.
 bool Truncate(double dValue, int& nResult) {
-  if (!std::isfinite(dValue) || dValue <= -2147483649.0 || dValue >= 2147483648.0) return false;
+  if (!std::isfinite(dValue) || dValue <= -2147483649.0 || dValue >= 2147483648.0)
+    return false;
   nResult = static_cast<int>(dValue);
   return true;
 }
@@ -36,10 +38,11 @@ const char* GradeWord(float fHorz, float fVert) {
   static const struct {
     double dThreshold;
     const char* pszWord;
-  } kRows[] = {{0.975, "Superb"}, {0.875, "XF"}, {0.775, "VF"}, {0.675, "F-VF"},
+  } kRows[] = {{0.975, "Superb"}, {0.875, "XF"}, {0.775, "VF"},  {0.675, "F-VF"},
                {0.5, "Fine"},     {0.35, "VG"},  {0.25, "Good"}, {0.05, "Fair"}};
   for (const auto& row : kRows)
-    if (static_cast<double>(fHorz) >= row.dThreshold && static_cast<double>(fVert) >= row.dThreshold)
+    if (static_cast<double>(fHorz) >= row.dThreshold &&
+        static_cast<double>(fVert) >= row.dThreshold)
       return row.pszWord;
   return "SF";
 }
@@ -53,8 +56,10 @@ struct CDirection {
 CDirection Centre(const CFigure& first, const CFigure& second, const char* pszFirstHeavy,
                   const char* pszOtherwise, int& nPercent, std::string& strVerdict) {
   CDirection direction;
-  if (!first.m_bDefined || !second.m_bDefined) return direction;
-  if (first.m_fValue == 0.0f && second.m_fValue == 0.0f) return direction;  // 0 / 0
+  if (!first.m_bDefined || !second.m_bDefined)
+    return direction;
+  if (first.m_fValue == 0.0f && second.m_fValue == 0.0f)
+    return direction;  // 0 / 0
   if (first.m_fValue > second.m_fValue) {
     direction.m_fRatio = static_cast<float>(static_cast<double>(second.m_fValue) / first.m_fValue);
     strVerdict = pszFirstHeavy;
@@ -62,7 +67,8 @@ CDirection Centre(const CFigure& first, const CFigure& second, const char* pszFi
     direction.m_fRatio = static_cast<float>(static_cast<double>(first.m_fValue) / second.m_fValue);
     strVerdict = pszOtherwise;
   }
-  if (static_cast<double>(direction.m_fRatio) >= 0.995) strVerdict = " Perfect!";
+  if (static_cast<double>(direction.m_fRatio) >= 0.995)
+    strVerdict = " Perfect!";
   if (!Truncate(static_cast<double>(direction.m_fRatio) * 100 + 0.5, nPercent)) {
     strVerdict.clear();
     return direction;
@@ -72,9 +78,12 @@ CDirection Centre(const CFigure& first, const CFigure& second, const char* pszFi
 }
 
 std::string LineProblem(const CFeatureLine* pLine) {
-  if (pLine == nullptr) return "the line is missing.";
-  if (pLine->m_bSearchLimited) return "the free-form search could not place it.";
-  if (pLine->m_nCount <= 0) return "no edge points found.";
+  if (pLine == nullptr)
+    return "the line is missing.";
+  if (pLine->m_bSearchLimited)
+    return "the free-form search could not place it.";
+  if (pLine->m_nCount <= 0)
+    return "no edge points found.";
   return "its line fit is undefined.";
 }
 
@@ -92,8 +101,8 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
                 {m.m_pTopFrame.get(), "Top Frame"},     {m.m_pBottomFrame.get(), "Bottom Frame"}};
   for (const auto& entry : kLines) {
     if (!LineUsable(entry.pLine)) {
-      m_warnings.push_back(std::string(entry.pszName) + " could not be measured: " +
-                           LineProblem(entry.pLine));
+      m_warnings.push_back(std::string(entry.pszName) +
+                           " could not be measured: " + LineProblem(entry.pLine));
     } else if (entry.pLine->m_bSearchLimited) {
       m_warnings.push_back(std::string(entry.pszName) +
                            ": the free-form search found no design before the middle of the "
@@ -111,8 +120,8 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
   const CFigure designHeight = Distance(m.m_pBottomFrame.get(), m.m_pTopFrame.get());
 
   // Centering ratios and verdicts.
-  const CDirection horz = Centre(left, right, "Offset to Right", "Offset to Left", m_nHorzPercent,
-                                 m_strHorzVerdict);
+  const CDirection horz =
+      Centre(left, right, "Offset to Right", "Offset to Left", m_nHorzPercent, m_strHorzVerdict);
   if (!horz.m_bDefined) {
     m_nWithheld |= GRADE_FIG_HORZ;
     m_nHorzPercent = 0;
@@ -120,8 +129,8 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
       m_warnings.push_back(
           "Horizontal centering could not be computed: the left and right margins are both zero.");
   }
-  const CDirection vert = Centre(top, bottom, "Offset to Bottom", "Offset to Top", m_nVertPercent,
-                                 m_strVertVerdict);
+  const CDirection vert =
+      Centre(top, bottom, "Offset to Bottom", "Offset to Top", m_nVertPercent, m_strVertVerdict);
   if (!vert.m_bDefined) {
     m_nWithheld |= GRADE_FIG_VERT;
     m_nVertPercent = 0;
@@ -141,14 +150,16 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
     m_nWithheld |= GRADE_FIG_GRADE;
   }
 
-  const bool bAllMargins = left.m_bDefined && right.m_bDefined && top.m_bDefined && bottom.m_bDefined;
+  const bool bAllMargins =
+      left.m_bDefined && right.m_bDefined && top.m_bDefined && bottom.m_bDefined;
 
   // Margin ratios against the largest margin, truncated.
   bool bRatios = false;
   if (bAllMargins) {
     float fLargest = left.m_fValue;
     for (float f : {right.m_fValue, top.m_fValue, bottom.m_fValue})
-      if (f > fLargest) fLargest = f;
+      if (f > fLargest)
+        fLargest = f;
     if (fLargest > 0.0f) {
       auto ratio = [fLargest](const CFigure& margin, int& nRatio) {
         const float fQuotient = static_cast<float>(static_cast<double>(margin.m_fValue) / fLargest);
@@ -168,7 +179,8 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
   if (bAllMargins) {
     const float fHorzSum = static_cast<float>(static_cast<double>(left.m_fValue) + right.m_fValue);
     const float fVertSum = static_cast<float>(static_cast<double>(top.m_fValue) + bottom.m_fValue);
-    if (std::isfinite(fHorzSum) && std::isfinite(fVertSum) && !(fHorzSum == 0.0f && fVertSum == 0.0f)) {
+    if (std::isfinite(fHorzSum) && std::isfinite(fVertSum) &&
+        !(fHorzSum == 0.0f && fVertSum == 0.0f)) {
       float fBalance;
       if (fHorzSum > fVertSum) {
         fBalance = static_cast<float>(static_cast<double>(fVertSum) / fHorzSum);
@@ -191,11 +203,13 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
 
   // Share of the stamp outside the design.
   bool bArea = false;
-  if (stampWidth.m_bDefined && stampHeight.m_bDefined && designWidth.m_bDefined && designHeight.m_bDefined) {
+  if (stampWidth.m_bDefined && stampHeight.m_bDefined && designWidth.m_bDefined &&
+      designHeight.m_bDefined) {
     const double dStampArea = static_cast<double>(stampHeight.m_fValue) * stampWidth.m_fValue;
     if (dStampArea != 0.0) {
       const float fShare = static_cast<float>(
-          (1 - (static_cast<double>(designWidth.m_fValue) * designHeight.m_fValue) / dStampArea) * 100);
+          (1 - (static_cast<double>(designWidth.m_fValue) * designHeight.m_fValue) / dStampArea) *
+          100);
       bArea = Truncate(static_cast<double>(fShare) + 0.5, m_nMarginAreaPercent);
     } else {
       m_warnings.push_back(

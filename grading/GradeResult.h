@@ -10,11 +10,11 @@ class CMeasurement;
 // Figures that can be withheld when a line they need has no defined fit or a division
 // meets zero over zero. A withheld figure keeps its field at 0 / "" and is never shown.
 enum : unsigned {
-  GRADE_FIG_HORZ = 1u << 0,         // m_nHorzPercent, m_strHorzVerdict
-  GRADE_FIG_VERT = 1u << 1,         // m_nVertPercent, m_strVertVerdict
-  GRADE_FIG_GRADE = 1u << 2,        // m_strGrade, m_strGradeText
+  GRADE_FIG_HORZ = 1u << 0,   // m_nHorzPercent, m_strHorzVerdict
+  GRADE_FIG_VERT = 1u << 1,   // m_nVertPercent, m_strVertVerdict
+  GRADE_FIG_GRADE = 1u << 2,  // m_strGrade, m_strGradeText
   GRADE_FIG_MARGIN_RATIOS = 1u << 3,
-  GRADE_FIG_BALANCE = 1u << 4,      // m_strBalanceLabel, m_nBalancePercent
+  GRADE_FIG_BALANCE = 1u << 4,  // m_strBalanceLabel, m_nBalancePercent
   GRADE_FIG_MARGIN_AREA = 1u << 5,
   GRADE_FIG_STAMP_SIZE = 1u << 6,   // m_nStampWidth, m_nStampHeight (each may be withheld alone)
   GRADE_FIG_DESIGN_SIZE = 1u << 7,  // m_nDesignWidth, m_nDesignHeight

@@ -1,9 +1,9 @@
-#include "ScanGrader.h"
+#include "grading/ScanGrader.h"
 
-#include "FastMeasuringPass.h"
-#include "ImageLoad.h"
-#include "PixelGrid.h"
-#include "WorkingImage.h"
+#include "engine/FastMeasuringPass.h"
+#include "image/imageload/ImageLoad.h"
+#include "engine/PixelGrid.h"
+#include "image/WorkingImage.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,16 +27,20 @@ void Fail(CScanGrading& grading, int nStatus) {
 
 int ImageDpi(const CStampImage& image) {
   HDIB hDib = image.GetBlock();
-  if (hDib == nullptr || DibSize(hDib) < static_cast<std::size_t>(DIB_X_PELS_PER_METER + 4)) return 0;
+  if (hDib == nullptr || DibSize(hDib) < static_cast<std::size_t>(DIB_X_PELS_PER_METER + 4))
+    return 0;
   const std::uint8_t* pBlock = DibLock(hDib);
-  if (pBlock == nullptr) return 0;
+  if (pBlock == nullptr)
+    return 0;
   std::int32_t nPelsPerMetre;
   std::memcpy(&nPelsPerMetre, pBlock + DIB_X_PELS_PER_METER, sizeof nPelsPerMetre);
   DibUnlock(hDib);
-  if (nPelsPerMetre <= 0) return 0;
+  if (nPelsPerMetre <= 0)
+    return 0;
   // 300 dpi is stored as 11811 per metre: round back to the whole dpi.
   const double dDpi = std::floor(nPelsPerMetre * 0.0254 + 0.5);
-  if (dDpi < MIN_SCAN_DPI || dDpi > MAX_SCAN_DPI) return 0;
+  if (dDpi < MIN_SCAN_DPI || dDpi > MAX_SCAN_DPI)
+    return 0;
   return static_cast<int>(dDpi);
 }
 
@@ -50,7 +54,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
     // A file that cannot be opened has no recognisable type either; its real reason is the
     // library's.
     int nStatus = source.GetStatus();
-    if (nStatus == IMG_UNKNOWN_TYPE && GetLastPicLibError() != PIC_ERR_NONE) nStatus = GetLastPicLibError();
+    if (nStatus == IMG_UNKNOWN_TYPE && GetLastPicLibError() != PIC_ERR_NONE)
+      nStatus = GetLastPicLibError();
     Fail(grading, nStatus != 0 ? nStatus : GetLastPicLibError());
     return pGrading;
   }
@@ -90,8 +95,10 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   grading.m_pGauge = std::make_unique<CGaugeReport>(measurement, grading.m_nDpi);
 
   if (request.m_bKeepImages) {
-    if (grading.m_pMeasuredImage) DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);
-    if (grading.m_pPerfImage) DrawPerforationOverlays(measurement, *grading.m_pPerfImage);
+    if (grading.m_pMeasuredImage)
+      DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);
+    if (grading.m_pPerfImage)
+      DrawPerforationOverlays(measurement, *grading.m_pPerfImage);
   } else {
     grading.m_pMeasuredImage.reset();
     grading.m_pPerfImage.reset();

@@ -3,10 +3,10 @@
 // gauge and overlays. Each call owns all it makes, so scans can be graded on several
 // threads at once.
 
-#include "GradeReport.h"
-#include "GradeResult.h"
-#include "Measurement.h"
-#include "StampImage.h"
+#include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
+#include "engine/Measurement.h"
+#include "image/StampImage.h"
 
 #include <memory>
 #include <string>

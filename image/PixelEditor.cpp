@@ -1,4 +1,4 @@
-#include "PixelEditor.h"
+#include "image/PixelEditor.h"
 
 #include <cmath>
 #include <cstddef>
@@ -7,13 +7,14 @@ namespace {
 
 std::int32_t InfoI32(const std::uint8_t* pInfo, int nOffset) {
   const std::uint8_t* p = pInfo + nOffset;
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                   static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 |
-                                   static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-int InfoU16(const std::uint8_t* pInfo, int nOffset) { return pInfo[nOffset] | pInfo[nOffset + 1] << 8; }
+int InfoU16(const std::uint8_t* pInfo, int nOffset) {
+  return pInfo[nOffset] | pInfo[nOffset + 1] << 8;
+}
 
 // Offsets within the information header.
 constexpr int INFO_WIDTH = 4;
@@ -26,7 +27,8 @@ int Gray(int nBlue, int nGreen, int nRed) { return (nBlue + nGreen + nRed) / 3; 
 // an int cannot hold give no position.
 bool Position(double dValue, int& n) {
   const double d = dValue + 0.5;
-  if (!std::isfinite(d) || d <= -2147483649.0 || d >= 2147483648.0) return false;
+  if (!std::isfinite(d) || d <= -2147483649.0 || d >= 2147483648.0)
+    return false;
   n = static_cast<int>(d);
   return true;
 }
@@ -34,9 +36,11 @@ bool Position(double dValue, int& n) {
 }  // namespace
 
 CPixelEditor::CPixelEditor(CStampImage* pTarget) : m_pTarget(pTarget) {
-  if (!m_pTarget) return;
+  if (!m_pTarget)
+    return;
   m_pBlock = m_pTarget->Lock(&m_nRowBytes);
-  if (!m_pBlock) return;
+  if (!m_pBlock)
+    return;
   m_nColors = m_pTarget->GetColorCount();
   m_pInfo = m_pBlock + DIB_FILE_HEADER;
   m_pColorTable = m_pBlock + DIB_HEADERS;
@@ -44,11 +48,13 @@ CPixelEditor::CPixelEditor(CStampImage* pTarget) : m_pTarget(pTarget) {
 }
 
 CPixelEditor::~CPixelEditor() {
-  if (m_pBlock) m_pTarget->Unlock();
+  if (m_pBlock)
+    m_pTarget->Unlock();
 }
 
 void CPixelEditor::ConvertToGray() {
-  if (!m_pBlock) return;
+  if (!m_pBlock)
+    return;
   const int nWidth = InfoI32(m_pInfo, INFO_WIDTH);
   const int nHeight = InfoI32(m_pInfo, INFO_HEIGHT);
   const int nBitCount = InfoU16(m_pInfo, INFO_BITCOUNT);
@@ -70,7 +76,8 @@ void CPixelEditor::ConvertToGray() {
     }
     for (int y = 0; y < nHeight; ++y) {
       m_pRow = m_pBits + static_cast<std::ptrdiff_t>(y) * m_nRowBytes;
-      for (int x = 0; x < nWidth; ++x) m_pRow[x] = anGray[m_pRow[x]];
+      for (int x = 0; x < nWidth; ++x)
+        m_pRow[x] = anGray[m_pRow[x]];
     }
     for (int i = 0; i < 256; ++i) {
       std::uint8_t* pEntry = m_pColorTable + 4 * i;
@@ -78,7 +85,8 @@ void CPixelEditor::ConvertToGray() {
     }
     return;
   }
-  if (nBitCount != 16 && nBitCount != 24 && nBitCount != 32) return;
+  if (nBitCount != 16 && nBitCount != 24 && nBitCount != 32)
+    return;
 
   const int nPixelBytes = nBitCount / 8;
   for (int y = 0; y < nHeight; ++y) {
@@ -100,8 +108,10 @@ void CPixelEditor::ConvertToGray() {
 
 void CPixelEditor::FreeIndex(int nIndex) {
   // Below 2 there is no index - 2 to move the pixels to.
-  if (!m_pBlock || nIndex < 2 || nIndex > 255) return;
-  if (InfoU16(m_pInfo, INFO_BITCOUNT) != 8) return;
+  if (!m_pBlock || nIndex < 2 || nIndex > 255)
+    return;
+  if (InfoU16(m_pInfo, INFO_BITCOUNT) != 8)
+    return;
   const int nWidth = InfoI32(m_pInfo, INFO_WIDTH);
   const int nHeight = InfoI32(m_pInfo, INFO_HEIGHT);
   const auto nFrom = static_cast<std::uint8_t>(nIndex);
@@ -109,13 +119,17 @@ void CPixelEditor::FreeIndex(int nIndex) {
   for (int y = 0; y < nHeight; ++y) {
     m_pRow = m_pBits + static_cast<std::ptrdiff_t>(y) * m_nRowBytes;
     for (int x = 0; x < nWidth; ++x)
-      if (m_pRow[x] == nFrom) m_pRow[x] = nTo;
+      if (m_pRow[x] == nFrom)
+        m_pRow[x] = nTo;
   }
 }
 
-void CPixelEditor::SetTableEntry(int nIndex, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-  if (!m_pBlock || nIndex < 0 || nIndex > 255) return;
-  if (InfoU16(m_pInfo, INFO_BITCOUNT) != 8) return;
+void CPixelEditor::SetTableEntry(int nIndex, std::uint8_t red, std::uint8_t green,
+                                 std::uint8_t blue) {
+  if (!m_pBlock || nIndex < 0 || nIndex > 255)
+    return;
+  if (InfoU16(m_pInfo, INFO_BITCOUNT) != 8)
+    return;
   std::uint8_t* pEntry = m_pColorTable + 4 * nIndex;
   pEntry[0] = blue;
   pEntry[1] = green;
@@ -124,10 +138,12 @@ void CPixelEditor::SetTableEntry(int nIndex, std::uint8_t red, std::uint8_t gree
 
 void CPixelEditor::PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::uint8_t green,
                               std::uint8_t blue) {
-  if (!m_pBlock) return;
+  if (!m_pBlock)
+    return;
   const int nWidth = InfoI32(m_pInfo, INFO_WIDTH);
   const int nHeight = InfoI32(m_pInfo, INFO_HEIGHT);
-  if (x < 0 || x >= nWidth || y < 0 || y >= nHeight) return;
+  if (x < 0 || x >= nWidth || y < 0 || y >= nHeight)
+    return;
   m_pRow = m_pBits + static_cast<std::ptrdiff_t>(nHeight - 1 - y) * m_nRowBytes;
   switch (InfoU16(m_pInfo, INFO_BITCOUNT)) {
     case 8:
@@ -142,7 +158,8 @@ void CPixelEditor::PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::u
     }
     case 24:
     case 32: {
-      std::uint8_t* p = m_pRow + static_cast<std::ptrdiff_t>(x) * (InfoU16(m_pInfo, INFO_BITCOUNT) / 8);
+      std::uint8_t* p =
+          m_pRow + static_cast<std::ptrdiff_t>(x) * (InfoU16(m_pInfo, INFO_BITCOUNT) / 8);
       p[0] = blue;
       p[1] = green;
       p[2] = red;
@@ -156,7 +173,8 @@ void CPixelEditor::PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::u
 void CPixelEditor::DrawFittedLine(int nSide, double dSlope, double dIntercept, std::uint8_t red,
                                   std::uint8_t green, std::uint8_t blue) {
   SetTableEntry(254, red, green, blue);
-  if (!m_pBlock) return;
+  if (!m_pBlock)
+    return;
   const int nWidth = InfoI32(m_pInfo, INFO_WIDTH);
   const int nHeight = InfoI32(m_pInfo, INFO_HEIGHT);
   int n = 0;

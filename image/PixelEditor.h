@@ -2,7 +2,7 @@
 // Edits the pixels of one image in place: gray conversion, freeing of a palette index,
 // marking of points and drawing of fitted lines. Lives for one job; holds the target's lock.
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 #include <cstdint>
 
@@ -30,7 +30,8 @@ public:
                       std::uint8_t green, std::uint8_t blue);
 
   // Colours one pixel (origin top-left); positions outside the image are skipped.
-  void PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
+  void PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::uint8_t green,
+                  std::uint8_t blue);
   // Sets a colour-table entry of an 8-bit target; other depths are left alone.
   void SetTableEntry(int nIndex, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 

@@ -1,6 +1,6 @@
-#include "StampImage.h"
+#include "image/StampImage.h"
 
-#include "ImageLoad.h"
+#include "image/imageload/ImageLoad.h"
 
 #include <cctype>
 #include <cstring>
@@ -21,10 +21,9 @@ constexpr int OFS_IMAGE_SIZE = 34;
 constexpr int MAX_PALETTE_ENTRIES = 0xFFFF;
 
 std::int32_t ReadI32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                   static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 |
-                                   static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 int ReadU16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
@@ -39,16 +38,29 @@ void WriteI32(std::uint8_t* p, std::int64_t nValue) {
 
 // Row stride without int overflow; negative widths have no rows.
 std::int64_t RowBytes64(int nBitCount, int nWidth) {
-  if (nWidth <= 0) return 0;
+  if (nWidth <= 0)
+    return 0;
   const std::int64_t w = nWidth;
   std::int64_t n;
   switch (nBitCount) {
-    case 1: n = (w + 7) / 8; break;
-    case 4: n = (w + 1) / 2; break;
-    case 16: n = 2 * w; break;
-    case 24: n = 3 * w; break;
-    case 32: n = 4 * w; break;
-    default: n = w; break;
+    case 1:
+      n = (w + 7) / 8;
+      break;
+    case 4:
+      n = (w + 1) / 2;
+      break;
+    case 16:
+      n = 2 * w;
+      break;
+    case 24:
+      n = 3 * w;
+      break;
+    case 32:
+      n = 4 * w;
+      break;
+    default:
+      n = w;
+      break;
   }
   return (n + 3) / 4 * 4;
 }
@@ -61,7 +73,8 @@ bool DeriveColors(int nBitCount, int nPlanes, int& nColors) {
   }
   const int nShift = nBitCount + (nPlanes > 1 ? nPlanes - 1 : 0);
   // Keeps 4 x colour count, the table's length in bytes, inside an int.
-  if (nShift > 28) return false;
+  if (nShift > 28)
+    return false;
   nColors = 1 << nShift;
   return true;
 }
@@ -77,16 +90,20 @@ struct CGeometry {
 // Reads the geometry from a block of nSize bytes; false unless the block holds every
 // byte that the header claims.
 bool ReadGeometry(const std::uint8_t* pBlock, std::size_t nSize, CGeometry& g) {
-  if (!pBlock || nSize < static_cast<std::size_t>(DIB_HEADERS)) return false;
+  if (!pBlock || nSize < static_cast<std::size_t>(DIB_HEADERS))
+    return false;
   g.m_nWidth = ReadI32(pBlock + OFS_WIDTH);
   g.m_nHeight = ReadI32(pBlock + OFS_HEIGHT);
   g.m_nPlanes = ReadU16(pBlock + OFS_PLANES);
   g.m_nBitCount = ReadU16(pBlock + OFS_BITCOUNT);
-  if (g.m_nWidth <= 0 || g.m_nHeight <= 0) return false;
-  if (!DeriveColors(g.m_nBitCount, g.m_nPlanes, g.m_nColors)) return false;
+  if (g.m_nWidth <= 0 || g.m_nHeight <= 0)
+    return false;
+  if (!DeriveColors(g.m_nBitCount, g.m_nPlanes, g.m_nColors))
+    return false;
   const auto nSize64 = static_cast<std::uint64_t>(nSize);
   const std::uint64_t nTable = DIB_HEADERS + 4 * static_cast<std::uint64_t>(g.m_nColors);
-  if (nTable > nSize64) return false;
+  if (nTable > nSize64)
+    return false;
   const auto nStride = static_cast<std::uint64_t>(RowBytes64(g.m_nBitCount, g.m_nWidth));
   return static_cast<std::uint64_t>(g.m_nHeight) <= (nSize64 - nTable) / nStride;
 }
@@ -114,7 +131,8 @@ void CStampImage::SetFileName(const char* pszFileName) {
   if (pszFileName) {
     const std::size_t nLength = std::strlen(pszFileName);
     pszCopy = new (std::nothrow) char[nLength + 1];
-    if (!pszCopy) return;
+    if (!pszCopy)
+      return;
     std::memcpy(pszCopy, pszFileName, nLength + 1);
   }
   // The name may be our own: copy before freeing.
@@ -124,7 +142,8 @@ void CStampImage::SetFileName(const char* pszFileName) {
 
 bool CStampImage::IsValidBlock(HDIB hDib) {
   std::uint8_t* pBlock = DibLock(hDib);
-  if (!pBlock) return false;
+  if (!pBlock)
+    return false;
   CGeometry g;
   const bool bValid = ReadGeometry(pBlock, DibSize(hDib), g);
   DibUnlock(hDib);
@@ -182,7 +201,8 @@ void CStampImage::BuildPalette(const CDrawSurface* pScreen) {
   const int nScreenBits = pScreen ? pScreen->ScreenBitsPerPixel() : 24;
   m_nPaletteBytes = 0;
   m_palette.clear();
-  if (m_nBitCount <= 8) m_nPaletteBytes = 4 * m_nColors;
+  if (m_nBitCount <= 8)
+    m_nPaletteBytes = 4 * m_nColors;
   if (nScreenBits < 16) {
     std::uint8_t* pBlock = Lock();
     if (!pBlock) {
@@ -190,13 +210,15 @@ void CStampImage::BuildPalette(const CDrawSurface* pScreen) {
       return;
     }
     m_nStatus = IMG_OK;
-    if (m_nBitCount <= 8) MakePalette(pBlock + DIB_HEADERS);
+    if (m_nBitCount <= 8)
+      MakePalette(pBlock + DIB_HEADERS);
     Unlock();
   }
 }
 
 std::uint8_t* CStampImage::Lock(int* pRowBytes) {
-  if (pRowBytes) *pRowBytes = RowBytes(m_nBitCount, m_nWidth);
+  if (pRowBytes)
+    *pRowBytes = RowBytes(m_nBitCount, m_nWidth);
   if (!m_hDib) {
     m_nStatus = IMG_NO_PIXELS;
     return nullptr;
@@ -218,7 +240,8 @@ std::uint8_t* CStampImage::Lock(int* pRowBytes) {
 }
 
 void CStampImage::Unlock() {
-  if (m_hDib) DibUnlock(m_hDib);
+  if (m_hDib)
+    DibUnlock(m_hDib);
 }
 
 int CStampImage::RowBytes(int nBitCount, int nWidth) {
@@ -228,14 +251,17 @@ int CStampImage::RowBytes(int nBitCount, int nWidth) {
 }
 
 bool CStampImage::Draw(CDrawSurface* pDC, int x, int y) {
-  if (x != -1) m_nDrawX = x;
-  if (y != -1) m_nDrawY = y;
+  if (x != -1)
+    m_nDrawX = x;
+  if (y != -1)
+    m_nDrawY = y;
   if (!m_hDib) {
     m_nStatus = IMG_NO_PIXELS;
     return false;
   }
   std::uint8_t* pBlock = Lock();
-  if (!pBlock) return false;
+  if (!pBlock)
+    return false;
   int nRows = 0;
   // The pixels must start inside what the colour table leaves free.
   if (pDC && m_nPaletteBytes >= 0 && m_nPaletteBytes <= 4 * static_cast<std::int64_t>(m_nColors))
@@ -255,13 +281,15 @@ bool CStampImage::Realize(CDrawSurface* pDC) {
     m_nStatus = IMG_NO_PIXELS;
     return false;
   }
-  if (pDC && !m_palette.empty()) pDC->RealizePalette(m_palette);
+  if (pDC && !m_palette.empty())
+    pDC->RealizePalette(m_palette);
   m_nStatus = IMG_OK;
   return true;
 }
 
 void CStampImage::CopyFrom(const CStampImage& source) {
-  if (&source == this) return;
+  if (&source == this)
+    return;
   Release();
   m_nStatus = source.m_nStatus;
   m_nPaletteBytes = source.m_nPaletteBytes;
@@ -283,21 +311,26 @@ void CStampImage::CopyFrom(const CStampImage& source) {
     if (pCopy) {
       std::memcpy(pCopy, pSource, nSize);
       const std::uint64_t nTableEnd = DIB_HEADERS + 4 * static_cast<std::uint64_t>(m_nColors);
-      if (m_nColors != 0 && nTableEnd <= nSize) MakePalette(pSource + DIB_HEADERS);
+      if (m_nColors != 0 && nTableEnd <= nSize)
+        MakePalette(pSource + DIB_HEADERS);
       DibUnlock(hCopy);
       m_hDib = hCopy;
     } else {
       DibFree(hCopy);
     }
-    if (pSource) DibUnlock(source.m_hDib);
+    if (pSource)
+      DibUnlock(source.m_hDib);
   }
-  if (source.m_pszFileName) SetFileName(source.m_pszFileName);
+  if (source.m_pszFileName)
+    SetFileName(source.m_pszFileName);
 }
 
 bool CStampImage::Resize(int nNewWidth, int nNewHeight) {
-  if (nNewWidth == m_nWidth && nNewHeight == m_nHeight) return true;
+  if (nNewWidth == m_nWidth && nNewHeight == m_nHeight)
+    return true;
   std::uint8_t* pSource = Lock();
-  if (!pSource) return false;
+  if (!pSource)
+    return false;
   const std::int64_t nSourceStride = RowBytes64(m_nBitCount, m_nWidth);
   const std::int64_t nStride = RowBytes64(m_nBitCount, nNewWidth);
   const std::int64_t nTable = 4 * static_cast<std::int64_t>(m_nColors);
@@ -328,7 +361,8 @@ bool CStampImage::Resize(int nNewWidth, int nNewHeight) {
   WriteI32(pNew + OFS_WIDTH, nNewWidth);
   WriteI32(pNew + OFS_HEIGHT, nNewHeight);
   WriteI32(pNew + OFS_IMAGE_SIZE, nImageSize);
-  if (nTable > 0) std::memcpy(pNew + DIB_HEADERS, pSource + DIB_HEADERS, static_cast<std::size_t>(nTable));
+  if (nTable > 0)
+    std::memcpy(pNew + DIB_HEADERS, pSource + DIB_HEADERS, static_cast<std::size_t>(nTable));
   m_nWidth = nNewWidth;
   m_nHeight = nNewHeight;
 
@@ -379,7 +413,8 @@ bool CStampImage::Adopt(HDIB hDib, const CDrawSurface* pScreen) {
 }
 
 bool CStampImage::Attach(HDIB hDib) {
-  if (hDib != m_hDib) DibFree(m_hDib);
+  if (hDib != m_hDib)
+    DibFree(m_hDib);
   m_hDib = nullptr;
   m_palette.clear();
   return Adopt(hDib, nullptr);
@@ -399,52 +434,80 @@ bool CStampImage::Load(const char* pszFileName, CDrawSurface* pDC, int x, int y)
 
   HDIB hDib = nullptr;
   switch (m_nFileType) {
-    case PIC_BMP: hDib = LoadBMP(strFileName.c_str()); break;
-    case PIC_GIF: hDib = LoadGIF(strFileName.c_str()); break;
-    case PIC_PCX: hDib = LoadPCX(strFileName.c_str()); break;
-    case PIC_TGA: hDib = LoadTGA(strFileName.c_str()); break;
-    case PIC_JPG: hDib = LoadJPG(strFileName.c_str()); break;
-    case PIC_TIF: hDib = LoadTIF(strFileName.c_str()); break;
-    case PIC_PNG: hDib = LoadPNG(strFileName.c_str()); break;
+    case PIC_BMP:
+      hDib = LoadBMP(strFileName.c_str());
+      break;
+    case PIC_GIF:
+      hDib = LoadGIF(strFileName.c_str());
+      break;
+    case PIC_PCX:
+      hDib = LoadPCX(strFileName.c_str());
+      break;
+    case PIC_TGA:
+      hDib = LoadTGA(strFileName.c_str());
+      break;
+    case PIC_JPG:
+      hDib = LoadJPG(strFileName.c_str());
+      break;
+    case PIC_TIF:
+      hDib = LoadTIF(strFileName.c_str());
+      break;
+    case PIC_PNG:
+      hDib = LoadPNG(strFileName.c_str());
+      break;
   }
   if (!hDib) {
     m_nStatus = GetLastPicLibError();
     return false;
   }
-  if (!Adopt(hDib, pDC)) return false;
-  if (pDC) Draw(pDC, x, y);
+  if (!Adopt(hDib, pDC))
+    return false;
+  if (pDC)
+    Draw(pDC, x, y);
   return true;
 }
 
 int CStampImage::Save(const char* pszFileName, int nType) {
-  if (!pszFileName) return 0;
-  if (nType == -1) nType = TypeFromExtension(pszFileName);
-  if (nType < PIC_BMP || nType > PIC_TIF) return 0;
+  if (!pszFileName)
+    return 0;
+  if (nType == -1)
+    nType = TypeFromExtension(pszFileName);
+  if (nType < PIC_BMP || nType > PIC_TIF)
+    return 0;
   const std::string strFileName = pszFileName;
   m_nFileType = nType;
   SetFileName(strFileName.c_str());
   const char* psz = strFileName.c_str();
   switch (nType) {
-    case PIC_BMP: return SaveBMP(psz, m_hDib);
-    case PIC_GIF: return SaveGIF(psz, m_hDib);
-    case PIC_PCX: return SavePCX(psz, m_hDib);
-    case PIC_TGA: return SaveTGA(psz, m_hDib);
-    case PIC_JPG: return SaveJPG(psz, m_hDib, m_nJpegQuality);
-    default: return SaveTIF(psz, m_hDib);
+    case PIC_BMP:
+      return SaveBMP(psz, m_hDib);
+    case PIC_GIF:
+      return SaveGIF(psz, m_hDib);
+    case PIC_PCX:
+      return SavePCX(psz, m_hDib);
+    case PIC_TGA:
+      return SaveTGA(psz, m_hDib);
+    case PIC_JPG:
+      return SaveJPG(psz, m_hDib, m_nJpegQuality);
+    default:
+      return SaveTIF(psz, m_hDib);
   }
 }
 
 int CStampImage::TypeFromExtension(const char* pszFileName) {
   static const char* const s_apszExtensions[] = {".BMP", ".GIF", ".PCX", ".TGA", ".JPG", ".TIF"};
-  if (!pszFileName) return -1;
+  if (!pszFileName)
+    return -1;
   const std::size_t nLength = std::strlen(pszFileName);
-  if (nLength < 4) return -1;
+  if (nLength < 4)
+    return -1;
   const char* pszTail = pszFileName + nLength - 4;
   for (int nType = 0; nType < 6; ++nType) {
     bool bEqual = true;
     for (int i = 0; i < 4 && bEqual; ++i)
       bEqual = std::toupper(static_cast<unsigned char>(pszTail[i])) == s_apszExtensions[nType][i];
-    if (bEqual) return nType + 1;
+    if (bEqual)
+      return nType + 1;
   }
   return -1;
 }

@@ -3,8 +3,8 @@
 // 40-byte information header, colour table (8 or fewer bits per pixel), rows bottom-up,
 // each padded to a multiple of 4 bytes.
 
-#include "DibBlock.h"
-#include "DrawSurface.h"
+#include "image/imageload/DibBlock.h"
+#include "image/DrawSurface.h"
 
 #include <cstdint>
 #include <vector>

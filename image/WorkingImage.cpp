@@ -1,6 +1,6 @@
-#include "WorkingImage.h"
+#include "image/WorkingImage.h"
 
-#include "PixelEditor.h"
+#include "image/PixelEditor.h"
 
 #include <cstddef>
 #include <cstring>
@@ -12,7 +12,8 @@ bool HasGrayForm(int nBitCount) {
 }
 
 void WriteLE(std::uint8_t* p, std::uint32_t n, int nBytes) {
-  for (int i = 0; i < nBytes; ++i) p[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  for (int i = 0; i < nBytes; ++i)
+    p[i] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
 // An 8-bit gray block (entry i = i) of the same size whose pixel (x, y) is the gray level
@@ -34,11 +35,11 @@ HDIB MakeGrayBlock(const std::uint8_t* pSource, int nWidth, int nHeight, int nBi
   std::memcpy(pBlock, pSource, DIB_HEADERS);
   WriteLE(pBlock + 2, static_cast<std::uint32_t>(nSize), 4);  // file size
   WriteLE(pBlock + 10, static_cast<std::uint32_t>(nBitsOffset), 4);
-  WriteLE(pBlock + 26, 1, 2);                                 // planes
-  WriteLE(pBlock + 28, 8, 2);                                 // bits per pixel
-  WriteLE(pBlock + 30, 0, 4);                                 // uncompressed
+  WriteLE(pBlock + 26, 1, 2);  // planes
+  WriteLE(pBlock + 28, 8, 2);  // bits per pixel
+  WriteLE(pBlock + 30, 0, 4);  // uncompressed
   WriteLE(pBlock + 34, static_cast<std::uint32_t>(nStride * nHeight), 4);
-  WriteLE(pBlock + 46, 0, 4);                                 // colours used: all
+  WriteLE(pBlock + 46, 0, 4);  // colours used: all
   WriteLE(pBlock + 50, 0, 4);
   for (int i = 0; i < 256; ++i) {
     std::uint8_t* pEntry = pBlock + DIB_HEADERS + 4 * i;
@@ -69,7 +70,8 @@ HDIB MakeGrayBlock(const std::uint8_t* pSource, int nWidth, int nHeight, int nBi
 
 bool MakeWorkingImage(const CStampImage& source, CStampImage& working) {
   working.CopyFrom(source);
-  if (!working.HasPixels()) return false;
+  if (!working.HasPixels())
+    return false;
   const int nBitCount = working.GetBitCount();
   if (HasGrayForm(nBitCount)) {
     CPixelEditor editor(&working);

@@ -1,7 +1,7 @@
 #pragma once
 // The gray working copy of a scan, the image that is measured.
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 // Copies the source into working and turns the copy gray in its own depth (4, 8, 16, 24
 // and 32 bits per pixel). An image of any other depth with a colour table, 1 bit per pixel

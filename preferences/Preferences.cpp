@@ -1,4 +1,4 @@
-#include "Preferences.h"
+#include "preferences/Preferences.h"
 
 #include <cctype>
 #include <climits>
@@ -44,12 +44,23 @@ int CPreferences::Load() {
       continue;
     const std::string strValue = strLine.substr(1);
     switch (strLine[0]) {
-    case 'A': m_strAcrobatDir = strValue; break;
-    case 'R': m_nResolution = ReadDecimal(strValue); break;
-    case 'I': m_strImageDir = strValue; break;
-    case 'P': m_bColorPrinter = ReadDecimal(strValue) > 0 ? 1 : 0; break;
-    case 'F': m_strImageFormat = strValue; break;
-    default: break;
+      case 'A':
+        m_strAcrobatDir = strValue;
+        break;
+      case 'R':
+        m_nResolution = ReadDecimal(strValue);
+        break;
+      case 'I':
+        m_strImageDir = strValue;
+        break;
+      case 'P':
+        m_bColorPrinter = ReadDecimal(strValue) > 0 ? 1 : 0;
+        break;
+      case 'F':
+        m_strImageFormat = strValue;
+        break;
+      default:
+        break;
     }
   }
   return 1;

@@ -1,8 +1,8 @@
-#include "PreferencesDlg.h"
+#include "preferences/PreferencesDlg.h"
 
-#include "DialogIds.h"
-#include "DialogTables.h"
-#include "Preferences.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/DialogTables.h"
+#include "preferences/Preferences.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -26,7 +26,8 @@ constexpr const char* PROGRAM_FILTER = "programs (*)";
 
 }  // namespace
 
-CPreferencesDlg::CPreferencesDlg(QWidget* pParent) : CTemplateDialog(PreferencesTemplate(), pParent) {
+CPreferencesDlg::CPreferencesDlg(QWidget* pParent)
+    : CTemplateDialog(PreferencesTemplate(), pParent) {
   // The lists drop down: their table height is that of the open list, not of the box.
   const struct {
     int m_nId;
@@ -41,14 +42,16 @@ CPreferencesDlg::CPreferencesDlg(QWidget* pParent) : CTemplateDialog(Preferences
     pList->resize(pList->width(), pList->sizeHint().height());
   }
   if (auto* pResolution = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PF_RESOLUTION)))
-    pResolution->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), pResolution));
+    pResolution->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), pResolution));
   if (auto* pBrowse = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PF_BROWSE_IMAGE_DIR)))
     connect(pBrowse, &QAbstractButton::clicked, this, [this] { OnBrowseImageDir(); });
   if (auto* pBrowse = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PF_BROWSE_ACROBAT)))
     connect(pBrowse, &QAbstractButton::clicked, this, [this] { OnBrowseAcrobat(); });
 }
 
-CPreferencesDlg::CPreferencesDlg(const CPreferences& prefs, QWidget* pParent) : CPreferencesDlg(pParent) {
+CPreferencesDlg::CPreferencesDlg(const CPreferences& prefs, QWidget* pParent)
+    : CPreferencesDlg(pParent) {
   m_nResolution = prefs.m_nResolution;
   m_strImageDir = prefs.m_strImageDir;
   m_strAcrobatDir = prefs.m_strAcrobatDir;
@@ -75,8 +78,8 @@ void CPreferencesDlg::DoDataExchange(CDataExchange& dx) {
 
 void CPreferencesDlg::OnBrowseImageDir() {
   const QString strDesktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  const QString strFolder =
-      QFileDialog::getExistingDirectory(this, PICK_FOLDER_TITLE, strDesktop, QFileDialog::ShowDirsOnly);
+  const QString strFolder = QFileDialog::getExistingDirectory(this, PICK_FOLDER_TITLE, strDesktop,
+                                                              QFileDialog::ShowDirsOnly);
   if (strFolder.isEmpty())
     return;
   m_strImageDir = QDir::toNativeSeparators(strFolder).toStdString();
@@ -84,7 +87,8 @@ void CPreferencesDlg::OnBrowseImageDir() {
 }
 
 void CPreferencesDlg::OnBrowseAcrobat() {
-  const QString strProgram = QFileDialog::getOpenFileName(this, QString(), QString(), PROGRAM_FILTER);
+  const QString strProgram =
+      QFileDialog::getOpenFileName(this, QString(), QString(), PROGRAM_FILTER);
   if (strProgram.isEmpty())
     return;
   repaint();

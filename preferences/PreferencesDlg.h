@@ -2,7 +2,7 @@
 // The Preferences dialog (148): the five settings of CPreferences, with folder and program
 // pickers. Saving stores them in the settings file at once.
 
-#include "TemplateDialog.h"
+#include "dialogs/TemplateDialog.h"
 
 #include <string>
 

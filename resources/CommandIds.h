@@ -23,10 +23,10 @@ enum : int {
   ID_PREV_PANE = 57681,
   ID_VIEW_TOOLBAR = 59392,
   ID_VIEW_STATUS_BAR = 59393,
-  ID_SPECIFY_FEATURES = 1000,      // form button and the Options menu's "Specify"
-  ID_PRINT_CERTIFICATE = 1001,     // form button
-  ID_VIEW_PERFORATIONS = 1002,     // form button
-  ID_OPTIONS_SPECIFY = 32787,      // no menu item or button carries it
+  ID_SPECIFY_FEATURES = 1000,   // form button and the Options menu's "Specify"
+  ID_PRINT_CERTIFICATE = 1001,  // form button
+  ID_VIEW_PERFORATIONS = 1002,  // form button
+  ID_OPTIONS_SPECIFY = 32787,   // no menu item or button carries it
   ID_OPTIONS_PERFORATIONS = 32801,
   ID_EDIT_PREFERENCES = 32806,
   ID_HELP_MANUAL = 32782,

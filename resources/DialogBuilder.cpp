@@ -1,4 +1,4 @@
-#include "DialogBuilder.h"
+#include "resources/DialogBuilder.h"
 
 #include <QCheckBox>
 #include <QPainter>
@@ -78,14 +78,15 @@ CDialogBuilder::CDialogBuilder(const CDialogTemplate& dialog)
     : m_dialog(dialog), m_font(SubstituteFace(dialog.m_pszFontFace), dialog.m_nFontPoints) {
   m_font.setStyleHint(QFont::SansSerif);
   const QFontMetrics metrics(m_font);
-  const int nAlphabet = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+  const int nAlphabet =
+      metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   m_nBaseUnitX = (nAlphabet / 26 + 1) / 2;
   m_nBaseUnitY = metrics.height();
 }
 
 QRect CDialogBuilder::MapDialogRect(int x, int y, int nWidth, int nHeight) const {
-  return QRect(MulDiv(x, m_nBaseUnitX, 4), MulDiv(y, m_nBaseUnitY, 8), MulDiv(nWidth, m_nBaseUnitX, 4),
-               MulDiv(nHeight, m_nBaseUnitY, 8));
+  return QRect(MulDiv(x, m_nBaseUnitX, 4), MulDiv(y, m_nBaseUnitY, 8),
+               MulDiv(nWidth, m_nBaseUnitX, 4), MulDiv(nHeight, m_nBaseUnitY, 8));
 }
 
 QSize CDialogBuilder::DialogSize() const {
@@ -126,7 +127,8 @@ CReadOnlyBox::CReadOnlyBox(QWidget* pParent) : QLabel(pParent) {
 void CReadOnlyBox::SetText(const QString& strText) {
   QFont font = parentWidget() != nullptr ? parentWidget()->font() : QFont();
   const int nRoom = contentsRect().width() - 2;
-  while (nRoom > 0 && QFontMetrics(font).horizontalAdvance(strText) > nRoom && font.pointSizeF() > 6.0)
+  while (nRoom > 0 && QFontMetrics(font).horizontalAdvance(strText) > nRoom &&
+         font.pointSizeF() > 6.0)
     font.setPointSizeF(font.pointSizeF() - 0.5);
   setFont(font);
   setText(strText);
@@ -137,83 +139,83 @@ QWidget* CDialogBuilder::CreateControl(const CDialogItem& item, QWidget* pParent
   QRect rect = MapDialogRect(item.m_nX, item.m_nY, item.m_nWidth, item.m_nHeight);
   QWidget* pControl = nullptr;
   switch (item.m_nKind) {
-  case DI_GROUPBOX:
-    pControl = new CGroupFrame(strText, item.m_nStyle & DS_CAPTION_CENTER, pParent);
-    break;
-  case DI_LTEXT:
-  case DI_CTEXT:
-  case DI_RTEXT: {
-    auto* pLabel = new QLabel(strText, pParent);
-    const Qt::Alignment horizontal = item.m_nKind == DI_LTEXT   ? Qt::AlignLeft
-                                     : item.m_nKind == DI_CTEXT ? Qt::AlignHCenter
-                                                                : Qt::AlignRight;
-    pLabel->setAlignment(horizontal | Qt::AlignTop);
-    pLabel->setWordWrap(true);
-    if (item.m_nStyle & DS_SUNKEN)
-      pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pControl = pLabel;
-    break;
-  }
-  case DI_EDITTEXT: {
-    const Qt::Alignment horizontal = (item.m_nStyle & DS_LEFT)    ? Qt::AlignLeft
-                                     : (item.m_nStyle & DS_RIGHT) ? Qt::AlignRight
-                                                                  : Qt::AlignHCenter;
-    if (item.m_nStyle & DS_READONLY) {
-      auto* pBox = new CReadOnlyBox(pParent);
-      pBox->setAlignment(horizontal | Qt::AlignVCenter);
-      if (item.m_nStyle & DS_NOBORDER)
-        pBox->setFrameStyle(QFrame::NoFrame);
-      else if (item.m_nStyle & DS_CLIENTEDGE)
-        pBox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-      else
-        pBox->setFrameStyle(QFrame::Box | QFrame::Plain);
-      pBox->SetText(strText);
-      pControl = pBox;
+    case DI_GROUPBOX:
+      pControl = new CGroupFrame(strText, item.m_nStyle & DS_CAPTION_CENTER, pParent);
+      break;
+    case DI_LTEXT:
+    case DI_CTEXT:
+    case DI_RTEXT: {
+      auto* pLabel = new QLabel(strText, pParent);
+      const Qt::Alignment horizontal = item.m_nKind == DI_LTEXT   ? Qt::AlignLeft
+                                       : item.m_nKind == DI_CTEXT ? Qt::AlignHCenter
+                                                                  : Qt::AlignRight;
+      pLabel->setAlignment(horizontal | Qt::AlignTop);
+      pLabel->setWordWrap(true);
+      if (item.m_nStyle & DS_SUNKEN)
+        pLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      pControl = pLabel;
       break;
     }
-    auto* pEdit = new QLineEdit(strText, pParent);
-    pEdit->setFrame(!(item.m_nStyle & DS_NOBORDER));
-    pEdit->setAlignment(horizontal | Qt::AlignVCenter);
-    pControl = pEdit;
-    break;
-  }
-  case DI_PICTURE: {
-    auto* pPicture = new QLabel(pParent);
-    const QPixmap bitmap = LoadBitmapResource(item.m_nBitmap);
-    pPicture->setPixmap(bitmap);
-    pPicture->setAlignment(Qt::AlignCenter);
-    if (item.m_nStyle & DS_SUNKEN)
-      pPicture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pControl = pPicture;
-    // A plain picture control takes the size of its bitmap.
-    if (!(item.m_nStyle & DS_CENTERIMAGE) && !bitmap.isNull())
-      rect.setSize(bitmap.size() + QSize(2 * pPicture->frameWidth(), 2 * pPicture->frameWidth()));
-    break;
-  }
-  case DI_PUSHBUTTON:
-  case DI_DEFPUSHBUTTON: {
-    auto* pButton = new QPushButton(pParent);
-    const QString strShown =
-        (item.m_nStyle & DS_MULTILINE) ? WrapText(strText, m_font, rect.width() - 6) : strText;
-    pButton->setText(strShown);
-    pButton->setProperty("resourceText", strText);
-    pButton->setDefault(item.m_nKind == DI_DEFPUSHBUTTON);
-    pButton->setAutoDefault(false);
-    pControl = pButton;
-    break;
-  }
-  case DI_RADIOBUTTON:
-    pControl = new QRadioButton(strText, pParent);
-    break;
-  case DI_CHECKBOX:
-    pControl = new QCheckBox(strText, pParent);
-    break;
-  case DI_COMBOBOX:
-    pControl = new QComboBox(pParent);
-    break;
-  case DI_LISTBOX:
-    pControl = new QListWidget(pParent);
-    break;
+    case DI_EDITTEXT: {
+      const Qt::Alignment horizontal = (item.m_nStyle & DS_LEFT)    ? Qt::AlignLeft
+                                       : (item.m_nStyle & DS_RIGHT) ? Qt::AlignRight
+                                                                    : Qt::AlignHCenter;
+      if (item.m_nStyle & DS_READONLY) {
+        auto* pBox = new CReadOnlyBox(pParent);
+        pBox->setAlignment(horizontal | Qt::AlignVCenter);
+        if (item.m_nStyle & DS_NOBORDER)
+          pBox->setFrameStyle(QFrame::NoFrame);
+        else if (item.m_nStyle & DS_CLIENTEDGE)
+          pBox->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+        else
+          pBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+        pBox->SetText(strText);
+        pControl = pBox;
+        break;
+      }
+      auto* pEdit = new QLineEdit(strText, pParent);
+      pEdit->setFrame(!(item.m_nStyle & DS_NOBORDER));
+      pEdit->setAlignment(horizontal | Qt::AlignVCenter);
+      pControl = pEdit;
+      break;
+    }
+    case DI_PICTURE: {
+      auto* pPicture = new QLabel(pParent);
+      const QPixmap bitmap = LoadBitmapResource(item.m_nBitmap);
+      pPicture->setPixmap(bitmap);
+      pPicture->setAlignment(Qt::AlignCenter);
+      if (item.m_nStyle & DS_SUNKEN)
+        pPicture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      pControl = pPicture;
+      // A plain picture control takes the size of its bitmap.
+      if (!(item.m_nStyle & DS_CENTERIMAGE) && !bitmap.isNull())
+        rect.setSize(bitmap.size() + QSize(2 * pPicture->frameWidth(), 2 * pPicture->frameWidth()));
+      break;
+    }
+    case DI_PUSHBUTTON:
+    case DI_DEFPUSHBUTTON: {
+      auto* pButton = new QPushButton(pParent);
+      const QString strShown =
+          (item.m_nStyle & DS_MULTILINE) ? WrapText(strText, m_font, rect.width() - 6) : strText;
+      pButton->setText(strShown);
+      pButton->setProperty("resourceText", strText);
+      pButton->setDefault(item.m_nKind == DI_DEFPUSHBUTTON);
+      pButton->setAutoDefault(false);
+      pControl = pButton;
+      break;
+    }
+    case DI_RADIOBUTTON:
+      pControl = new QRadioButton(strText, pParent);
+      break;
+    case DI_CHECKBOX:
+      pControl = new QCheckBox(strText, pParent);
+      break;
+    case DI_COMBOBOX:
+      pControl = new QComboBox(pParent);
+      break;
+    case DI_LISTBOX:
+      pControl = new QListWidget(pParent);
+      break;
   }
   pControl->setGeometry(rect);
   pControl->setProperty("controlId", item.m_nId);
@@ -234,9 +236,7 @@ std::map<int, QWidget*> CDialogBuilder::Build(QWidget* pParent) const {
   return controls;
 }
 
-QPixmap LoadBitmapResource(int nId) {
-  return QPixmap(QString(":/bitmaps/%1.png").arg(nId));
-}
+QPixmap LoadBitmapResource(int nId) { return QPixmap(QString(":/bitmaps/%1.png").arg(nId)); }
 
 QIcon LoadIconResource(int nId) {
   QIcon icon;

@@ -3,7 +3,7 @@
 // pixels from the dialog font's metrics as the original dialog manager does: x by a quarter
 // of the average character width, y by an eighth of the character height.
 
-#include "DialogTemplate.h"
+#include "resources/DialogTemplate.h"
 
 #include <QFont>
 #include <QIcon>

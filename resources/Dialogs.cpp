@@ -1,6 +1,6 @@
-#include "ControlIds.h"
-#include "DialogTemplate.h"
-#include "ResourceIds.h"
+#include "resources/ControlIds.h"
+#include "resources/DialogTemplate.h"
+#include "resources/ResourceIds.h"
 
 #include <iterator>
 #include <map>
@@ -32,7 +32,8 @@ const CDialogItem g_formItems[] = {
     {IDC_GRADE_LINE, DI_EDITTEXT, "", 130, 39, 35, 15, RESULT, 0},
     {IDC_STATIC, DI_GROUPBOX, "Margin Comparisons", 4, 70, 167, 55, 0, 0},
     {IDC_STATIC, DI_CTEXT, "Balance", 28, 84, 30, 12, 0, 0},
-    {IDC_BALANCE_KIND, DI_EDITTEXT, "", 58, 84, 18, 12, DS_READONLY | DS_MULTILINE | DS_CENTER | DS_NOBORDER, 0},
+    {IDC_BALANCE_KIND, DI_EDITTEXT, "", 58, 84, 18, 12,
+     DS_READONLY | DS_MULTILINE | DS_CENTER | DS_NOBORDER, 0},
     {IDC_STATIC, DI_CTEXT, "% of Stamp ", 100, 84, 48, 12, 0, 0},
     {IDC_BALANCE, DI_EDITTEXT, "", 36, 102, 32, 15, RESULT, 0},
     {IDC_STAMP_PERCENT, DI_EDITTEXT, "", 108, 102, 32, 15, RESULT, 0},
@@ -48,15 +49,19 @@ const CDialogItem g_formItems[] = {
     {IDC_STATIC, DI_GROUPBOX, "Design Size", 20, 229, 135, 29, 0, 0},
     {IDC_STATIC, DI_RTEXT, "Edge Ratio (Horiz/Vert)", 24, 239, 79, 13, 0, 0},
     {IDC_EDGE_RATIO, DI_EDITTEXT, "", 107, 239, 38, 15, RESULT, 0},
-    {IDC_SPECIFY_FEATURES, DI_PUSHBUTTON, "Specify Features", 18, 268, 66, 20, DS_MULTILINE | DS_TABSTOP, 0},
-    {IDC_PRINT_CERTIFICATE, DI_PUSHBUTTON, "    Print Certificate", 66, 297, 44, 26, DS_MULTILINE | DS_TABSTOP, 0},
-    {IDC_VIEW_PERFORATIONS, DI_PUSHBUTTON, "View Perforations", 92, 268, 66, 20, DS_MULTILINE | DS_TABSTOP, 0},
+    {IDC_SPECIFY_FEATURES, DI_PUSHBUTTON, "Specify Features", 18, 268, 66, 20,
+     DS_MULTILINE | DS_TABSTOP, 0},
+    {IDC_PRINT_CERTIFICATE, DI_PUSHBUTTON, "    Print Certificate", 66, 297, 44, 26,
+     DS_MULTILINE | DS_TABSTOP, 0},
+    {IDC_VIEW_PERFORATIONS, DI_PUSHBUTTON, "View Perforations", 92, 268, 66, 20,
+     DS_MULTILINE | DS_TABSTOP, 0},
 };
 
-const CDialogTemplate g_aboutBox = {IDD_ABOUTBOX, "About Centrova", "Arial", 8, 248, 122,
-                                    DLG_CAPTION | DLG_MODALFRAME, g_aboutItems, std::size(g_aboutItems)};
-const CDialogTemplate g_form = {IDD_GRADER_FORM, "", "MS Sans Serif", 8, 176, 331, DLG_CHILD,
-                                g_formItems, std::size(g_formItems)};
+const CDialogTemplate g_aboutBox = {
+    IDD_ABOUTBOX, "About Centrova",       "Arial", 8, 248, 122, DLG_CAPTION | DLG_MODALFRAME,
+    g_aboutItems, std::size(g_aboutItems)};
+const CDialogTemplate g_form = {IDD_GRADER_FORM, "",          "MS Sans Serif",       8, 176, 331,
+                                DLG_CHILD,       g_formItems, std::size(g_formItems)};
 
 std::map<int, const CDialogTemplate*>& Registry() {
   static std::map<int, const CDialogTemplate*> registry = {

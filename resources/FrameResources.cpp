@@ -1,7 +1,7 @@
-#include "FrameResources.h"
+#include "resources/FrameResources.h"
 
-#include "CommandIds.h"
-#include "ResourceIds.h"
+#include "resources/CommandIds.h"
+#include "resources/ResourceIds.h"
 
 #include <iterator>
 #include <map>
@@ -81,26 +81,34 @@ const CMenuPopup g_menuMain[] = {
 const std::size_t g_nMenuMain = std::size(g_menuMain);
 
 const CAccelerator g_accelMain[] = {
-    {"Ctrl+N", ID_FILE_NEW},         {"Ctrl+O", ID_FILE_OPEN},
-    {"Ctrl+S", ID_FILE_SAVE_SOURCE}, {"Ctrl+P", ID_FILE_PRINT},
-    {"Ctrl+Z", ID_EDIT_UNDO},        {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Ctrl+X", ID_EDIT_CUT},         {"Shift+Del", ID_EDIT_CUT},
-    {"Ctrl+C", ID_EDIT_COPY},        {"Ctrl+Ins", ID_EDIT_COPY},
-    {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
-    {"F6", ID_NEXT_PANE},            {"Shift+F6", ID_PREV_PANE},
+    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},   {"Ctrl+S", ID_FILE_SAVE_SOURCE},
+    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},   {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Ctrl+X", ID_EDIT_CUT},    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY}, {"Ctrl+V", ID_EDIT_PASTE},  {"Shift+Ins", ID_EDIT_PASTE},
+    {"F6", ID_NEXT_PANE},       {"Shift+F6", ID_PREV_PANE},
 };
 const std::size_t g_nAccelMain = std::size(g_accelMain);
 
 const int g_toolbarMain[] = {
-    ID_FILE_OPEN,  ID_FILE_RELOAD,        0, ID_FILE_SAVE_SOURCE, ID_FILE_SAVE_MEASURED,
-    ID_FILE_SAVE_PERF, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, 0, ID_HELP_MANUAL,
+    ID_FILE_OPEN,
+    ID_FILE_RELOAD,
+    0,
+    ID_FILE_SAVE_SOURCE,
+    ID_FILE_SAVE_MEASURED,
+    ID_FILE_SAVE_PERF,
+    0,
+    ID_FILE_PRINT,
+    ID_FILE_PRINT_PREVIEW,
+    0,
+    ID_HELP_MANUAL,
 };
 const std::size_t g_nToolbarMain = std::size(g_toolbarMain);
 
 const int g_hiddenCommands[] = {ID_OPTIONS_SPECIFY, ID_FILE_SCAN, ID_EDIT_PASTE_IMAGE};
 const std::size_t g_nHiddenCommands = std::size(g_hiddenCommands);
 
-const int g_statusIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+const int g_statusIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                                  ID_INDICATOR_SCRL};
 const std::size_t g_nStatusIndicators = std::size(g_statusIndicators);
 
 std::string LoadResourceString(int nId) {

@@ -54,5 +54,6 @@ std::string LoadResourceString(int nId);
 std::string PromptStatusText(int nCommand);
 std::string PromptToolTip(int nCommand);
 
-inline constexpr const char* DOCUMENT_STRING = "\nCentrova\nCentrova\n\n\nGrader.Document\nGrader Document";
+inline constexpr const char* DOCUMENT_STRING =
+    "\nCentrova\nCentrova\n\n\nGrader.Document\nGrader Document";
 inline constexpr const char* VERSION_TEXT = "1.77.01";

@@ -1,7 +1,7 @@
-#include "LazyGrid.h"
+#include "engine/fast/LazyGrid.h"
 
-#include "PixelGrid.h"
-#include "StampImage.h"
+#include "engine/PixelGrid.h"
+#include "image/StampImage.h"
 
 #include <algorithm>
 #include <climits>
@@ -28,15 +28,19 @@ int DecodePixel(const std::uint8_t* pRow, int c, int nBitCount, const std::uint8
                                         : (pRow[c / 8] >> (7 - c % 8)) & 1;
       return nIndex < nColors ? pColorTable[4 * nIndex + 2] : 0;
     }
-    case 8: return pRow[c];
+    case 8:
+      return pRow[c];
     case 16: {
       const int nPixel = pRow[2 * c] | pRow[2 * c + 1] << 8;
       const int nFive = (nPixel >> 10) & 0x1F;
       return nFive << 3 | nFive >> 2;
     }
-    case 24: return pRow[3 * c + 2];
-    case 32: return pRow[4 * c];
-    default: return 0;
+    case 24:
+      return pRow[3 * c + 2];
+    case 32:
+      return pRow[4 * c];
+    default:
+      return 0;
   }
 }
 

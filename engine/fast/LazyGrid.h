@@ -4,7 +4,7 @@
 // the cells a scan visits. Every value equals the cell of a CPixelGrid built from the same
 // image and filtered with Convolve and Despeckle.
 
-#include "DibBlock.h"
+#include "image/imageload/DibBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +20,7 @@ namespace fastpass {
 // are read in place; other depths are decoded once into a byte per pixel. An image the grid
 // could not be built from gives 0 x 0.
 class CGrayLevels {
- public:
+public:
   explicit CGrayLevels(const CStampImage& image);
   ~CGrayLevels();
   CGrayLevels(const CGrayLevels&) = delete;
@@ -38,7 +38,7 @@ class CGrayLevels {
   int m_nStep = 1;                          // bytes from one pixel's gray level to the next
   std::vector<const std::uint8_t*> m_rows;  // gray level of column 0 of each row
 
- private:
+private:
   HDIB m_hLocked = nullptr;
   std::unique_ptr<std::uint8_t[]> m_pDecoded;
 };
@@ -48,7 +48,7 @@ class CGrayLevels {
 // the row inwards, since scans start at the image's edges. Rows are kept by row index modulo 3,
 // so a sweep may look at rows r - 1 to r + 1 as r moves.
 class CGrayRows {
- public:
+public:
   explicit CGrayRows(const CGrayLevels& gray);
   // Pointer p with p[c] the gray level of (row, c) for c in [nFirst, nEnd).
   const std::uint8_t* Row(int nRow, int nFirst, int nEnd) {
@@ -65,7 +65,7 @@ class CGrayRows {
   void ThreeRows(int nRow, int nFirst, int nEnd, const std::uint8_t* rows[3], int& nReadyFirst,
                  int& nReadyEnd);
 
- private:
+private:
   struct CSlot {
     int m_nRow = -1;
     int m_nHeadEnd = 0;    // columns [0, m_nHeadEnd) copied
@@ -81,7 +81,7 @@ class CGrayRows {
 // A 3 x 3 kernel with whole weights small enough that the float sums of Convolve are exact
 // integers in any order: the response depends on the integer sum alone.
 class CWholeKernel {
- public:
+public:
   static bool Fits(const CKernel& kernel);
   CWholeKernel(const CKernel& kernel, double dScale);
 
@@ -102,7 +102,7 @@ class CWholeKernel {
   // when none is.
   int m_nStrong = 0;
 
- private:
+private:
   using BlockFunction = bool (*)(const std::int16_t* pWeights, const std::uint8_t* pAbove,
                                  const std::uint8_t* pRow, const std::uint8_t* pBelow,
                                  std::int16_t* pSums, std::int16_t nStrong);
@@ -113,7 +113,7 @@ class CWholeKernel {
 
 // A kernel's responses at single cells, as Convolve and then (when asked) Despeckle leave them.
 class CResponses {
- public:
+public:
   CResponses(const CGrayLevels& gray, const CWholeKernel& kernel, bool bDespeckle)
       : m_gray(gray), m_kernel(kernel), m_bDespeckle(bDespeckle) {}
 

@@ -1,6 +1,6 @@
-#include "LazyScan.h"
+#include "engine/fast/LazyScan.h"
 
-#include "PixelGrid.h"
+#include "engine/PixelGrid.h"
 
 #include <cstdint>
 
@@ -12,10 +12,14 @@ constexpr int LANES = CWholeKernel::LANES;
 
 bool Inside(int nSide, int i, const CGrayLevels& gray) {
   switch (nSide) {
-    case SIDE_LEFT: return i < gray.m_nCols / 2;
-    case SIDE_RIGHT: return i > gray.m_nCols / 2;
-    case SIDE_TOP: return i < gray.m_nRows / 2;
-    default: return i > gray.m_nRows / 2;
+    case SIDE_LEFT:
+      return i < gray.m_nCols / 2;
+    case SIDE_RIGHT:
+      return i > gray.m_nCols / 2;
+    case SIDE_TOP:
+      return i < gray.m_nRows / 2;
+    default:
+      return i > gray.m_nRows / 2;
   }
 }
 
@@ -41,9 +45,12 @@ int ScanWhole(const CResponses& responses, int nSide, int nLine) {
   const CGrayLevels& gray = responses.m_gray;
   switch (nSide) {
     case SIDE_LEFT:
-    case SIDE_TOP: return Continue(responses, nSide, nLine, 1, 0, -1);
-    case SIDE_RIGHT: return Continue(responses, nSide, nLine, gray.m_nCols - 1, 0, -1);
-    default: return Continue(responses, nSide, nLine, gray.m_nRows - 1, 0, -1);
+    case SIDE_TOP:
+      return Continue(responses, nSide, nLine, 1, 0, -1);
+    case SIDE_RIGHT:
+      return Continue(responses, nSide, nLine, gray.m_nCols - 1, 0, -1);
+    default:
+      return Continue(responses, nSide, nLine, gray.m_nRows - 1, 0, -1);
   }
 }
 

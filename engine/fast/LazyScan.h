@@ -3,8 +3,8 @@
 // skips 16 cells at a time while none of them can answer, and looks at single cells from its
 // first strong response on.
 
-#include "FeatureLine.h"
-#include "LazyGrid.h"
+#include "engine/FeatureLine.h"
+#include "engine/fast/LazyGrid.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ namespace fastpass {
 
 // One scan: a kernel's responses (despeckled or not) scanned for one side.
 class CScanJob {
- public:
+public:
   CScanJob(const CWholeKernel& kernel, bool bDespeckle, int nSide)
       : m_pKernel(&kernel), m_bDespeckle(bDespeckle), m_nSide(nSide) {}
 

@@ -1,4 +1,4 @@
-#include "DibBlock.h"
+#include "image/imageload/DibBlock.h"
 
 #include <cstdlib>
 
@@ -12,9 +12,11 @@ struct CDibBlock {
 };
 
 HDIB DibAlloc(std::size_t nBytes) {
-  if (nBytes == 0) return nullptr;
+  if (nBytes == 0)
+    return nullptr;
   auto* pData = static_cast<std::uint8_t*>(std::calloc(nBytes, 1));
-  if (!pData) return nullptr;
+  if (!pData)
+    return nullptr;
   auto* hDib = new (std::nothrow) CDibBlock;
   if (!hDib) {
     std::free(pData);
@@ -26,7 +28,8 @@ HDIB DibAlloc(std::size_t nBytes) {
 }
 
 void DibFree(HDIB hDib) {
-  if (!hDib) return;
+  if (!hDib)
+    return;
   std::free(hDib->m_pData);
   delete hDib;
 }
@@ -34,14 +37,17 @@ void DibFree(HDIB hDib) {
 std::size_t DibSize(HDIB hDib) { return hDib ? hDib->m_nSize : 0; }
 
 std::uint8_t* DibLock(HDIB hDib) {
-  if (!hDib) return nullptr;
+  if (!hDib)
+    return nullptr;
   ++hDib->m_nLocks;
   return hDib->m_pData;
 }
 
 int DibUnlock(HDIB hDib) {
-  if (!hDib) return 0;
-  if (hDib->m_nLocks > 0) --hDib->m_nLocks;
+  if (!hDib)
+    return 0;
+  if (hDib->m_nLocks > 0)
+    --hDib->m_nLocks;
   return hDib->m_nLocks;
 }
 

@@ -1,7 +1,7 @@
 // GIF files through giflib: the first image of the file, interlaced or not, as 1, 4 or 8 bits
 // with its colour map. The writer takes the palette depths.
 
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <gif_lib.h>
 
@@ -20,7 +20,8 @@ struct CGifSource {
 
 int ReadFn(GifFileType* gif, GifByteType* pOut, int nWant) {
   auto* s = static_cast<CGifSource*>(gif->UserData);
-  if (nWant <= 0) return 0;
+  if (nWant <= 0)
+    return 0;
   std::size_t n = static_cast<std::size_t>(nWant);
   if (n > s->m_nSize - s->m_nPos) {
     n = s->m_nSize - s->m_nPos;
@@ -33,19 +34,24 @@ int ReadFn(GifFileType* gif, GifByteType* pOut, int nWant) {
 
 int WriteFn(GifFileType* gif, const GifByteType* pData, int nBytes) {
   auto* out = static_cast<COutBuffer*>(gif->UserData);
-  if (nBytes < 0) return 0;
+  if (nBytes < 0)
+    return 0;
   out->Append(pData, static_cast<std::size_t>(nBytes));
   return out->Failed() ? 0 : nBytes;
 }
 
 // giflib also reports some corrupt fields as read failures, so the end of the data decides.
 int ErrorOf(int nGifError, const CGifSource* pSource = nullptr) {
-  if (pSource && pSource->m_bShort) return PIC_ERR_TRUNCATED;
+  if (pSource && pSource->m_bShort)
+    return PIC_ERR_TRUNCATED;
   switch (nGifError) {
     case D_GIF_ERR_NOT_ENOUGH_MEM:
-    case E_GIF_ERR_NOT_ENOUGH_MEM: return PIC_ERR_NO_MEMORY;
-    case E_GIF_ERR_WRITE_FAILED: return PIC_ERR_WRITE;
-    default: return PIC_ERR_CORRUPT;
+    case E_GIF_ERR_NOT_ENOUGH_MEM:
+      return PIC_ERR_NO_MEMORY;
+    case E_GIF_ERR_WRITE_FAILED:
+      return PIC_ERR_WRITE;
+    default:
+      return PIC_ERR_CORRUPT;
   }
 }
 
@@ -54,7 +60,8 @@ public:
   explicit CGifReader(GifFileType* gif) : m_gif(gif) {}
   ~CGifReader() {
     int nError = 0;
-    if (m_gif) DGifCloseFile(m_gif, &nError);
+    if (m_gif)
+      DGifCloseFile(m_gif, &nError);
     std::free(m_pIndices);
   }
   CGifReader(const CGifReader&) = delete;
@@ -69,9 +76,11 @@ int DecodeImage(CGifReader& r, CNewDib& dib) {
   GifFileType* gif = r.m_gif;
   const GifImageDesc& desc = gif->Image;
   const int w = desc.Width, h = desc.Height;
-  if (const int nError = CheckSize(w, h, 8)) return nError;
+  if (const int nError = CheckSize(w, h, 8))
+    return nError;
   r.m_pIndices = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(w) * h));
-  if (!r.m_pIndices) return PIC_ERR_NO_MEMORY;
+  if (!r.m_pIndices)
+    return PIC_ERR_NO_MEMORY;
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   const int nPasses = desc.Interlace ? 4 : 1;
   for (int nPass = 0; nPass < nPasses; ++nPass) {
@@ -86,12 +95,15 @@ int DecodeImage(CGifReader& r, CNewDib& dib) {
   const int nMapColors = pMap && pMap->Colors ? pMap->ColorCount : 0;
   int nMaxIndex = 0;
   for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i)
-    if (r.m_pIndices[i] > nMaxIndex) nMaxIndex = r.m_pIndices[i];
+    if (r.m_pIndices[i] > nMaxIndex)
+      nMaxIndex = r.m_pIndices[i];
   // Deep enough for the map and for every index the pixels use.
   const int nNeeded = nMapColors > nMaxIndex + 1 ? nMapColors : nMaxIndex + 1;
   const int nBits = nNeeded <= 2 ? 1 : nNeeded <= 16 ? 4 : 8;
-  if (const int nError = dib.Create(w, h, nBits)) return nError;
-  if (nMapColors == 0) dib.SetGrayColors();
+  if (const int nError = dib.Create(w, h, nBits))
+    return nError;
+  if (nMapColors == 0)
+    dib.SetGrayColors();
   for (int i = 0; i < nMapColors && i < ColorCount(nBits); ++i)
     dib.SetColor(i, pMap->Colors[i].Red, pMap->Colors[i].Green, pMap->Colors[i].Blue);
   for (int y = 0; y < h; ++y) {
@@ -117,18 +129,23 @@ HDIB DecodeGIF(const std::uint8_t* p, std::size_t n) {
   CGifSource source{p, n, 0};
   int nOpenError = 0;
   CGifReader reader(DGifOpen(&source, ReadFn, &nOpenError));
-  if (!reader.m_gif) return Fail(ErrorOf(nOpenError, &source));
+  if (!reader.m_gif)
+    return Fail(ErrorOf(nOpenError, &source));
   GifFileType* gif = reader.m_gif;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
+    if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+      return Fail(ErrorOf(gif->Error, &source));
     if (type == IMAGE_DESC_RECORD_TYPE) {
-      if (DGifGetImageDesc(gif) == GIF_ERROR) return Fail(ErrorOf(gif->Error, &source));
+      if (DGifGetImageDesc(gif) == GIF_ERROR)
+        return Fail(ErrorOf(gif->Error, &source));
       CNewDib dib;
-      if (const int nError = DecodeImage(reader, dib)) return Fail(nError);
+      if (const int nError = DecodeImage(reader, dib))
+        return Fail(nError);
       return dib.Detach();
     }
-    if (type != EXTENSION_RECORD_TYPE) return Fail(PIC_ERR_CORRUPT);  // ends without an image
+    if (type != EXTENSION_RECORD_TYPE)
+      return Fail(PIC_ERR_CORRUPT);  // ends without an image
     int nCode = 0;
     GifByteType* pExtension = nullptr;
     if (DGifGetExtension(gif, &nCode, &pExtension) == GIF_ERROR)
@@ -142,7 +159,8 @@ HDIB DecodeGIF(const std::uint8_t* p, std::size_t n) {
 
 int EncodeGIF(const CDibView& view, COutBuffer& out, int) {
   const int nBits = view.Bits(), w = view.Width(), h = view.Height();
-  if (nBits != 1 && nBits != 4 && nBits != 8) return PIC_ERR_DEPTH;
+  if (nBits != 1 && nBits != 4 && nBits != 8)
+    return PIC_ERR_DEPTH;
   ColorMapObject* pMap = GifMakeMapObject(view.Colors(), nullptr);
   auto* pRow = static_cast<GifPixelType*>(std::malloc(static_cast<std::size_t>(w)));
   int nError = 0;
@@ -165,7 +183,8 @@ int EncodeGIF(const CDibView& view, COutBuffer& out, int) {
                                : static_cast<GifPixelType>(s[x / 8] >> (7 - x % 8) & 1);
       bOk = EGifPutLine(gif, pRow, w) != GIF_ERROR;
     }
-    if (!bOk) nResult = ErrorOf(gif->Error);
+    if (!bOk)
+      nResult = ErrorOf(gif->Error);
     int nCloseError = 0;
     if (EGifCloseFile(gif, &nCloseError) == GIF_ERROR && nResult == 1)
       nResult = ErrorOf(nCloseError);

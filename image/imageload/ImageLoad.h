@@ -6,7 +6,7 @@
 // in the information header's pixels-per-metre fields (0 when none).
 // The last error is kept per thread, so files can be read on several threads at once.
 
-#include "DibBlock.h"
+#include "image/imageload/DibBlock.h"
 
 // Type codes, the same for reading and writing.
 enum : int {
@@ -29,10 +29,10 @@ enum : int {
   PIC_ERR_UNSUPPORTED = -1004,  // a variant of the format this library does not read or write
   PIC_ERR_TOO_LARGE = -1005,    // over 32768 px a side or a 1 GiB block
   PIC_ERR_NO_MEMORY = -1006,
-  PIC_ERR_WRITE = -1007,        // cannot create or write the output file
-  PIC_ERR_DEPTH = -1008,        // the format cannot hold the image's depth
-  PIC_ERR_NO_IMAGE = -1009,     // no block, or a block that is not a valid image
-  PIC_ERR_WRONG_TYPE = -1010,   // the file is not of the reader's format
+  PIC_ERR_WRITE = -1007,       // cannot create or write the output file
+  PIC_ERR_DEPTH = -1008,       // the format cannot hold the image's depth
+  PIC_ERR_NO_IMAGE = -1009,    // no block, or a block that is not a valid image
+  PIC_ERR_WRONG_TYPE = -1010,  // the file is not of the reader's format
 };
 
 int FileType(const char* pszFileName);

@@ -2,7 +2,7 @@
 // files 24 bits; CMYK and YCCK are converted to RGB. The writer takes 8-bit gray (other
 // 8-bit palettes are written as colour) and 24 or 32 bits.
 
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,9 +32,11 @@ struct CJpegError {
 }
 
 void OnMessage(j_common_ptr c, int nLevel) {
-  if (nLevel >= 0) return;
+  if (nLevel >= 0)
+    return;
   auto* e = reinterpret_cast<CJpegError*>(c->err);
-  if (c->err->msg_code == JWRN_JPEG_EOF) e->m_bEof = true;
+  if (c->err->msg_code == JWRN_JPEG_EOF)
+    e->m_bEof = true;
   if (++e->m_nWarnings > kMaxWarnings) {
     e->m_nForced = PIC_ERR_CORRUPT;
     OnError(c);
@@ -44,7 +46,8 @@ void OnMessage(j_common_ptr c, int nLevel) {
 void OnOutput(j_common_ptr) {}
 
 void OnProgress(j_common_ptr c) {
-  if (!c->is_decompressor) return;
+  if (!c->is_decompressor)
+    return;
   if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number > kMaxScans) {
     reinterpret_cast<CJpegError*>(c->err)->m_nForced = PIC_ERR_CORRUPT;
     OnError(c);
@@ -59,27 +62,34 @@ void InitError(CJpegError& e) {
 }
 
 int ErrorOf(const CJpegError& e) {
-  if (e.m_nForced) return e.m_nForced;
-  if (e.m_bEof) return PIC_ERR_TRUNCATED;
+  if (e.m_nForced)
+    return e.m_nForced;
+  if (e.m_bEof)
+    return PIC_ERR_TRUNCATED;
   switch (e.m_mgr.msg_code) {
     case JERR_OUT_OF_MEMORY:
-    case JERR_NO_BACKING_STORE: return PIC_ERR_NO_MEMORY;
+    case JERR_NO_BACKING_STORE:
+      return PIC_ERR_NO_MEMORY;
     case JERR_IMAGE_TOO_BIG:
-    case JERR_WIDTH_OVERFLOW: return PIC_ERR_TOO_LARGE;
+    case JERR_WIDTH_OVERFLOW:
+      return PIC_ERR_TOO_LARGE;
     case JERR_INPUT_EMPTY:
-    case JERR_INPUT_EOF: return PIC_ERR_TRUNCATED;
+    case JERR_INPUT_EOF:
+      return PIC_ERR_TRUNCATED;
     case JERR_BAD_PRECISION:
     case JERR_NOT_COMPILED:
     case JERR_CONVERSION_NOTIMPL:
-    case JERR_NO_ARITH_TABLE: return PIC_ERR_UNSUPPORTED;
-    default: return PIC_ERR_CORRUPT;
+    case JERR_NO_ARITH_TABLE:
+      return PIC_ERR_UNSUPPORTED;
+    default:
+      return PIC_ERR_CORRUPT;
   }
 }
 
 struct CJpegReader {
-  jpeg_decompress_struct m_cinfo {};
+  jpeg_decompress_struct m_cinfo{};
   CJpegError m_error;
-  jpeg_progress_mgr m_progress {};
+  jpeg_progress_mgr m_progress{};
   bool m_bCreated = false;
   const std::uint8_t* m_pData = nullptr;
   std::size_t m_nSize = 0;
@@ -91,7 +101,8 @@ struct CJpegReader {
   CJpegReader(const CJpegReader&) = delete;
   CJpegReader& operator=(const CJpegReader&) = delete;
   ~CJpegReader() {
-    if (m_bCreated) jpeg_destroy_decompress(&m_cinfo);
+    if (m_bCreated)
+      jpeg_destroy_decompress(&m_cinfo);
     std::free(m_pCmyk);
   }
 };
@@ -132,7 +143,8 @@ bool Decode(CJpegReader* r) {
     r->m_nError = nError;
     return false;
   }
-  if (bGray) dib.SetGrayColors();
+  if (bGray)
+    dib.SetGrayColors();
   if (c->saw_JFIF_marker && c->density_unit == 1)
     dib.SetDpi(c->X_density, c->Y_density);
   else if (c->saw_JFIF_marker && c->density_unit == 2)
@@ -147,17 +159,21 @@ bool Decode(CJpegReader* r) {
   while (c->output_scanline < c->output_height) {
     const JDIMENSION y = c->output_scanline;
     JSAMPROW pRow = bCmyk ? r->m_pCmyk : dib.Row(y);
-    if (jpeg_read_scanlines(c, &pRow, 1) != 1) return false;
+    if (jpeg_read_scanlines(c, &pRow, 1) != 1)
+      return false;
     // A short file is refused at once rather than after filling the rest of a large image.
-    if (r->m_error.m_bEof) break;
-    if (!bCmyk) continue;
+    if (r->m_error.m_bEof)
+      break;
+    if (!bCmyk)
+      continue;
     // Adobe writes inverted CMYK: its bytes are already 255 minus the ink.
     const bool bInverted = c->saw_Adobe_marker;
     std::uint8_t* d = dib.Row(y);
     for (JDIMENSION x = 0; x < c->output_width; ++x, d += 3) {
       const std::uint8_t* s = r->m_pCmyk + 4 * x;
       const int k = bInverted ? s[3] : 255 - s[3];
-      for (int i = 0; i < 3; ++i) d[2 - i] = Mul255(bInverted ? s[i] : 255 - s[i], k);
+      for (int i = 0; i < 3; ++i)
+        d[2 - i] = Mul255(bInverted ? s[i] : 255 - s[i], k);
     }
   }
   if (r->m_error.m_bEof) {
@@ -168,7 +184,7 @@ bool Decode(CJpegReader* r) {
 }
 
 struct CJpegWriter {
-  jpeg_compress_struct m_cinfo {};
+  jpeg_compress_struct m_cinfo{};
   CJpegError m_error;
   bool m_bCreated = false;
   unsigned char* m_pOut = nullptr;
@@ -180,7 +196,8 @@ struct CJpegWriter {
   CJpegWriter(const CJpegWriter&) = delete;
   CJpegWriter& operator=(const CJpegWriter&) = delete;
   ~CJpegWriter() {
-    if (m_bCreated) jpeg_destroy_compress(&m_cinfo);
+    if (m_bCreated)
+      jpeg_destroy_compress(&m_cinfo);
     std::free(m_pOut);
     std::free(m_pRow);
   }
@@ -214,7 +231,8 @@ bool Encode(CJpegWriter* w, const CDibView* v, int nQuality) {
   }
   if (bPalette) {
     w->m_pRow = static_cast<std::uint8_t*>(std::malloc(3 * static_cast<std::size_t>(v->Width())));
-    if (!w->m_pRow) return false;
+    if (!w->m_pRow)
+      return false;
   }
   jpeg_start_compress(c, TRUE);
   while (c->next_scanline < c->image_height) {
@@ -242,22 +260,26 @@ bool Encode(CJpegWriter* w, const CDibView* v, int nQuality) {
 }  // namespace
 
 HDIB DecodeJPG(const std::uint8_t* p, std::size_t n) {
-  if (n < 3 || p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF) return Fail(PIC_ERR_WRONG_TYPE);
+  if (n < 3 || p[0] != 0xFF || p[1] != 0xD8 || p[2] != 0xFF)
+    return Fail(PIC_ERR_WRONG_TYPE);
   CJpegReader reader;
   reader.m_pData = p;
   reader.m_nSize = n;
   InitError(reader.m_error);
   reader.m_cinfo.err = &reader.m_error.m_mgr;
-  if (!Decode(&reader)) return Fail(reader.m_nError);
+  if (!Decode(&reader))
+    return Fail(reader.m_nError);
   return reader.m_dib.Detach();
 }
 
 int EncodeJPG(const CDibView& view, COutBuffer& out, int nQuality) {
-  if (view.Bits() != 8 && view.Bits() != 24 && view.Bits() != 32) return PIC_ERR_DEPTH;
+  if (view.Bits() != 8 && view.Bits() != 24 && view.Bits() != 32)
+    return PIC_ERR_DEPTH;
   CJpegWriter writer;
   InitError(writer.m_error);
   writer.m_cinfo.err = &writer.m_error.m_mgr;
-  if (!Encode(&writer, &view, nQuality)) return writer.m_nError;
+  if (!Encode(&writer, &view, nQuality))
+    return writer.m_nError;
   out.Append(writer.m_pOut, writer.m_nOut);
   return 1;
 }

@@ -1,7 +1,7 @@
 // PCX files: 1-bit, 16-colour (four bit planes or 2 and 4 bits packed), 256-colour and
 // 24/32-bit plane layouts, run-length coded or plain. The writer takes the palette depths.
 
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +14,12 @@ constexpr int kVgaPalette = 769;  // 0x0C and 256 RGB triples at the end of 256-
 
 // Output depth of a layout, or 0 when it is not one we read.
 int DepthOf(int nBitsPerPlane, int nPlanes) {
-  if (nPlanes == 1) return nBitsPerPlane == 1 ? 1 : nBitsPerPlane <= 4 ? 4 : 8;
-  if (nBitsPerPlane == 1 && nPlanes <= 4) return 4;
-  if (nBitsPerPlane == 8 && (nPlanes == 3 || nPlanes == 4)) return nPlanes * 8;
+  if (nPlanes == 1)
+    return nBitsPerPlane == 1 ? 1 : nBitsPerPlane <= 4 ? 4 : 8;
+  if (nBitsPerPlane == 1 && nPlanes <= 4)
+    return 4;
+  if (nBitsPerPlane == 8 && (nPlanes == 3 || nPlanes == 4))
+    return nPlanes * 8;
   return 0;
 }
 
@@ -35,28 +38,36 @@ private:
 }  // namespace
 
 HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
-  if (n < 1 || p[0] != 0x0A) return Fail(PIC_ERR_WRONG_TYPE);
-  if (n < kHeader) return Fail(PIC_ERR_TRUNCATED);
+  if (n < 1 || p[0] != 0x0A)
+    return Fail(PIC_ERR_WRONG_TYPE);
+  if (n < kHeader)
+    return Fail(PIC_ERR_TRUNCATED);
   const int nEncoding = p[2], nBitsPerPlane = p[3], nPlanes = p[65];
   const int nXMin = Get16(p + 4), nYMin = Get16(p + 6), nXMax = Get16(p + 8), nYMax = Get16(p + 10);
   const int nLineBytes = Get16(p + 66);
-  if (nEncoding > 1) return Fail(PIC_ERR_UNSUPPORTED);
-  if (nXMax < nXMin || nYMax < nYMin) return Fail(PIC_ERR_CORRUPT);
+  if (nEncoding > 1)
+    return Fail(PIC_ERR_UNSUPPORTED);
+  if (nXMax < nXMin || nYMax < nYMin)
+    return Fail(PIC_ERR_CORRUPT);
   const int w = nXMax - nXMin + 1, h = nYMax - nYMin + 1;
   if (nBitsPerPlane != 1 && nBitsPerPlane != 2 && nBitsPerPlane != 4 && nBitsPerPlane != 8)
     return Fail(PIC_ERR_CORRUPT);
   const int nBits = DepthOf(nBitsPerPlane, nPlanes);
-  if (nBits == 0) return Fail(nPlanes == 0 ? PIC_ERR_CORRUPT : PIC_ERR_UNSUPPORTED);
+  if (nBits == 0)
+    return Fail(nPlanes == 0 ? PIC_ERR_CORRUPT : PIC_ERR_UNSUPPORTED);
   if (nLineBytes == 0 || nLineBytes < (static_cast<std::int64_t>(w) * nBitsPerPlane + 7) / 8)
     return Fail(PIC_ERR_CORRUPT);
-  if (const int nError = CheckSize(w, h, nBits)) return Fail(nError);
+  if (const int nError = CheckSize(w, h, nBits))
+    return Fail(nError);
 
   std::size_t nEnd = n;
   const bool bVga = nBits == 8 && n >= kHeader + kVgaPalette && p[n - kVgaPalette] == 0x0C;
-  if (bVga) nEnd = n - kVgaPalette;
+  if (bVga)
+    nEnd = n - kVgaPalette;
 
   CNewDib dib;
-  if (const int nError = dib.Create(w, h, nBits)) return Fail(nError);
+  if (const int nError = dib.Create(w, h, nBits))
+    return Fail(nError);
   if (bVga) {
     for (int i = 0; i < 256; ++i) {
       const std::uint8_t* c = p + n - 768 + 3 * i;
@@ -80,7 +91,8 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
 
   const std::size_t nScan = static_cast<std::size_t>(nLineBytes) * nPlanes;
   CScanLine line(nScan);
-  if (!line.Get()) return Fail(PIC_ERR_NO_MEMORY);
+  if (!line.Get())
+    return Fail(PIC_ERR_NO_MEMORY);
   std::uint8_t* s = line.Get();
   std::size_t nPos = kHeader;
   int nRun = 0;
@@ -93,10 +105,12 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
         --nRun;
         continue;
       }
-      if (nPos >= nEnd) return Fail(PIC_ERR_TRUNCATED);
+      if (nPos >= nEnd)
+        return Fail(PIC_ERR_TRUNCATED);
       const std::uint8_t b = p[nPos++];
       if (nEncoding == 1 && (b & 0xC0) == 0xC0) {
-        if (nPos >= nEnd) return Fail(PIC_ERR_TRUNCATED);
+        if (nPos >= nEnd)
+          return Fail(PIC_ERR_TRUNCATED);
         nRun = b & 0x3F;
         nValue = p[nPos++];
       } else {
@@ -113,7 +127,8 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
     } else if (nBits == 4) {  // bit planes: plane k gives bit k of the index
       for (int x = 0; x < w; ++x) {
         int v = 0;
-        for (int k = 0; k < nPlanes; ++k) v |= (s[k * nLineBytes + x / 8] >> (7 - x % 8) & 1) << k;
+        for (int k = 0; k < nPlanes; ++k)
+          v |= (s[k * nLineBytes + x / 8] >> (7 - x % 8) & 1) << k;
         d[x / 2] |= static_cast<std::uint8_t>(v << (x & 1 ? 0 : 4));
       }
     } else {  // red, green, blue (and alpha) planes
@@ -122,7 +137,8 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
         d[nOut * x] = s[2 * nLineBytes + x];
         d[nOut * x + 1] = s[nLineBytes + x];
         d[nOut * x + 2] = s[x];
-        if (nOut == 4) d[4 * x + 3] = s[3 * nLineBytes + x];
+        if (nOut == 4)
+          d[4 * x + 3] = s[3 * nLineBytes + x];
       }
     }
   }
@@ -131,7 +147,8 @@ HDIB DecodePCX(const std::uint8_t* p, std::size_t n) {
 
 int EncodePCX(const CDibView& view, COutBuffer& out, int) {
   const int nBits = view.Bits(), w = view.Width(), h = view.Height();
-  if (nBits != 1 && nBits != 4 && nBits != 8) return PIC_ERR_DEPTH;
+  if (nBits != 1 && nBits != 4 && nBits != 8)
+    return PIC_ERR_DEPTH;
   // 16 colours are written as four bit planes, the layout every reader knows.
   const int nPlanes = nBits == 4 ? 4 : 1, nBitsPerPlane = nBits == 4 ? 1 : nBits;
   const int nLineBytes = (w * nBitsPerPlane + 15) / 16 * 2;
@@ -161,7 +178,8 @@ int EncodePCX(const CDibView& view, COutBuffer& out, int) {
 
   const std::size_t nScan = static_cast<std::size_t>(nLineBytes) * nPlanes;
   CScanLine line(nScan);
-  if (!line.Get()) return PIC_ERR_NO_MEMORY;
+  if (!line.Get())
+    return PIC_ERR_NO_MEMORY;
   std::uint8_t* d = line.Get();
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* s = view.Row(y);
@@ -177,8 +195,10 @@ int EncodePCX(const CDibView& view, COutBuffer& out, int) {
     }
     for (std::size_t i = 0; i < nScan;) {
       std::size_t nRun = 1;
-      while (i + nRun < nScan && nRun < 63 && d[i + nRun] == d[i]) ++nRun;
-      if (nRun > 1 || (d[i] & 0xC0) == 0xC0) out.Put8(0xC0 | static_cast<std::uint32_t>(nRun));
+      while (i + nRun < nScan && nRun < 63 && d[i + nRun] == d[i])
+        ++nRun;
+      if (nRun > 1 || (d[i] & 0xC0) == 0xC0)
+        out.Put8(0xC0 | static_cast<std::uint32_t>(nRun));
       out.Put8(d[i]);
       i += nRun;
     }

@@ -1,4 +1,4 @@
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <atomic>
 #include <cerrno>
@@ -19,8 +19,10 @@ thread_local int t_nLastError = PIC_ERR_NONE;
 bool ReadFully(int fd, std::uint8_t* p, std::size_t n) {
   while (n > 0) {
     const ssize_t nGot = ::read(fd, p, n);
-    if (nGot < 0 && errno == EINTR) continue;
-    if (nGot <= 0) return false;
+    if (nGot < 0 && errno == EINTR)
+      continue;
+    if (nGot <= 0)
+      return false;
     p += nGot;
     n -= static_cast<std::size_t>(nGot);
   }
@@ -30,8 +32,10 @@ bool ReadFully(int fd, std::uint8_t* p, std::size_t n) {
 bool WriteFully(int fd, const std::uint8_t* p, std::size_t n) {
   while (n > 0) {
     const ssize_t nPut = ::write(fd, p, n);
-    if (nPut < 0 && errno == EINTR) continue;
-    if (nPut <= 0) return false;
+    if (nPut < 0 && errno == EINTR)
+      continue;
+    if (nPut <= 0)
+      return false;
     p += nPut;
     n -= static_cast<std::size_t>(nPut);
   }
@@ -39,22 +43,32 @@ bool WriteFully(int fd, const std::uint8_t* p, std::size_t n) {
 }
 
 bool IsTga(const std::uint8_t* p, std::size_t n, std::uint64_t nFileSize) {
-  if (n < 18) return false;
+  if (n < 18)
+    return false;
   const int nMapType = p[1], nType = p[2];
   const int nMapLength = Get16(p + 5), nMapBits = p[7];
   const int nWidth = Get16(p + 12), nHeight = Get16(p + 14), nDepth = p[16];
-  if (nMapType > 1 || nWidth == 0 || nHeight == 0 || (p[17] & 0xC0) != 0) return false;
-  if (nMapType == 1 && (nMapLength == 0 || (nMapBits != 15 && nMapBits != 16 &&
-                                            nMapBits != 24 && nMapBits != 32)))
+  if (nMapType > 1 || nWidth == 0 || nHeight == 0 || (p[17] & 0xC0) != 0)
+    return false;
+  if (nMapType == 1 &&
+      (nMapLength == 0 || (nMapBits != 15 && nMapBits != 16 && nMapBits != 24 && nMapBits != 32)))
     return false;
   bool bDepthOk = false;
   switch (nType & ~8) {
-    case 1: bDepthOk = nMapType == 1 && nDepth == 8; break;
-    case 2: bDepthOk = nDepth == 15 || nDepth == 16 || nDepth == 24 || nDepth == 32; break;
-    case 3: bDepthOk = nDepth == 8 || nDepth == 16; break;
-    default: return false;
+    case 1:
+      bDepthOk = nMapType == 1 && nDepth == 8;
+      break;
+    case 2:
+      bDepthOk = nDepth == 15 || nDepth == 16 || nDepth == 24 || nDepth == 32;
+      break;
+    case 3:
+      bDepthOk = nDepth == 8 || nDepth == 16;
+      break;
+    default:
+      return false;
   }
-  if (!bDepthOk) return false;
+  if (!bDepthOk)
+    return false;
   const std::uint64_t nMapBytes =
       nMapType ? static_cast<std::uint64_t>(nMapLength) * ((nMapBits + 7) / 8) : 0;
   return nFileSize > 18 + p[0] + nMapBytes;
@@ -75,17 +89,21 @@ std::uint64_t Stride(int nBits, std::int64_t nWidth) {
 int ColorCount(int nBits) { return nBits <= 8 ? 1 << nBits : 0; }
 
 int CheckSize(std::int64_t nWidth, std::int64_t nHeight, int nBits) {
-  if (nWidth <= 0 || nHeight <= 0) return PIC_ERR_CORRUPT;
-  if (nWidth > kMaxSide || nHeight > kMaxSide) return PIC_ERR_TOO_LARGE;
+  if (nWidth <= 0 || nHeight <= 0)
+    return PIC_ERR_CORRUPT;
+  if (nWidth > kMaxSide || nHeight > kMaxSide)
+    return PIC_ERR_TOO_LARGE;
   const std::uint64_t nBytes = 54 + 4 * static_cast<std::uint64_t>(ColorCount(nBits)) +
                                Stride(nBits, nWidth) * static_cast<std::uint64_t>(nHeight);
   return nBytes > kMaxBlock ? PIC_ERR_TOO_LARGE : 0;
 }
 
 std::int32_t DpiToPpm(double dDpi) {
-  if (!std::isfinite(dDpi) || dDpi <= 0) return 0;
+  if (!std::isfinite(dDpi) || dDpi <= 0)
+    return 0;
   const double dPpm = dDpi * 39.3701 + 0.5;
-  if (dPpm >= static_cast<double>(kMaxPpm) + 1) return 0;
+  if (dPpm >= static_cast<double>(kMaxPpm) + 1)
+    return 0;
   return static_cast<std::int32_t>(dPpm);
 }
 
@@ -98,9 +116,11 @@ std::int32_t CheckPpm(std::int64_t nPpm) {
 CFileBytes::~CFileBytes() { std::free(m_pData); }
 
 int CFileBytes::Read(const char* pszFileName) {
-  if (!pszFileName) return PIC_ERR_OPEN;
+  if (!pszFileName)
+    return PIC_ERR_OPEN;
   const int fd = ::open(pszFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return PIC_ERR_OPEN;
+  if (fd < 0)
+    return PIC_ERR_OPEN;
   struct stat st {};
   int nResult = 0;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -130,12 +150,14 @@ CNewDib::~CNewDib() {
 }
 
 int CNewDib::Create(std::int64_t nWidth, std::int64_t nHeight, int nBits) {
-  if (const int nError = CheckSize(nWidth, nHeight, nBits)) return nError;
+  if (const int nError = CheckSize(nWidth, nHeight, nBits))
+    return nError;
   const std::uint64_t nStride = Stride(nBits, nWidth);
   const std::uint32_t nOffset = 54 + 4 * ColorCount(nBits);
   const std::uint64_t nBytes = nOffset + nStride * static_cast<std::uint64_t>(nHeight);
   m_hDib = DibAlloc(nBytes);
-  if (!m_hDib) return PIC_ERR_NO_MEMORY;
+  if (!m_hDib)
+    return PIC_ERR_NO_MEMORY;
   m_pBase = DibLock(m_hDib);
   m_nWidth = static_cast<int>(nWidth);
   m_nHeight = static_cast<int>(nHeight);
@@ -182,7 +204,8 @@ void CNewDib::SetDpi(double dDpiX, double dDpiY) {
 
 HDIB CNewDib::Detach() {
   HDIB hDib = m_hDib;
-  if (hDib) DibUnlock(hDib);
+  if (hDib)
+    DibUnlock(hDib);
   m_hDib = nullptr;
   m_pBase = m_pPixels = nullptr;
   return hDib;
@@ -191,26 +214,30 @@ HDIB CNewDib::Detach() {
 // ---- CDibView
 
 CDibView::~CDibView() {
-  if (m_hDib) DibUnlock(m_hDib);
+  if (m_hDib)
+    DibUnlock(m_hDib);
 }
 
 int CDibView::Open(HDIB hDib) {
   const std::size_t nSize = DibSize(hDib);
-  if (nSize < 54) return PIC_ERR_NO_IMAGE;
+  if (nSize < 54)
+    return PIC_ERR_NO_IMAGE;
   const std::uint8_t* p = DibLock(hDib);
-  if (!p) return PIC_ERR_NO_IMAGE;
+  if (!p)
+    return PIC_ERR_NO_IMAGE;
   m_hDib = hDib;
   m_pBase = p;
   const std::int32_t nWidth = GetS32(p + 18), nHeight = GetS32(p + 22);
   const int nBits = Get16(p + 28);
-  const bool bDepthOk = nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 ||
-                        nBits == 32;
+  const bool bDepthOk =
+      nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32;
   if (!bDepthOk || Get16(p + 26) != 1 || Get32(p + 30) != 0 || nWidth <= 0 || nHeight <= 0 ||
       nWidth > kMaxSide || nHeight > kMaxSide)
     return PIC_ERR_NO_IMAGE;
   const std::uint64_t nStride = Stride(nBits, nWidth);
   const std::uint64_t nOffset = 54 + 4 * static_cast<std::uint64_t>(ColorCount(nBits));
-  if (nOffset + nStride * static_cast<std::uint64_t>(nHeight) > nSize) return PIC_ERR_NO_IMAGE;
+  if (nOffset + nStride * static_cast<std::uint64_t>(nHeight) > nSize)
+    return PIC_ERR_NO_IMAGE;
   m_nWidth = nWidth;
   m_nHeight = nHeight;
   m_nBits = nBits;
@@ -225,17 +252,20 @@ int CDibView::Open(HDIB hDib) {
 bool CDibView::IsGray() const {
   for (int i = 0; i < m_nColors; ++i) {
     const std::uint8_t* c = Color(i);
-    if (c[0] != c[1] || c[1] != c[2]) return false;
+    if (c[0] != c[1] || c[1] != c[2])
+      return false;
   }
   return true;
 }
 
 bool CDibView::IsGrayRamp() const {
-  if (m_nColors < 2) return false;
+  if (m_nColors < 2)
+    return false;
   for (int i = 0; i < m_nColors; ++i) {
     const std::uint8_t* c = Color(i);
     const int v = i * 255 / (m_nColors - 1);
-    if (c[0] != v || c[1] != v || c[2] != v) return false;
+    if (c[0] != v || c[1] != v || c[2] != v)
+      return false;
   }
   return true;
 }
@@ -245,14 +275,17 @@ bool CDibView::IsGrayRamp() const {
 COutBuffer::~COutBuffer() { std::free(m_pData); }
 
 bool COutBuffer::Reserve(std::uint64_t nBytes) {
-  if (m_bFailed) return false;
-  if (nBytes <= m_nCapacity) return true;
+  if (m_bFailed)
+    return false;
+  if (nBytes <= m_nCapacity)
+    return true;
   if (nBytes > 4 * kMaxBlock) {
     m_bFailed = true;
     return false;
   }
   std::uint64_t nNew = m_nCapacity ? m_nCapacity : 4096;
-  while (nNew < nBytes) nNew *= 2;
+  while (nNew < nBytes)
+    nNew *= 2;
   auto* pNew = static_cast<std::uint8_t*>(std::realloc(m_pData, static_cast<std::size_t>(nNew)));
   if (!pNew) {
     m_bFailed = true;
@@ -264,10 +297,14 @@ bool COutBuffer::Reserve(std::uint64_t nBytes) {
 }
 
 void COutBuffer::WriteAt(std::uint64_t nPos, const void* pData, std::size_t nBytes) {
-  if (!Reserve(nPos + nBytes)) return;
-  if (nPos > m_nSize) std::memset(m_pData + m_nSize, 0, static_cast<std::size_t>(nPos) - m_nSize);
-  if (nBytes) std::memcpy(m_pData + nPos, pData, nBytes);
-  if (nPos + nBytes > m_nSize) m_nSize = static_cast<std::size_t>(nPos + nBytes);
+  if (!Reserve(nPos + nBytes))
+    return;
+  if (nPos > m_nSize)
+    std::memset(m_pData + m_nSize, 0, static_cast<std::size_t>(nPos) - m_nSize);
+  if (nBytes)
+    std::memcpy(m_pData + nPos, pData, nBytes);
+  if (nPos + nBytes > m_nSize)
+    m_nSize = static_cast<std::size_t>(nPos + nBytes);
 }
 
 void COutBuffer::Append(const void* pData, std::size_t nBytes) { WriteAt(m_nSize, pData, nBytes); }
@@ -292,17 +329,20 @@ void COutBuffer::Put32(std::uint32_t v) {
 // ---- writing a file as a whole
 
 int WriteWhole(const char* pszFileName, const COutBuffer& out) {
-  if (!pszFileName || !*pszFileName || out.Failed()) return PIC_ERR_WRITE;
+  if (!pszFileName || !*pszFileName || out.Failed())
+    return PIC_ERR_WRITE;
   static std::atomic<unsigned> s_nCounter{0};
   const std::size_t nLength = std::strlen(pszFileName) + 48;
   char* pszTemp = static_cast<char*>(std::malloc(nLength));
-  if (!pszTemp) return PIC_ERR_NO_MEMORY;
+  if (!pszTemp)
+    return PIC_ERR_NO_MEMORY;
   int fd = -1;
   for (int nTry = 0; nTry < 16 && fd < 0; ++nTry) {
     std::snprintf(pszTemp, nLength, "%s.%ld-%u.part", pszFileName, static_cast<long>(::getpid()),
                   s_nCounter.fetch_add(1));
     fd = ::open(pszTemp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0 && errno != EEXIST)
+      break;
   }
   if (fd < 0) {
     std::free(pszTemp);
@@ -311,7 +351,8 @@ int WriteWhole(const char* pszFileName, const COutBuffer& out) {
   bool bOk = WriteFully(fd, out.Data(), out.Size());
   bOk = ::close(fd) == 0 && bOk;
   bOk = bOk && std::rename(pszTemp, pszFileName) == 0;
-  if (!bOk) ::unlink(pszTemp);
+  if (!bOk)
+    ::unlink(pszTemp);
   std::free(pszTemp);
   return bOk ? 1 : PIC_ERR_WRITE;
 }
@@ -322,36 +363,50 @@ int TypeOf(const std::uint8_t* p, std::size_t n, std::uint64_t nFileSize) {
   auto starts = [&](const char* psz, std::size_t nLen) {
     return n >= nLen && std::memcmp(p, psz, nLen) == 0;
   };
-  if (starts("BM", 2)) return PIC_BMP;
-  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return PIC_GIF;
-  if (starts("\xFF\xD8\xFF", 3)) return PIC_JPG;
+  if (starts("BM", 2))
+    return PIC_BMP;
+  if (starts("GIF87a", 6) || starts("GIF89a", 6))
+    return PIC_GIF;
+  if (starts("\xFF\xD8\xFF", 3))
+    return PIC_JPG;
   if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
     return PIC_TIF;
-  if (starts("\x89PNG\r\n\x1A\n", 8)) return PIC_PNG;
+  if (starts("\x89PNG\r\n\x1A\n", 8))
+    return PIC_PNG;
   if (n >= 128 && p[0] == 0x0A && (p[1] <= 5 && p[1] != 1) && p[2] <= 1 &&
       (p[3] == 1 || p[3] == 2 || p[3] == 4 || p[3] == 8))
     return PIC_PCX;
-  if (IsTga(p, n, nFileSize)) return PIC_TGA;
+  if (IsTga(p, n, nFileSize))
+    return PIC_TGA;
   return PIC_UNKNOWN;
 }
 
 DecodeFn DecoderOf(int nType) {
   switch (nType) {
-    case PIC_BMP: return DecodeBMP;
-    case PIC_GIF: return DecodeGIF;
-    case PIC_PCX: return DecodePCX;
-    case PIC_TGA: return DecodeTGA;
-    case PIC_JPG: return DecodeJPG;
-    case PIC_TIF: return DecodeTIF;
-    case PIC_PNG: return DecodePNG;
-    default: return nullptr;
+    case PIC_BMP:
+      return DecodeBMP;
+    case PIC_GIF:
+      return DecodeGIF;
+    case PIC_PCX:
+      return DecodePCX;
+    case PIC_TGA:
+      return DecodeTGA;
+    case PIC_JPG:
+      return DecodeJPG;
+    case PIC_TIF:
+      return DecodeTIF;
+    case PIC_PNG:
+      return DecodePNG;
+    default:
+      return nullptr;
   }
 }
 
 HDIB LoadWith(const char* pszFileName, DecodeFn decode) {
   SetError(PIC_ERR_NONE);
   CFileBytes file;
-  if (const int nError = file.Read(pszFileName)) return Fail(nError);
+  if (const int nError = file.Read(pszFileName))
+    return Fail(nError);
   return decode(file.Data(), file.Size());
 }
 
@@ -359,17 +414,22 @@ int EncodeWith(HDIB hDib, EncodeFn encode, int nParam, COutBuffer& out) {
   SetError(PIC_ERR_NONE);
   CDibView view;
   int nResult = view.Open(hDib);
-  if (nResult == 0) nResult = encode(view, out, nParam);
-  if (nResult == 1 && out.Failed()) nResult = PIC_ERR_NO_MEMORY;
-  if (nResult != 1) SetError(nResult);
+  if (nResult == 0)
+    nResult = encode(view, out, nParam);
+  if (nResult == 1 && out.Failed())
+    nResult = PIC_ERR_NO_MEMORY;
+  if (nResult != 1)
+    SetError(nResult);
   return nResult;
 }
 
 int SaveWith(const char* pszFileName, HDIB hDib, EncodeFn encode, int nParam) {
   COutBuffer out;
   int nResult = EncodeWith(hDib, encode, nParam, out);
-  if (nResult == 1) nResult = WriteWhole(pszFileName, out);
-  if (nResult != 1) SetError(nResult);
+  if (nResult == 1)
+    nResult = WriteWhole(pszFileName, out);
+  if (nResult != 1)
+    SetError(nResult);
   return nResult;
 }
 
@@ -377,7 +437,8 @@ int SaveWith(const char* pszFileName, HDIB hDib, EncodeFn encode, int nParam) {
 
 int FileType(const char* pszFileName) {
   piclib::SetError(PIC_ERR_NONE);
-  if (!pszFileName) return PIC_UNKNOWN;
+  if (!pszFileName)
+    return PIC_UNKNOWN;
   const int fd = ::open(pszFileName, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     piclib::SetError(PIC_ERR_OPEN);
@@ -389,8 +450,10 @@ int FileType(const char* pszFileName) {
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     while (n < sizeof head) {
       const ssize_t nGot = ::read(fd, head + n, sizeof head - n);
-      if (nGot < 0 && errno == EINTR) continue;
-      if (nGot <= 0) break;
+      if (nGot < 0 && errno == EINTR)
+        continue;
+      if (nGot <= 0)
+        break;
       n += static_cast<std::size_t>(nGot);
     }
   } else {
@@ -404,23 +467,41 @@ int GetLastPicLibError() { return piclib::t_nLastError; }
 
 const char* PicLibErrorText(int nCode) {
   switch (nCode) {
-    case PIC_ERR_NONE: return "No error";
-    case PIC_ERR_OPEN: return "The file cannot be opened or read";
-    case PIC_ERR_TRUNCATED: return "The file is truncated";
-    case PIC_ERR_CORRUPT: return "The file is damaged";
-    case PIC_ERR_UNSUPPORTED: return "This kind of image file is not supported";
-    case PIC_ERR_TOO_LARGE: return "The image is too large";
-    case PIC_ERR_NO_MEMORY: return "Not enough memory";
-    case PIC_ERR_WRITE: return "The file cannot be written";
-    case PIC_ERR_DEPTH: return "The file format cannot hold the image's colour depth";
-    case PIC_ERR_NO_IMAGE: return "There is no valid image to save";
-    case PIC_ERR_WRONG_TYPE: return "The file is not of the expected type";
-    case -50: return "Not enough memory to resize the image";
-    case -51: return "The image memory cannot be locked";
-    case -200: return "The file type is not recognised";
-    case -201: return "The image holds no pixels";
-    case -202: return "Not enough memory for the palette";
-    case -204: return "The image could not be drawn";
-    default: return "Unknown error";
+    case PIC_ERR_NONE:
+      return "No error";
+    case PIC_ERR_OPEN:
+      return "The file cannot be opened or read";
+    case PIC_ERR_TRUNCATED:
+      return "The file is truncated";
+    case PIC_ERR_CORRUPT:
+      return "The file is damaged";
+    case PIC_ERR_UNSUPPORTED:
+      return "This kind of image file is not supported";
+    case PIC_ERR_TOO_LARGE:
+      return "The image is too large";
+    case PIC_ERR_NO_MEMORY:
+      return "Not enough memory";
+    case PIC_ERR_WRITE:
+      return "The file cannot be written";
+    case PIC_ERR_DEPTH:
+      return "The file format cannot hold the image's colour depth";
+    case PIC_ERR_NO_IMAGE:
+      return "There is no valid image to save";
+    case PIC_ERR_WRONG_TYPE:
+      return "The file is not of the expected type";
+    case -50:
+      return "Not enough memory to resize the image";
+    case -51:
+      return "The image memory cannot be locked";
+    case -200:
+      return "The file type is not recognised";
+    case -201:
+      return "The image holds no pixels";
+    case -202:
+      return "Not enough memory for the palette";
+    case -204:
+      return "The image could not be drawn";
+    default:
+      return "Unknown error";
   }
 }

@@ -4,7 +4,7 @@
 // block being saved, and an output buffer that reaches the disk only as a whole.
 // Each format works on memory (Decode/Encode); the public Load/Save functions wrap them.
 
-#include "ImageLoad.h"
+#include "image/imageload/ImageLoad.h"
 
 #include <cstddef>
 #include <cstdint>

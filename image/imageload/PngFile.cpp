@@ -2,7 +2,7 @@
 // ignore their transparency, gray becomes 8 bits (1 bit stays 1), colour 24 bits, anything
 // with alpha or a transparent colour 32 bits; 16-bit samples are scaled to 8.
 
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <png.h>
 
@@ -28,7 +28,8 @@ struct CPngState {
   CPngState(const CPngState&) = delete;
   CPngState& operator=(const CPngState&) = delete;
   ~CPngState() {
-    if (m_png) png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
+    if (m_png)
+      png_destroy_read_struct(&m_png, m_info ? &m_info : nullptr, nullptr);
     std::free(m_pRows);
     std::free(m_pTemp);
   }
@@ -46,7 +47,8 @@ void ReadData(png_structp png, png_bytep pOut, png_size_t nBytes) {
 
 void OnError(png_structp png, png_const_charp pszMessage) {
   auto* s = static_cast<CPngState*>(png_get_error_ptr(png));
-  if (s && pszMessage && std::strstr(pszMessage, "emory")) s->m_nError = PIC_ERR_NO_MEMORY;
+  if (s && pszMessage && std::strstr(pszMessage, "emory"))
+    s->m_nError = PIC_ERR_NO_MEMORY;
   png_longjmp(png, 1);
 }
 
@@ -54,7 +56,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 // Everything libpng may jump out of; all state lives in the caller's object.
 bool Decode(CPngState* s) {
-  if (setjmp(png_jmpbuf(s->m_png))) return false;
+  if (setjmp(png_jmpbuf(s->m_png)))
+    return false;
   png_structp png = s->m_png;
   png_infop info = s->m_info;
   png_set_read_fn(png, s, ReadData);
@@ -71,7 +74,8 @@ bool Decode(CPngState* s) {
     case PNG_COLOR_TYPE_PALETTE:
       nOut = nDepth == 2 ? 4 : nDepth;
       bPack2 = nDepth == 2;
-      if (bPack2) png_set_packing(png);
+      if (bPack2)
+        png_set_packing(png);
       break;
     case PNG_COLOR_TYPE_GRAY:
       if (png_get_valid(png, info, PNG_INFO_tRNS)) {
@@ -83,7 +87,8 @@ bool Decode(CPngState* s) {
         break;
       }
       nOut = nDepth == 1 ? 1 : 8;
-      if (nDepth == 2 || nDepth == 4) png_set_expand_gray_1_2_4_to_8(png);
+      if (nDepth == 2 || nDepth == 4)
+        png_set_expand_gray_1_2_4_to_8(png);
       break;
     case PNG_COLOR_TYPE_RGB:
       nOut = 24;
@@ -92,14 +97,19 @@ bool Decode(CPngState* s) {
         png_set_tRNS_to_alpha(png);
       }
       break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: nOut = 32; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      nOut = 32;
+      break;
     case PNG_COLOR_TYPE_GRAY_ALPHA:
       nOut = 32;
       png_set_gray_to_rgb(png);
       break;
-    default: s->m_nError = PIC_ERR_UNSUPPORTED; return false;
+    default:
+      s->m_nError = PIC_ERR_UNSUPPORTED;
+      return false;
   }
-  if (nDepth == 16) png_set_scale_16(png);
+  if (nDepth == 16)
+    png_set_scale_16(png);
   png_set_bgr(png);
   png_set_interlace_handling(png);
   if (const int nError = CheckSize(w, h, nOut)) {
@@ -108,7 +118,8 @@ bool Decode(CPngState* s) {
   }
   png_read_update_info(png, info);
   const std::uint64_t nNeed = bPack2 ? w : Stride(nOut, w);
-  if (png_get_rowbytes(png, info) > nNeed) return false;
+  if (png_get_rowbytes(png, info) > nNeed)
+    return false;
 
   if (const int nError = s->m_dib.Create(w, h, nOut)) {
     s->m_nError = nError;
@@ -131,7 +142,8 @@ bool Decode(CPngState* s) {
     dib.SetResolution(nResX, nResY);
 
   s->m_pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
-  if (bPack2) s->m_pTemp = static_cast<std::uint8_t*>(std::malloc(std::size_t{w} * h));
+  if (bPack2)
+    s->m_pTemp = static_cast<std::uint8_t*>(std::malloc(std::size_t{w} * h));
   if (!s->m_pRows || (bPack2 && !s->m_pTemp)) {
     s->m_nError = PIC_ERR_NO_MEMORY;
     return false;
@@ -154,12 +166,16 @@ bool Decode(CPngState* s) {
 // claimed length before it reads the data.
 int CheckChunks(const std::uint8_t* p, std::size_t n) {
   for (std::size_t i = 8; i < n;) {
-    if (n - i < 12) return PIC_ERR_TRUNCATED;
-    const std::uint32_t nLength = static_cast<std::uint32_t>(p[i]) << 24 | p[i + 1] << 16 |
-                                  p[i + 2] << 8 | p[i + 3];
-    if (nLength > 0x7FFFFFFF) return PIC_ERR_CORRUPT;
-    if (n - i - 12 < nLength) return PIC_ERR_TRUNCATED;
-    if (std::memcmp(p + i + 4, "IEND", 4) == 0) break;
+    if (n - i < 12)
+      return PIC_ERR_TRUNCATED;
+    const std::uint32_t nLength =
+        static_cast<std::uint32_t>(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3];
+    if (nLength > 0x7FFFFFFF)
+      return PIC_ERR_CORRUPT;
+    if (n - i - 12 < nLength)
+      return PIC_ERR_TRUNCATED;
+    if (std::memcmp(p + i + 4, "IEND", 4) == 0)
+      break;
     i += 12 + static_cast<std::size_t>(nLength);
   }
   return 0;
@@ -168,15 +184,20 @@ int CheckChunks(const std::uint8_t* p, std::size_t n) {
 }  // namespace
 
 HDIB DecodePNG(const std::uint8_t* p, std::size_t n) {
-  if (n < 8 || png_sig_cmp(p, 0, 8) != 0) return Fail(PIC_ERR_WRONG_TYPE);
-  if (const int nError = CheckChunks(p, n)) return Fail(nError);
+  if (n < 8 || png_sig_cmp(p, 0, 8) != 0)
+    return Fail(PIC_ERR_WRONG_TYPE);
+  if (const int nError = CheckChunks(p, n))
+    return Fail(nError);
   CPngState state;
   state.m_pData = p;
   state.m_nSize = n;
   state.m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &state, OnError, OnWarning);
-  if (state.m_png) state.m_info = png_create_info_struct(state.m_png);
-  if (!state.m_png || !state.m_info) return Fail(PIC_ERR_NO_MEMORY);
-  if (!Decode(&state)) return Fail(state.m_nError);
+  if (state.m_png)
+    state.m_info = png_create_info_struct(state.m_png);
+  if (!state.m_png || !state.m_info)
+    return Fail(PIC_ERR_NO_MEMORY);
+  if (!Decode(&state))
+    return Fail(state.m_nError);
   return state.m_dib.Detach();
 }
 

@@ -4,7 +4,7 @@
 // planes, Lab ...) go through libtiff's RGBA interface. The writer keeps every depth except
 // 16 bits, which TIFF has no layout for and is written as 24-bit RGB.
 
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <tiffio.h>
 
@@ -33,7 +33,8 @@ tmsize_t ReadProc(thandle_t h, void* pBuf, tmsize_t nSize) {
   auto* s = static_cast<CTiffStream*>(h);
   const std::uint8_t* pData = s->m_pOut ? s->m_pOut->Data() : s->m_pIn;
   const std::uint64_t nTotal = StreamSize(s);
-  if (nSize <= 0) return 0;
+  if (nSize <= 0)
+    return 0;
   std::uint64_t n = static_cast<std::uint64_t>(nSize);
   if (s->m_nPos >= nTotal || n > nTotal - s->m_nPos) {
     s->m_bShort = true;
@@ -46,9 +47,11 @@ tmsize_t ReadProc(thandle_t h, void* pBuf, tmsize_t nSize) {
 
 tmsize_t WriteProc(thandle_t h, void* pBuf, tmsize_t nSize) {
   auto* s = static_cast<CTiffStream*>(h);
-  if (!s->m_pOut || nSize < 0) return 0;
+  if (!s->m_pOut || nSize < 0)
+    return 0;
   s->m_pOut->WriteAt(s->m_nPos, pBuf, static_cast<std::size_t>(nSize));
-  if (s->m_pOut->Failed()) return 0;
+  if (s->m_pOut->Failed())
+    return 0;
   s->m_nPos += static_cast<std::uint64_t>(nSize);
   return nSize;
 }
@@ -56,10 +59,13 @@ tmsize_t WriteProc(thandle_t h, void* pBuf, tmsize_t nSize) {
 toff_t SeekProc(thandle_t h, toff_t nOffset, int nWhence) {
   auto* s = static_cast<CTiffStream*>(h);
   std::uint64_t nBase = 0;
-  if (nWhence == SEEK_CUR) nBase = s->m_nPos;
-  else if (nWhence == SEEK_END) nBase = StreamSize(s);
+  if (nWhence == SEEK_CUR)
+    nBase = s->m_nPos;
+  else if (nWhence == SEEK_END)
+    nBase = StreamSize(s);
   const std::uint64_t nNew = nBase + nOffset;
-  if (nNew < nBase || nNew > 4 * kMaxBlock) return static_cast<toff_t>(-1);
+  if (nNew < nBase || nNew > 4 * kMaxBlock)
+    return static_cast<toff_t>(-1);
   s->m_nPos = nNew;
   return nNew;
 }
@@ -74,15 +80,21 @@ int Classify(const char* pszMessage) {
     const char* m_psz;
     int m_nCode;
   } kRules[] = {
-      {"Read error", PIC_ERR_TRUNCATED},        {"Cannot read", PIC_ERR_TRUNCATED},
+      {"Read error", PIC_ERR_TRUNCATED},
+      {"Cannot read", PIC_ERR_TRUNCATED},
       {"Can not read", PIC_ERR_TRUNCATED},
-      {"Seek error", PIC_ERR_TRUNCATED},        {"EOF", PIC_ERR_TRUNCATED},
-      {"not implemented", PIC_ERR_UNSUPPORTED}, {"not configured", PIC_ERR_UNSUPPORTED},
-      {"Sorry", PIC_ERR_UNSUPPORTED},           {"exceeds limit", PIC_ERR_TOO_LARGE},
-      {"emory", PIC_ERR_NO_MEMORY},             {"allocate", PIC_ERR_NO_MEMORY},
+      {"Seek error", PIC_ERR_TRUNCATED},
+      {"EOF", PIC_ERR_TRUNCATED},
+      {"not implemented", PIC_ERR_UNSUPPORTED},
+      {"not configured", PIC_ERR_UNSUPPORTED},
+      {"Sorry", PIC_ERR_UNSUPPORTED},
+      {"exceeds limit", PIC_ERR_TOO_LARGE},
+      {"emory", PIC_ERR_NO_MEMORY},
+      {"allocate", PIC_ERR_NO_MEMORY},
   };
   for (const auto& rule : kRules)
-    if (std::strstr(pszMessage, rule.m_psz)) return rule.m_nCode;
+    if (std::strstr(pszMessage, rule.m_psz))
+      return rule.m_nCode;
   return PIC_ERR_CORRUPT;
 }
 
@@ -114,16 +126,18 @@ public:
   CTiffHandle(CTiffStream& stream, const char* pszMode) {
     QuietGlobalHandlers();
     TIFFOpenOptions* pOptions = TIFFOpenOptionsAlloc();
-    if (!pOptions) return;
+    if (!pOptions)
+      return;
     TIFFOpenOptionsSetMaxSingleMemAlloc(pOptions, static_cast<tmsize_t>(kMaxFile));
     TIFFOpenOptionsSetErrorHandlerExtR(pOptions, OnError, &stream);
     TIFFOpenOptionsSetWarningHandlerExtR(pOptions, OnWarning, &stream);
-    m_pTif = TIFFClientOpenExt("memory", pszMode, &stream, ReadProc, WriteProc, SeekProc,
-                               CloseProc, SizeProc, MapProc, UnmapProc, pOptions);
+    m_pTif = TIFFClientOpenExt("memory", pszMode, &stream, ReadProc, WriteProc, SeekProc, CloseProc,
+                               SizeProc, MapProc, UnmapProc, pOptions);
     TIFFOpenOptionsFree(pOptions);
   }
   ~CTiffHandle() {
-    if (m_pTif) TIFFClose(m_pTif);
+    if (m_pTif)
+      TIFFClose(m_pTif);
   }
   CTiffHandle(const CTiffHandle&) = delete;
   CTiffHandle& operator=(const CTiffHandle&) = delete;
@@ -160,19 +174,22 @@ int ForEachRow(TIFF* tif, const CTiffStream& s, std::uint32_t w, std::uint32_t h
     onRow(bBottomUp ? h - 1 - y : y, pRow);
   };
   const std::uint64_t nRowBytes = (std::uint64_t{w} * nPixelBits + 7) / 8;
-  if (TIFFScanlineSize64(tif) != nRowBytes) return PIC_ERR_CORRUPT;
+  if (TIFFScanlineSize64(tif) != nRowBytes)
+    return PIC_ERR_CORRUPT;
   if (TIFFIsTiled(tif)) {
     std::uint32_t tw = 0, th = 0;
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) ||
         tw == 0 || th == 0)
       return PIC_ERR_CORRUPT;
-    if ((std::uint64_t{tw} * nPixelBits) % 8 != 0) return PIC_ERR_UNSUPPORTED;
+    if ((std::uint64_t{tw} * nPixelBits) % 8 != 0)
+      return PIC_ERR_UNSUPPORTED;
     const std::uint64_t nTileRow = TIFFTileRowSize64(tif), nTile = TIFFTileSize64(tif);
     const std::uint64_t nBandRows = th < h ? th : h;
     if (nTile == 0 || nTileRow * th > nTile || nBandRows * nRowBytes > kMaxFile)
       return PIC_ERR_TOO_LARGE;
     CBuffer tile(nTile), band(nBandRows * nRowBytes);
-    if (!tile.Get() || !band.Get()) return PIC_ERR_NO_MEMORY;
+    if (!tile.Get() || !band.Get())
+      return PIC_ERR_NO_MEMORY;
     for (std::uint64_t ty = 0; ty < h; ty += th) {
       const std::uint32_t nRows = static_cast<std::uint32_t>(h - ty < th ? h - ty : th);
       for (std::uint64_t tx = 0; tx < w; tx += tw) {
@@ -192,24 +209,31 @@ int ForEachRow(TIFF* tif, const CTiffStream& s, std::uint32_t w, std::uint32_t h
   }
   std::uint32_t nPerStrip = h;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &nPerStrip);
-  if (nPerStrip == 0 || nPerStrip > h) nPerStrip = h;
+  if (nPerStrip == 0 || nPerStrip > h)
+    nPerStrip = h;
   const std::uint64_t nStripBytes = nRowBytes * nPerStrip;
-  if (nStripBytes > kMaxFile) return PIC_ERR_TOO_LARGE;
+  if (nStripBytes > kMaxFile)
+    return PIC_ERR_TOO_LARGE;
   CBuffer strip(nStripBytes);
-  if (!strip.Get()) return PIC_ERR_NO_MEMORY;
+  if (!strip.Get())
+    return PIC_ERR_NO_MEMORY;
   for (std::uint32_t y = 0, nStrip = 0; y < h; y += nPerStrip, ++nStrip) {
     const std::uint32_t nRows = h - y < nPerStrip ? h - y : nPerStrip;
     const tmsize_t nWant = static_cast<tmsize_t>(nRowBytes * nRows);
     const tmsize_t nGot = TIFFReadEncodedStrip(tif, nStrip, strip.Get(), nWant);
-    if (nGot < 0) return StreamError(s, PIC_ERR_CORRUPT);
-    if (nGot < nWant) return StreamError(s, PIC_ERR_TRUNCATED);
-    for (std::uint32_t r = 0; r < nRows; ++r) emit(y + r, strip.Get() + r * nRowBytes);
+    if (nGot < 0)
+      return StreamError(s, PIC_ERR_CORRUPT);
+    if (nGot < nWant)
+      return StreamError(s, PIC_ERR_TRUNCATED);
+    for (std::uint32_t r = 0; r < nRows; ++r)
+      emit(y + r, strip.Get() + r * nRowBytes);
   }
   return 0;
 }
 
 std::uint8_t Sample8(const std::uint8_t* pRow, std::uint64_t i, int nBits) {
-  if (nBits == 8) return pRow[i];
+  if (nBits == 8)
+    return pRow[i];
   std::uint16_t v;
   std::memcpy(&v, pRow + 2 * i, 2);  // libtiff hands samples over in host order
   return Scale(v, 16);
@@ -222,7 +246,8 @@ std::uint32_t SampleBits(const std::uint8_t* pRow, std::uint64_t i, int nBits) {
     std::memcpy(&v, pRow + 2 * i, 2);
     return v;
   }
-  if (nBits == 8) return pRow[i];
+  if (nBits == 8)
+    return pRow[i];
   const std::uint64_t nBit = i * nBits;
   return (pRow[nBit / 8] >> (8 - nBits - nBit % 8)) & ((1u << nBits) - 1);
 }
@@ -242,20 +267,25 @@ int DecodeIndexed(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& 
   const int nBits = t.m_nBits;
   const bool bPalette = t.m_nPhoto == PHOTOMETRIC_PALETTE;
   const bool bWhite = t.m_nPhoto == PHOTOMETRIC_MINISWHITE;
-  if (bPalette && nBits > 8) return PIC_ERR_UNSUPPORTED;
+  if (bPalette && nBits > 8)
+    return PIC_ERR_UNSUPPORTED;
   const int nOut = nBits == 1 ? 1 : bPalette ? (nBits == 8 ? 8 : 4) : 8;
-  if (const int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut)) return nError;
+  if (const int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut))
+    return nError;
   if (bPalette) {
     std::uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return PIC_ERR_CORRUPT;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b)
+      return PIC_ERR_CORRUPT;
     const int nEntries = 1 << nBits;
     // Some writers store 8-bit colour maps; 16-bit ones have values above 255.
     bool bWide = false;
-    for (int i = 0; i < nEntries; ++i) bWide = bWide || r[i] > 255 || g[i] > 255 || b[i] > 255;
+    for (int i = 0; i < nEntries; ++i)
+      bWide = bWide || r[i] > 255 || g[i] > 255 || b[i] > 255;
     auto value = [bWide](std::uint16_t v) {
       return bWide ? Scale(v, 16) : static_cast<std::uint8_t>(v);
     };
-    for (int i = 0; i < nEntries; ++i) dib.SetColor(i, value(r[i]), value(g[i]), value(b[i]));
+    for (int i = 0; i < nEntries; ++i)
+      dib.SetColor(i, value(r[i]), value(g[i]), value(b[i]));
   } else if (nOut == 1) {
     dib.SetColor(bWhite ? 1 : 0, 0, 0, 0);
     dib.SetColor(bWhite ? 0 : 1, 255, 255, 255);
@@ -288,7 +318,8 @@ int DecodeDirect(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& d
   const bool bWhite = t.m_nPhoto == PHOTOMETRIC_MINISWHITE;
   const int nColorSamples = bCmyk ? 4 : bGray ? 1 : 3;
   const int nOut = nSamples > nColorSamples && !bCmyk ? 32 : 24;
-  if (const int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut)) return nError;
+  if (const int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut))
+    return nError;
   const std::uint32_t w = t.m_nWidth;
   auto convert = [&](std::uint32_t y, const std::uint8_t* pIn) {
     std::uint8_t* d = dib.Row(y);
@@ -307,7 +338,8 @@ int DecodeDirect(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& d
         d[1] = Sample8(pIn, i + 1, nBits);
         d[2] = Sample8(pIn, i, nBits);
       }
-      if (nOut == 32) d[3] = Sample8(pIn, i + nColorSamples, nBits);
+      if (nOut == 32)
+        d[3] = Sample8(pIn, i + nColorSamples, nBits);
     }
   };
   return ForEachRow(tif, s, w, t.m_nHeight, nSamples * nBits, t.BottomUp(), convert);
@@ -316,16 +348,19 @@ int DecodeDirect(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& d
 // Everything else libtiff can turn into RGBA, a band of rows at a time.
 int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib) {
   char szMessage[1024];
-  if (!TIFFRGBAImageOK(tif, szMessage)) return PIC_ERR_UNSUPPORTED;
+  if (!TIFFRGBAImageOK(tif, szMessage))
+    return PIC_ERR_UNSUPPORTED;
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageBegin(&img, tif, 0, szMessage)) return StreamError(s, PIC_ERR_UNSUPPORTED);
+  if (!TIFFRGBAImageBegin(&img, tif, 0, szMessage))
+    return StreamError(s, PIC_ERR_UNSUPPORTED);
   // Bands are read in the file's own row order and turned over here, like the other paths.
   img.req_orientation = t.BottomUp() ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
   const int nOut = img.alpha ? 32 : 24;
   int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut);
   constexpr std::uint32_t kBand = 64;
   CBuffer raster(std::uint64_t{4} * t.m_nWidth * kBand);
-  if (!nError && !raster.Get()) nError = PIC_ERR_NO_MEMORY;
+  if (!nError && !raster.Get())
+    nError = PIC_ERR_NO_MEMORY;
   auto* pRaster = reinterpret_cast<std::uint32_t*>(raster.Get());
   for (std::uint32_t y = 0; !nError && y < t.m_nHeight; y += kBand) {
     const std::uint32_t nRows = t.m_nHeight - y < kBand ? t.m_nHeight - y : kBand;
@@ -342,7 +377,8 @@ int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib
         d[0] = static_cast<std::uint8_t>(TIFFGetB(pIn[x]));
         d[1] = static_cast<std::uint8_t>(TIFFGetG(pIn[x]));
         d[2] = static_cast<std::uint8_t>(TIFFGetR(pIn[x]));
-        if (nOut == 32) d[3] = static_cast<std::uint8_t>(TIFFGetA(pIn[x]));
+        if (nOut == 32)
+          d[3] = static_cast<std::uint8_t>(TIFFGetA(pIn[x]));
       }
     }
   }
@@ -363,10 +399,12 @@ int Decode(TIFF* tif, CTiffStream& s, CNewDib& dib) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t.m_nOrientation);
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.m_nPhoto))
     t.m_nPhoto = t.m_nSamples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-  if (t.m_nSamples == 0 || t.m_nBits == 0) return PIC_ERR_CORRUPT;
+  if (t.m_nSamples == 0 || t.m_nBits == 0)
+    return PIC_ERR_CORRUPT;
 
   // Refused before any decoding; the depth decides the rest when the block is made.
-  if (const int nError = CheckSize(t.m_nWidth, t.m_nHeight, 1)) return nError;
+  if (const int nError = CheckSize(t.m_nWidth, t.m_nHeight, 1))
+    return nError;
   std::uint16_t nCompression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &nCompression);
   if (nCompression == COMPRESSION_JPEG && t.m_nPhoto == PHOTOMETRIC_YCBCR &&
@@ -378,14 +416,14 @@ int Decode(TIFF* tif, CTiffStream& s, CNewDib& dib) {
   const bool bUint = t.m_nFormat == SAMPLEFORMAT_UINT;
   const bool bContig = t.m_nPlanar == PLANARCONFIG_CONTIG || t.m_nSamples == 1;
   const bool bGray = t.m_nPhoto == PHOTOMETRIC_MINISBLACK || t.m_nPhoto == PHOTOMETRIC_MINISWHITE;
-  const bool bBitsOk = t.m_nBits == 1 || t.m_nBits == 2 || t.m_nBits == 4 || t.m_nBits == 8 ||
-                       t.m_nBits == 16;
+  const bool bBitsOk =
+      t.m_nBits == 1 || t.m_nBits == 2 || t.m_nBits == 4 || t.m_nBits == 8 || t.m_nBits == 16;
   if (bUint && bBitsOk && t.m_nSamples == 1 && (bGray || t.m_nPhoto == PHOTOMETRIC_PALETTE))
     return DecodeIndexed(tif, s, t, dib);
   const bool bWide = t.m_nBits == 8 || t.m_nBits == 16;
   const bool bRgb = t.m_nPhoto == PHOTOMETRIC_RGB && t.m_nSamples >= 3;
-  const bool bCmyk = t.m_nPhoto == PHOTOMETRIC_SEPARATED && t.m_nInkSet == INKSET_CMYK &&
-                     t.m_nSamples >= 4;
+  const bool bCmyk =
+      t.m_nPhoto == PHOTOMETRIC_SEPARATED && t.m_nInkSet == INKSET_CMYK && t.m_nSamples >= 4;
   if (bUint && bWide && bContig && (bRgb || bCmyk || (bGray && t.m_nSamples >= 2)))
     return DecodeDirect(tif, s, t, dib);
   return DecodeRgba(tif, s, t, dib);
@@ -403,7 +441,8 @@ HDIB DecodeTIF(const std::uint8_t* p, std::size_t n) {
   int nError = 0;
   {
     CTiffHandle tif(stream, "rm");
-    if (!tif.Get()) return Fail(StreamError(stream, PIC_ERR_CORRUPT));
+    if (!tif.Get())
+      return Fail(StreamError(stream, PIC_ERR_CORRUPT));
     nError = Decode(tif.Get(), stream, dib);
     if (!nError) {
       float fResX = 0, fResY = 0;
@@ -416,7 +455,8 @@ HDIB DecodeTIF(const std::uint8_t* p, std::size_t n) {
       }
     }
   }
-  if (nError) return Fail(nError);
+  if (nError)
+    return Fail(nError);
   return dib.Detach();
 }
 
@@ -446,7 +486,8 @@ int EncodeTIF(const CDibView& v, COutBuffer& out, int) {
   stream.m_pOut = &out;
   CTiffHandle tif(stream, "w");
   TIFF* t = tif.Get();
-  if (!t) return StreamError(stream, PIC_ERR_NO_MEMORY);
+  if (!t)
+    return StreamError(stream, PIC_ERR_NO_MEMORY);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(w));
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(h));
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, nSamples);
@@ -468,13 +509,15 @@ int EncodeTIF(const CDibView& v, COutBuffer& out, int) {
   if (nPhoto == PHOTOMETRIC_PALETTE) {
     std::uint16_t map[3][256] = {};
     for (int i = 0; i < v.Colors(); ++i)
-      for (int c = 0; c < 3; ++c) map[c][i] = static_cast<std::uint16_t>(v.Color(i)[2 - c] * 257);
+      for (int c = 0; c < 3; ++c)
+        map[c][i] = static_cast<std::uint16_t>(v.Color(i)[2 - c] * 257);
     TIFFSetField(t, TIFFTAG_COLORMAP, map[0], map[1], map[2]);
   }
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
 
   CBuffer row(nRowBytes);
-  if (!row.Get()) return PIC_ERR_NO_MEMORY;
+  if (!row.Get())
+    return PIC_ERR_NO_MEMORY;
   for (int y = 0; y < h; ++y) {
     const std::uint8_t* s = v.Row(y);
     std::uint8_t* d = row.Get();
@@ -492,14 +535,16 @@ int EncodeTIF(const CDibView& v, COutBuffer& out, int) {
           d[0] = px[2];
           d[1] = px[1];
           d[2] = px[0];
-          if (nBits == 32) d[3] = px[3];
+          if (nBits == 32)
+            d[3] = px[3];
         }
       }
     }
     if (TIFFWriteScanline(t, row.Get(), static_cast<std::uint32_t>(y), 0) < 0)
       return StreamError(stream, PIC_ERR_NO_MEMORY);
   }
-  if (!TIFFWriteDirectory(t)) return StreamError(stream, PIC_ERR_NO_MEMORY);
+  if (!TIFFWriteDirectory(t))
+    return StreamError(stream, PIC_ERR_NO_MEMORY);
   return out.Failed() ? PIC_ERR_NO_MEMORY : 1;
 }
 

@@ -1,12 +1,12 @@
-#include "QtTestEnvironment.h"
+#include "tests/app/QtTestEnvironment.h"
 
-#include "AboutDlg.h"
-#include "CommandIds.h"
-#include "ControlIds.h"
-#include "DialogBuilder.h"
-#include "FrameResources.h"
-#include "GraderApp.h"
-#include "ResourceIds.h"
+#include "app/AboutDlg.h"
+#include "resources/CommandIds.h"
+#include "resources/ControlIds.h"
+#include "resources/DialogBuilder.h"
+#include "resources/FrameResources.h"
+#include "app/GraderApp.h"
+#include "resources/ResourceIds.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -52,8 +52,8 @@ TEST_F(FrameTest, MenuMatchesTheResource) {
   EXPECT_EQ(items, QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl-R", "-",
                                 "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
                                 "Save &Perf. Image as\tCtrl+G", "-", "&Print Certificate\tCtrl+P",
-                                "Print Pre&view\tCtrl+V", "P&rint Setup...", "&Export Certificate as PDF...",
-                                "-", "-", "E&xit"}));
+                                "Print Pre&view\tCtrl+V", "P&rint Setup...",
+                                "&Export Certificate as PDF...", "-", "-", "E&xit"}));
 }
 
 TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys) {
@@ -65,17 +65,32 @@ TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys) {
         nFound = pAction->data().toInt();
     return nFound;
   };
-  const struct { const char* key; int command; } cases[] = {
-      {"Ctrl+O", ID_FILE_OPEN}, {"Ctrl+S", ID_FILE_SAVE_SOURCE}, {"Ctrl+P", ID_FILE_PRINT},
-      {"Ctrl+V", ID_EDIT_PASTE}, {"Shift+Ins", ID_EDIT_PASTE}, {"Ctrl+N", ID_FILE_NEW},
-      {"Ctrl+R", -1}, {"Ctrl+M", -1}, {"Ctrl+G", -1}, {"S", -1}, {"P", -1},
+  const struct {
+    const char* key;
+    int command;
+  } cases[] = {
+      {"Ctrl+O", ID_FILE_OPEN},
+      {"Ctrl+S", ID_FILE_SAVE_SOURCE},
+      {"Ctrl+P", ID_FILE_PRINT},
+      {"Ctrl+V", ID_EDIT_PASTE},
+      {"Shift+Ins", ID_EDIT_PASTE},
+      {"Ctrl+N", ID_FILE_NEW},
+      {"Ctrl+R", -1},
+      {"Ctrl+M", -1},
+      {"Ctrl+G", -1},
+      {"S", -1},
+      {"P", -1},
   };
   for (const auto& c : cases)
     EXPECT_EQ(commandOf(c.key), c.command) << c.key;
 }
 
 TEST_F(FrameTest, PromptsGoToTheStatusBarAndTooltips) {
-  const struct { int command; const char* status; const char* tip; } cases[] = {
+  const struct {
+    int command;
+    const char* status;
+    const char* tip;
+  } cases[] = {
       {ID_FILE_OPEN, "Open an existing Image", "Open"},
       {ID_FILE_RELOAD, "Reload Current Image File", ""},
       {ID_FILE_PRINT, "Print Certificate", "Print"},
@@ -100,8 +115,9 @@ TEST_F(FrameTest, ToolbarHoldsEightButtonsInThreeGroups) {
   QList<int> commands;
   for (const QAction* pAction : m_pFrame->GetToolBar()->actions())
     commands << (pAction->isSeparator() ? 0 : pAction->data().toInt());
-  EXPECT_EQ(commands, QList<int>({ID_FILE_OPEN, ID_FILE_RELOAD, 0, ID_FILE_SAVE_SOURCE, ID_FILE_SAVE_MEASURED,
-                                  ID_FILE_SAVE_PERF, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, 0, ID_HELP_MANUAL}));
+  EXPECT_EQ(commands, QList<int>({ID_FILE_OPEN, ID_FILE_RELOAD, 0, ID_FILE_SAVE_SOURCE,
+                                  ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF, 0, ID_FILE_PRINT,
+                                  ID_FILE_PRINT_PREVIEW, 0, ID_HELP_MANUAL}));
   for (const QAction* pAction : m_pFrame->GetToolBar()->actions()) {
     if (!pAction->isSeparator()) {
       EXPECT_FALSE(pAction->icon().isNull()) << pAction->data().toInt();
@@ -122,7 +138,8 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
   const CDialogBuilder builder(*pForm);
   EXPECT_GT(builder.BaseUnitX(), 3);
   EXPECT_GT(builder.BaseUnitY(), 8);
-  EXPECT_EQ(m_pView->FormSize(), QSize(MulDiv(176, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
+  EXPECT_EQ(m_pView->FormSize(),
+            QSize(MulDiv(176, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
   int nChecked = 0;
   for (std::size_t i = 0; i < pForm->m_nItems; ++i) {
     const CDialogItem& item = pForm->m_pItems[i];
@@ -130,7 +147,8 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
       continue;
     const QWidget* pControl = m_pView->GetControl(item.m_nId);
     ASSERT_NE(pControl, nullptr) << item.m_nId;
-    EXPECT_EQ(pControl->geometry(), builder.MapDialogRect(item.m_nX, item.m_nY, item.m_nWidth, item.m_nHeight))
+    EXPECT_EQ(pControl->geometry(),
+              builder.MapDialogRect(item.m_nX, item.m_nY, item.m_nWidth, item.m_nHeight))
         << item.m_nId;
     ++nChecked;
   }
@@ -158,8 +176,10 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
 }
 
 TEST(DialogUnits, ConvertLikeTheDialogManager) {
-  const struct { int a, b, c, result; } cases[] = {{176, 6, 4, 264}, {331, 13, 8, 538}, {1, 6, 4, 2},
-                                                  {3, 13, 8, 5},     {-3, 13, 8, -5},   {7, 0, 4, 0}};
+  const struct {
+    int a, b, c, result;
+  } cases[] = {{176, 6, 4, 264}, {331, 13, 8, 538}, {1, 6, 4, 2},
+               {3, 13, 8, 5},    {-3, 13, 8, -5},   {7, 0, 4, 0}};
   for (const auto& c : cases)
     EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.result) << c.a << '*' << c.b << '/' << c.c;
 }
@@ -182,7 +202,12 @@ TEST_F(FrameTest, AboutBoxShowsTheLogoAndVersion) {
 }
 
 TEST(CommandLine, TakesNoSplashAndOneScan) {
-  const struct { QStringList args; bool ok; bool splash; bool hasScan; } cases[] = {
+  const struct {
+    QStringList args;
+    bool ok;
+    bool splash;
+    bool hasScan;
+  } cases[] = {
       {{"centrova"}, true, true, false},
       {{"centrova", "--no-splash"}, true, false, false},
       {{"centrova", "--no-splash", "scan.bmp"}, true, false, true},
@@ -193,7 +218,8 @@ TEST(CommandLine, TakesNoSplashAndOneScan) {
   for (const auto& c : cases) {
     CStartupOptions options;
     QString strMessage;
-    EXPECT_EQ(CGraderApp::ParseCommandLine(c.args, options, strMessage), c.ok) << c.args.join(' ').toStdString();
+    EXPECT_EQ(CGraderApp::ParseCommandLine(c.args, options, strMessage), c.ok)
+        << c.args.join(' ').toStdString();
     EXPECT_EQ(options.m_view.m_bSplash, c.splash) << c.args.join(' ').toStdString();
     EXPECT_EQ(!options.m_strScanPath.empty(), c.hasScan) << c.args.join(' ').toStdString();
   }

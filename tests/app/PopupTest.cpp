@@ -1,8 +1,8 @@
-#include "QtTestEnvironment.h"
+#include "tests/app/QtTestEnvironment.h"
 
-#include "ImageAdapter.h"
-#include "ImagePopupWnd.h"
-#include "StampImage.h"
+#include "app/ImageAdapter.h"
+#include "app/ImagePopupWnd.h"
+#include "image/StampImage.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -14,7 +14,12 @@ namespace {
 
 TEST(PopupPlacement, FollowsTheMode) {
   const QSize screen(1000, 800);
-  const struct { int mode; QSize window; QSize image; QPoint at; } cases[] = {
+  const struct {
+    int mode;
+    QSize window;
+    QSize image;
+    QPoint at;
+  } cases[] = {
       {1, {300, 200}, {296, 176}, {350, 300}},
       {1, {700, 200}, {696, 176}, {250, 300}},   // wider than half the screen: a quarter in
       {1, {300, 760}, {296, 736}, {350, 40}},    // (800 - 760) / 2 = 20 is above 5 %: 800 / 20
@@ -25,9 +30,11 @@ TEST(PopupPlacement, FollowsTheMode) {
       {0, {306, 206}, {301, 201}, {349, 299}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CImagePopupWnd::PlacePopup(c.mode, screen, c.window, c.image), c.at) << "mode " << c.mode;
+    EXPECT_EQ(CImagePopupWnd::PlacePopup(c.mode, screen, c.window, c.image), c.at)
+        << "mode " << c.mode;
   // Truncation toward zero of products with a fraction.
-  EXPECT_EQ(CImagePopupWnd::PlacePopup(2, QSize(1001, 799), QSize(100, 100), QSize()), QPoint(875, 19));
+  EXPECT_EQ(CImagePopupWnd::PlacePopup(2, QSize(1001, 799), QSize(100, 100), QSize()),
+            QPoint(875, 19));
 }
 
 class PopupTest : public CFrameFixture {};
@@ -40,7 +47,8 @@ TEST_F(PopupTest, NoImageNoWindow) {
 }
 
 TEST_F(PopupTest, StartUpPictureWindowHasNoCaptionAndIsCentredOnTheImage) {
-  ASSERT_TRUE(QFile::copy(QString(CENTROVA_BINARY_DIR) + "/bin/cvospl.bmp", m_dir.filePath("cvospl.bmp")));
+  ASSERT_TRUE(
+      QFile::copy(QString(CENTROVA_BINARY_DIR) + "/bin/cvospl.bmp", m_dir.filePath("cvospl.bmp")));
   CStampImage picture("cvospl.bmp");
   ASSERT_GT(picture.GetWidth(), 0);
   CImagePopupWnd wnd(&picture, "a title", -1);
@@ -49,7 +57,8 @@ TEST_F(PopupTest, StartUpPictureWindowHasNoCaptionAndIsCentredOnTheImage) {
   EXPECT_EQ(wnd.windowTitle(), "");
   EXPECT_EQ(wnd.m_nWinWidth, picture.GetWidth() + 6);
   const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-  EXPECT_EQ(wnd.pos(), QPoint((screen.width() - picture.GetWidth()) / 2, (screen.height() - picture.GetHeight()) / 2));
+  EXPECT_EQ(wnd.pos(), QPoint((screen.width() - picture.GetWidth()) / 2,
+                              (screen.height() - picture.GetHeight()) / 2));
   // The picture is painted inside the dialog frame, pixel for pixel.
   wnd.show();
   const QImage shot = wnd.grab().toImage();
@@ -71,18 +80,25 @@ TEST_F(PopupTest, ResultWindowHasACaptionButNoCloseBox) {
   EXPECT_TRUE(pWnd->windowFlags() & Qt::WindowTitleHint);
   EXPECT_FALSE(pWnd->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(pWnd->windowFlags() & Qt::WindowSystemMenuHint);
-  EXPECT_EQ(pWnd->size(), QSize(m_pView->m_pMeasuredImage->GetWidth() + 4, m_pView->m_pMeasuredImage->GetHeight() + 4));
+  EXPECT_EQ(pWnd->size(), QSize(m_pView->m_pMeasuredImage->GetWidth() + 4,
+                                m_pView->m_pMeasuredImage->GetHeight() + 4));
   EXPECT_EQ(pWnd->minimumSize(), pWnd->maximumSize());
 }
 
 TEST(DibToQImage, ReadsEveryDepthBottomUp) {
   // 2 x 2 pixels: top row red, green; bottom row blue, white — in each depth.
-  const struct { int bits; std::vector<std::uint8_t> table; std::vector<std::uint8_t> rows; } cases[] = {
-      {24, {}, {255, 0, 0, 255, 255, 255, 0, 0,    0, 0, 255, 0, 255, 0, 0, 0}},
-      {32, {}, {255, 0, 0, 0, 255, 255, 255, 0,    0, 0, 255, 0, 0, 255, 0, 0}},
-      {16, {}, {0x1F, 0x00, 0xFF, 0x7F,    0x00, 0x7C, 0xE0, 0x03}},
+  const struct {
+    int bits;
+    std::vector<std::uint8_t> table;
+    std::vector<std::uint8_t> rows;
+  } cases[] = {
+      {24, {}, {255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0}},
+      {32, {}, {255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 0, 0, 255, 0, 0}},
+      {16, {}, {0x1F, 0x00, 0xFF, 0x7F, 0x00, 0x7C, 0xE0, 0x03}},
       {8, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}, {2, 3, 0, 0, 0, 1, 0, 0}},
-      {4, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}, {0x23, 0, 0, 0, 0x01, 0, 0, 0}},
+      {4,
+       {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0},
+       {0x23, 0, 0, 0, 0x01, 0, 0, 0}},
   };
   for (const auto& c : cases) {
     const int nColors = c.bits <= 8 ? 1 << c.bits : 0;

@@ -1,8 +1,8 @@
-#include "QtTestEnvironment.h"
+#include "tests/app/QtTestEnvironment.h"
 
-#include "OffscreenApplication.h"
-#include "SampleScan.h"
-#include "StampImage.h"
+#include "tests/common/OffscreenApplication.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // One QApplication for all tests, on the offscreen platform with a 1280 x 1024 screen, and
 // the helpers every test of the desktop program uses.
 
-#include "GraderDoc.h"
-#include "MainFrame.h"
-#include "UserMessages.h"
+#include "app/GraderDoc.h"
+#include "app/MainFrame.h"
+#include "app/UserMessages.h"
 
 #include <gtest/gtest.h>
 

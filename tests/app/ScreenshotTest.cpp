@@ -1,10 +1,10 @@
 // Renders the main window and the result window to PNG files in the build folder
 // (screenshots/), so that a reviewer can look at them.
 
-#include "QtTestEnvironment.h"
+#include "tests/app/QtTestEnvironment.h"
 
-#include "AboutDlg.h"
-#include "SampleScan.h"
+#include "app/AboutDlg.h"
+#include "tools/samplegen/SampleScan.h"
 
 #include <QDir>
 #include <QImage>
@@ -29,7 +29,10 @@ TEST_F(ScreenshotTest, MainWindowAndResultWindowToPng) {
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
 
-  const struct { QWidget* widget; const char* name; } shots[] = {
+  const struct {
+    QWidget* widget;
+    const char* name;
+  } shots[] = {
       {m_pFrame.get(), "main-window.png"},
       {m_pView->m_pResultWnd.get(), "result-window.png"},
       {m_pView->m_pScanWnd.get(), "scan-window.png"},

@@ -1,14 +1,14 @@
-#include "QtTestEnvironment.h"
+#include "tests/app/QtTestEnvironment.h"
 
-#include "CommandIds.h"
-#include "ControlIds.h"
-#include "GradeReport.h"
-#include "GradeResult.h"
-#include "Measurement.h"
-#include "Preferences.h"
-#include "SampleScan.h"
-#include "ScanGrader.h"
-#include "StampImage.h"
+#include "resources/CommandIds.h"
+#include "resources/ControlIds.h"
+#include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
+#include "engine/Measurement.h"
+#include "preferences/Preferences.h"
+#include "tools/samplegen/SampleScan.h"
+#include "grading/ScanGrader.h"
+#include "image/StampImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include "DialogBuilder.h"
+#include "resources/DialogBuilder.h"
 
 #include <QFontMetrics>
 #include <QPushButton>
@@ -42,14 +42,23 @@ protected:
     const auto pGrading = GradeScan(request);
     ASSERT_TRUE(pGrading->m_bGraded) << strPath;
     const CGradeReport report(*pGrading->m_pResult);
-    const struct { int id; std::string text; } expected[] = {
-        {IDC_HORZ_CENTERING, report.m_strHorzPercent}, {IDC_VERT_CENTERING, report.m_strVertPercent},
-        {IDC_HORZ_OFFSET, report.m_strHorzVerdict},    {IDC_VERT_OFFSET, report.m_strVertVerdict},
-        {IDC_GRADE_WORD, report.m_strGrade},           {IDC_GRADE_LINE, report.m_strGradeText},
-        {IDC_BALANCE_KIND, report.m_strBalanceLabel},  {IDC_BALANCE, report.m_strBalancePercent},
+    const struct {
+      int id;
+      std::string text;
+    } expected[] = {
+        {IDC_HORZ_CENTERING, report.m_strHorzPercent},
+        {IDC_VERT_CENTERING, report.m_strVertPercent},
+        {IDC_HORZ_OFFSET, report.m_strHorzVerdict},
+        {IDC_VERT_OFFSET, report.m_strVertVerdict},
+        {IDC_GRADE_WORD, report.m_strGrade},
+        {IDC_GRADE_LINE, report.m_strGradeText},
+        {IDC_BALANCE_KIND, report.m_strBalanceLabel},
+        {IDC_BALANCE, report.m_strBalancePercent},
         {IDC_STAMP_PERCENT, report.m_strMarginAreaPercent},
-        {IDC_TOP_RATIO, report.m_strTopRatio},         {IDC_LEFT_RATIO, report.m_strLeftRatio},
-        {IDC_RIGHT_RATIO, report.m_strRightRatio},     {IDC_BOTTOM_RATIO, report.m_strBottomRatio},
+        {IDC_TOP_RATIO, report.m_strTopRatio},
+        {IDC_LEFT_RATIO, report.m_strLeftRatio},
+        {IDC_RIGHT_RATIO, report.m_strRightRatio},
+        {IDC_BOTTOM_RATIO, report.m_strBottomRatio},
         {IDC_EDGE_RATIO, report.m_strEdgeRatio},
     };
     for (const auto& e : expected)
@@ -58,11 +67,13 @@ protected:
     EXPECT_EQ(m_pView->m_nDesignHeightPx, pGrading->m_pResult->m_nDesignHeight);
   }
   void ExpectNoNonFiniteText() const {
-    for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD,
-                          IDC_GRADE_LINE, IDC_BALANCE_KIND, IDC_BALANCE, IDC_STAMP_PERCENT, IDC_TOP_RATIO,
-                          IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO}) {
+    for (const int nId :
+         {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD,
+          IDC_GRADE_LINE, IDC_BALANCE_KIND, IDC_BALANCE, IDC_STAMP_PERCENT, IDC_TOP_RATIO,
+          IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO}) {
       const QString strText = m_pView->ControlText(nId).toLower();
-      EXPECT_FALSE(strText.contains("nan") || strText.contains("inf")) << nId << ": " << strText.toStdString();
+      EXPECT_FALSE(strText.contains("nan") || strText.contains("inf"))
+          << nId << ": " << strText.toStdString();
     }
   }
 };
@@ -70,8 +81,9 @@ protected:
 TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsZerosInTheNumberBoxesOnly) {
   for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_STAMP_PERCENT, IDC_BALANCE})
     EXPECT_EQ(m_pView->ControlText(nId), "0") << nId;
-  for (const int nId : {IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD, IDC_GRADE_LINE, IDC_BALANCE_KIND,
-                        IDC_TOP_RATIO, IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO})
+  for (const int nId :
+       {IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD, IDC_GRADE_LINE, IDC_BALANCE_KIND,
+        IDC_TOP_RATIO, IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO})
     EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
   EXPECT_FALSE(m_pView->m_bImageLoaded);
   EXPECT_FALSE(m_pView->m_bMeasured);
@@ -95,7 +107,8 @@ TEST_F(ViewTest, AFigureWiderThanItsBoxIsSetSmallerNotCut) {
   const auto* pBox = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_GRADE_LINE));
   ASSERT_NE(pBox, nullptr);
   EXPECT_EQ(pBox->text(), "Superb 100");
-  EXPECT_LE(QFontMetrics(pBox->font()).horizontalAdvance(pBox->text()), pBox->contentsRect().width());
+  EXPECT_LE(QFontMetrics(pBox->font()).horizontalAdvance(pBox->text()),
+            pBox->contentsRect().width());
   m_pView->m_strGradeLine = "VG 45";
   m_pView->UpdateData(false);
   EXPECT_EQ(pBox->font().pointSizeF(), m_pView->widget()->font().pointSizeF());
@@ -140,17 +153,22 @@ TEST_F(ViewTest, EachBundledSampleOpensAndShowsFigures) {
 }
 
 TEST_F(ViewTest, CommandsFollowTheTwoFlags) {
-  const int kAlways[] = {ID_FILE_OPEN, ID_SPECIFY_FEATURES, ID_EDIT_PREFERENCES, ID_HELP_MANUAL, ID_APP_ABOUT,
-                         ID_FILE_PRINT_SETUP, ID_APP_EXIT};
-  const int kLoaded[] = {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_SPECIFY};
-  const int kMeasured[] = {ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF, ID_FILE_PRINT, ID_OPTIONS_PERFORATIONS,
-                           ID_FILE_EXPORT_CERTIFICATE};
+  const int kAlways[] = {ID_FILE_OPEN, ID_SPECIFY_FEATURES, ID_EDIT_PREFERENCES, ID_HELP_MANUAL,
+                         ID_APP_ABOUT, ID_FILE_PRINT_SETUP, ID_APP_EXIT};
+  const int kLoaded[] = {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_PRINT_PREVIEW,
+                         ID_OPTIONS_SPECIFY};
+  const int kMeasured[] = {ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF, ID_FILE_PRINT,
+                           ID_OPTIONS_PERFORATIONS, ID_FILE_EXPORT_CERTIFICATE};
   const int kNever[] = {ID_FILE_SCAN, ID_EDIT_PASTE_IMAGE};
   auto check = [&](bool bLoaded, bool bMeasured, const char* pszState) {
-    for (int n : kAlways) EXPECT_TRUE(Enabled(n)) << pszState << ' ' << n;
-    for (int n : kLoaded) EXPECT_EQ(Enabled(n), bLoaded) << pszState << ' ' << n;
-    for (int n : kMeasured) EXPECT_EQ(Enabled(n), bMeasured) << pszState << ' ' << n;
-    for (int n : kNever) EXPECT_FALSE(Enabled(n)) << pszState << ' ' << n;
+    for (int n : kAlways)
+      EXPECT_TRUE(Enabled(n)) << pszState << ' ' << n;
+    for (int n : kLoaded)
+      EXPECT_EQ(Enabled(n), bLoaded) << pszState << ' ' << n;
+    for (int n : kMeasured)
+      EXPECT_EQ(Enabled(n), bMeasured) << pszState << ' ' << n;
+    for (int n : kNever)
+      EXPECT_FALSE(Enabled(n)) << pszState << ' ' << n;
     // The form's buttons are never disabled; their handlers check the flags.
     for (int n : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS})
       EXPECT_TRUE(m_pView->GetControl(n)->isEnabled()) << pszState << ' ' << n;
@@ -169,15 +187,18 @@ TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
   EXPECT_FALSE(m_pView->ExportCertificate(strPdf.toStdString()));  // nothing measured yet
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
   QString strError;
-  ASSERT_TRUE(m_pView->ExportCertificate(strPdf.toStdString(), &strError)) << strError.toStdString();
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  ASSERT_TRUE(m_pView->ExportCertificate(strPdf.toStdString(), &strError))
+      << strError.toStdString();
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no pdftotext";
   const QString strText = strPdf + ".txt";
   ASSERT_EQ(std::system(("pdftotext '" + strPdf + "' '" + strText + "'").toStdString().c_str()), 0);
   QFile text(strText);
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
   const QString strPage = QString::fromUtf8(text.readAll());
   EXPECT_TRUE(strPage.contains("Certificate of Measurement & Grading"));
-  EXPECT_TRUE(strPage.contains(QString::fromStdString(m_pView->m_strGradeLine))) << strPage.toStdString();
+  EXPECT_TRUE(strPage.contains(QString::fromStdString(m_pView->m_strGradeLine)))
+      << strPage.toStdString();
 }
 
 TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
@@ -202,8 +223,9 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   EXPECT_EQ(m_pView->m_strImagePath, strBad);
   // The panel keeps the last figures.
   EXPECT_EQ(m_pView->ControlText(IDC_GRADE_WORD), strGrade);
-  for (const int nCommand : {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF,
-                             ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_PERFORATIONS})
+  for (const int nCommand :
+       {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF,
+        ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_PERFORATIONS})
     EXPECT_FALSE(Enabled(nCommand)) << nCommand;
   // The buttons' handlers do nothing without a measurement.
   m_pView->OnViewPerforations();
@@ -213,7 +235,10 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
 TEST_F(ViewTest, SavedNamesEndInBmpAfterTheFirstDotOfTheFileName) {
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
   ASSERT_TRUE(QDir(m_dir.path()).mkpath("out") && QDir(m_dir.path()).mkpath("scans.2001"));
-  const struct { const char* chosen; const char* written; } cases[] = {
+  const struct {
+    const char* chosen;
+    const char* written;
+  } cases[] = {
       {"out/stamp.copy.jpg", "out/stamp.bmp"},
       {"scans.2001/front", "scans.2001/front.bmp"},
       {"out/.hidden", "out/.bmp"},
@@ -302,8 +327,12 @@ TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
 }
 
 TEST_F(ViewTest, OpenDialogListsThePreferredFormatFirstAndStartsInTheImageFolder) {
-  const struct { const char* format; const char* first; } cases[] = {
-      {".bmp", "bmp files (*.bmp)"}, {".jpg", "jpeg files (*.jpg)"}, {".BMP", "jpeg files (*.jpg)"}};
+  const struct {
+    const char* format;
+    const char* first;
+  } cases[] = {{".bmp", "bmp files (*.bmp)"},
+               {".jpg", "jpeg files (*.jpg)"},
+               {".BMP", "jpeg files (*.jpg)"}};
   for (const auto& c : cases) {
     m_pView->m_pPreferences->m_strImageFormat = c.format;
     EXPECT_EQ(m_pView->OpenDialogFilter().section(";;", 0, 0), c.first) << c.format;
@@ -315,7 +344,12 @@ TEST_F(ViewTest, OpenDialogListsThePreferredFormatFirstAndStartsInTheImageFolder
 }
 
 TEST_F(ViewTest, ManualStartsTheViewerWithTheManualAsOneArgument) {
-  const struct { const char* viewer; const char* start; const char* program; const char* manual; } cases[] = {
+  const struct {
+    const char* viewer;
+    const char* start;
+    const char* program;
+    const char* manual;
+  } cases[] = {
       {"/Viewer", "/Prog", "/Viewer/pdfviewer", "/Prog/Cvoman.pdf"},
       {"/My Viewer/", "/My Prog", "/My Viewer/pdfviewer", "/My Prog/Cvoman.pdf"},
   };
@@ -331,7 +365,8 @@ TEST_F(ViewTest, ManualStartsTheViewerWithTheManualAsOneArgument) {
   m_pView->m_pPreferences->m_strAcrobatDir.clear();
   m_pView->OnHelpManual();
   ASSERT_EQ(m_messages.size(), 1u);
-  EXPECT_EQ(m_messages[0].m_strText, "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
+  EXPECT_EQ(m_messages[0].m_strText,
+            "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
 }
 
 TEST_F(ViewTest, StartUpLoadsThePreferencesFromTheStartDirectory) {
@@ -370,7 +405,8 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
   int nResultWindows = 0;
   for (const QWidget* pWindow : QApplication::topLevelWidgets())
-    if (pWindow->isVisible() && (pWindow->windowTitle() == "Perforations" || pWindow->windowTitle() == "Identified Features"))
+    if (pWindow->isVisible() && (pWindow->windowTitle() == "Perforations" ||
+                                 pWindow->windowTitle() == "Identified Features"))
       ++nResultWindows;
   EXPECT_EQ(nResultWindows, 1);
 }

@@ -1,8 +1,8 @@
 // Drawing on a recording canvas: the brand mark, underlines, the two pictures and their
 // overlay colours, and what the drawing leaves behind.
 
-#include "Certificate.h"
-#include "CertificateTestSupport.h"
+#include "certificate/Certificate.h"
+#include "tests/certificate/CertificateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 std::set<QRgb> ColoursOf(const QImage& image) {
   std::set<QRgb> colours;
   for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) | 0xFF000000u);
+    for (int x = 0; x < image.width(); ++x)
+      colours.insert(image.pixel(x, y) | 0xFF000000u);
   return colours;
 }
 
@@ -98,7 +99,8 @@ TEST(CertificateDrawing, PicturesAtTheirPlacesWithOverlaysInThePrinterColours) {
   const struct {
     int bColorPrinter;
     QRgb line, point;
-  } kCases[] = {{1, qRgb(239, 132, 0), qRgb(255, 20, 0)}, {0, qRgb(131, 131, 131), qRgb(255, 255, 255)}};
+  } kCases[] = {{1, qRgb(239, 132, 0), qRgb(255, 20, 0)},
+                {0, qRgb(131, 131, 131), qRgb(255, 255, 255)}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.bColorPrinter);
     CScanFixture scan;
@@ -124,7 +126,8 @@ TEST(CertificateDrawing, PicturesAtTheirPlacesWithOverlaysInThePrinterColours) {
 
     // The view's images stay as they were: the pictures are drawn from copies.
     std::uint8_t* pBlock = scan.m_working.Lock();
-    const std::uint8_t* pPixel = pBlock + DIB_HEADERS + (48 - 1 - 20) * CStampImage::RowBytes(24, 40) + 3 * 3;
+    const std::uint8_t* pPixel =
+        pBlock + DIB_HEADERS + (48 - 1 - 20) * CStampImage::RowBytes(24, 40) + 3 * 3;
     EXPECT_EQ(pPixel[0], 128);
     EXPECT_EQ(pPixel[2], 128);
     scan.m_working.Unlock();
@@ -142,9 +145,12 @@ TEST(CertificateDrawing, TextsFontsAndUnderlinesOfThePage) {
     const char* pszFace;
     int nTenths;
   } kCases[] = {
-      {CERTIFICATE_TITLE, "Times New Roman", 180}, {"Feature Specifications", "Arial Black", 120},
-      {"Left", "Arial", 100},                     {"VF 80", "Arial Black", 120},
-      {"July 04, 2025", "Arial", 100},            {"Version 1.77.01", "Arial", 100},
+      {CERTIFICATE_TITLE, "Times New Roman", 180},
+      {"Feature Specifications", "Arial Black", 120},
+      {"Left", "Arial", 100},
+      {"VF 80", "Arial Black", 120},
+      {"July 04, 2025", "Arial", 100},
+      {"Version 1.77.01", "Arial", 100},
   };
   for (const auto& c : kCases) {
     const certtest::CRecordedText* pText = canvas.FindText(c.pszText);
@@ -159,7 +165,8 @@ TEST(CertificateDrawing, TextsFontsAndUnderlinesOfThePage) {
   const int w = 4 * 47, h = 95;
   bool bFound = false;
   for (const auto& line : canvas.m_lines)
-    bFound |= line.m_nX0 == 1445 - w / 2 && line.m_nX1 == 1445 - w / 2 + w && line.m_nY0 == pEdge->m_nY + h;
+    bFound |= line.m_nX0 == 1445 - w / 2 && line.m_nX1 == 1445 - w / 2 + w &&
+              line.m_nY0 == pEdge->m_nY + h;
   EXPECT_TRUE(bFound);
   // The caller's font is selected again at the end.
   EXPECT_EQ(canvas.m_font.m_strFace, "Courier");

@@ -1,8 +1,8 @@
 // The page's geometry and the place of every block, from a canvas with made-up fonts.
 
-#include "CertificateLayout.h"
-#include "CertificateTestSupport.h"
-#include "GradeResult.h"
+#include "certificate/CertificateLayout.h"
+#include "tests/certificate/CertificateTestSupport.h"
+#include "grading/GradeResult.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +29,13 @@ struct CLaidOut {
 std::vector<CCertItem> ItemsOf(const CCertificateLayout& layout, CCertItem::EKind kind) {
   std::vector<CCertItem> items;
   for (const CCertItem& item : layout.m_items)
-    if (item.m_kind == kind) items.push_back(item);
+    if (item.m_kind == kind)
+      items.push_back(item);
   return items;
 }
 
-void ExpectText(const CCertificateLayout& layout, const std::string& strText, int x, int y, ETextAlign align) {
+void ExpectText(const CCertificateLayout& layout, const std::string& strText, int x, int y,
+                ETextAlign align) {
   const CCertItem* pItem = layout.FindText(strText);
   ASSERT_NE(pItem, nullptr) << strText;
   EXPECT_EQ(pItem->m_nX, x) << strText;
@@ -78,8 +80,12 @@ TEST(CertificateGeometry, FrameBreaksAroundTheTitleAndDividerSplitsThePage) {
   const std::vector<CCertItem> lines = ItemsOf(layout, CCertItem::EKind::Line);
   ASSERT_EQ(lines.size(), 6u);
   const int kExpected[6][4] = {
-      {420, y0, 2550 - tw / 2 - 140, y0}, {2550 + tw / 2 + 140, y0, 4680, y0}, {420, y0, 420, 6180},
-      {4680, y0, 4680, 6180},             {420, 6180, 4680, 6180},            {1120, 3300, 3980, 3300},
+      {420, y0, 2550 - tw / 2 - 140, y0},
+      {2550 + tw / 2 + 140, y0, 4680, y0},
+      {420, y0, 420, 6180},
+      {4680, y0, 4680, 6180},
+      {420, 6180, 4680, 6180},
+      {1120, 3300, 3980, 3300},
   };
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -211,7 +217,7 @@ TEST(CertificateGeometry, HeadingsAndTheirUnderlines) {
 
 TEST(CertificateContent, FeatureTableReadsTheCodesOfEachSide) {
   CLaidOut page;
-  const char kEdges[4] = {'P', 'I', 'X', 'P'};   // left, top, right, bottom
+  const char kEdges[4] = {'P', 'I', 'X', 'P'};  // left, top, right, bottom
   const char kFrames[4] = {'N', 'S', 'F', 'O'};
   std::copy(kEdges, kEdges + 4, page.m_measurement.m_chEdge);
   std::copy(kFrames, kFrames + 4, page.m_measurement.m_chFrame);
@@ -230,7 +236,8 @@ TEST(CertificateContent, FeatureTableReadsTheCodesOfEachSide) {
     const int y = layout.m_nY2 + (i + 1) * d;
     const auto at = [&](int x) -> std::string {
       for (const CCertItem& item : layout.m_items)
-        if (item.m_kind == CCertItem::EKind::Text && item.m_nX == x && item.m_nY == y) return item.m_strText;
+        if (item.m_kind == CCertItem::EKind::Text && item.m_nX == x && item.m_nY == y)
+          return item.m_strText;
       return "(none)";
     };
     EXPECT_EQ(at(700), kRows[i].pszSide);
@@ -245,8 +252,9 @@ TEST(CertificateContent, KindNames) {
     const char* pszEdge;
     const char* pszFrame;
   } kCases[] = {
-      {'P', "Perforate", "Partial"},   {'I', "Imperf.", "INVALID TYPE"}, {'S', "INVALID TYPE", "Straight"},
-      {'O', "INVALID TYPE", "Ornate"}, {'F', "INVALID TYPE", "Free Form"}, {'N', "INVALID TYPE", "Cut Into"},
+      {'P', "Perforate", "Partial"},         {'I', "Imperf.", "INVALID TYPE"},
+      {'S', "INVALID TYPE", "Straight"},     {'O', "INVALID TYPE", "Ornate"},
+      {'F', "INVALID TYPE", "Free Form"},    {'N', "INVALID TYPE", "Cut Into"},
       {'p', "INVALID TYPE", "INVALID TYPE"}, {'\0', "INVALID TYPE", "INVALID TYPE"},
   };
   for (const auto& c : kCases) {
@@ -288,7 +296,8 @@ TEST(CertificateContent, FiguresVerdictsAndRatios) {
   EXPECT_EQ(layout.FindText("VF 80")->m_font, ECertFont::Heading);
   EXPECT_EQ(layout.FindText("87")->m_font, ECertFont::Value);
   ExpectText(layout, "Top: 75", xV, layout.m_nR9, ETextAlign::Center);
-  ExpectText(layout, "Left: 25        Right: 50", xV, layout.m_nR9 + layout.m_nS, ETextAlign::Center);
+  ExpectText(layout, "Left: 25        Right: 50", xV, layout.m_nR9 + layout.m_nS,
+             ETextAlign::Center);
   ExpectText(layout, "Bottom: 100", xV, layout.m_nR9 + 2 * layout.m_nS, ETextAlign::Center);
   ExpectText(layout, "Edge Ratio (Horiz/Vert) 1.24", 700, layout.m_nY5, ETextAlign::Left);
   ExpectText(layout, "Source: /scans/stamp 1.bmp", 560, layout.m_nY6, ETextAlign::Left);
@@ -312,7 +321,8 @@ TEST(CertificateContent, WithheldFiguresPrintAsEmptyCells) {
   const CCertificateLayout layout = page.Run();
   const auto textAt = [&](int x, int y) -> std::string {
     for (const CCertItem& item : layout.m_items)
-      if (item.m_kind == CCertItem::EKind::Text && item.m_nX == x && item.m_nY == y) return item.m_strText;
+      if (item.m_kind == CCertItem::EKind::Text && item.m_nX == x && item.m_nY == y)
+        return item.m_strText;
     return "(none)";
   };
   EXPECT_EQ(textAt(3715, layout.m_nR1), "");

@@ -1,14 +1,14 @@
 // The page as PDF (export and printing to a PDF printer), read back with poppler's tools, and
 // rendered to PNG in the build folder for a look by eye; preview and Print Setup.
 
-#include "CertificateLayout.h"
-#include "CertificatePrint.h"
-#include "CertificateTestSupport.h"
-#include "GradeResult.h"
-#include "SampleScan.h"
-#include "ScanCertificate.h"
-#include "ScanGrader.h"
-#include "WorkingImage.h"
+#include "certificate/CertificateLayout.h"
+#include "certificate/CertificatePrint.h"
+#include "tests/certificate/CertificateTestSupport.h"
+#include "grading/GradeResult.h"
+#include "tools/samplegen/SampleScan.h"
+#include "certificate/ScanCertificate.h"
+#include "grading/ScanGrader.h"
+#include "image/WorkingImage.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,8 +35,8 @@ namespace {
 QString RunTool(const QString& strProgram, const QStringList& arguments, bool* pRan) {
   QProcess process;
   process.start(strProgram, arguments);
-  *pRan = process.waitForStarted() && process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-          process.exitCode() == 0;
+  *pRan = process.waitForStarted() && process.waitForFinished(120000) &&
+          process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -56,8 +56,8 @@ struct CStampFixture {
     std::copy(kMargins, kMargins + 4, spec.m_dMarginMm);
     CSampleTruth truth;
     m_bReady = RenderSampleScan(spec, m_source, truth) && MakeWorkingImage(m_source, m_working);
-    m_pMeasurement = certtest::MakeMeasurement(truth.m_nPaperEdge, truth.m_nDesignEdge, truth.m_nWidth,
-                                               truth.m_nHeight, 12);
+    m_pMeasurement = certtest::MakeMeasurement(truth.m_nPaperEdge, truth.m_nDesignEdge,
+                                               truth.m_nWidth, truth.m_nHeight, 12);
     std::copy(spec.m_chEdge, spec.m_chEdge + 4, m_pMeasurement->m_chEdge);
     std::copy(spec.m_chFrame, spec.m_chFrame + 4, m_pMeasurement->m_chFrame);
     const CGradeResult result(*m_pMeasurement);
@@ -93,22 +93,26 @@ TEST(CertificatePdf, OneLetterPageWithTheTextsRenderedForALook) {
     const QString strPdf = OutputDir() + "/" + printer.pszName + ".pdf";
     QFile::remove(strPdf);
     QString strError;
-    ASSERT_TRUE(WriteCertificatePdf(stamp.m_data, strPdf, QPageSize(QPageSize::Letter), 600, &strError))
+    ASSERT_TRUE(
+        WriteCertificatePdf(stamp.m_data, strPdf, QPageSize(QPageSize::Letter), 600, &strError))
         << strError.toStdString();
 
     bool bRan = false;
     const QString strInfo = RunTool("pdfinfo", {strPdf}, &bRan);
-    if (!bRan) GTEST_SKIP() << "poppler-utils are not installed";
+    if (!bRan)
+      GTEST_SKIP() << "poppler-utils are not installed";
     EXPECT_TRUE(strInfo.contains(QRegularExpression("Pages:\\s+1\\n"))) << strInfo.toStdString();
     EXPECT_TRUE(strInfo.contains("612 x 792 pts")) << strInfo.toStdString();
 
     const QString strText = RunTool("pdftotext", {"-layout", strPdf, "-"}, &bRan);
     ASSERT_TRUE(bRan);
     for (const QString& strExpected :
-         {QString(CERTIFICATE_TITLE), QString::fromStdString(stamp.m_data.m_strGradeLine), QString("July 04, 2025"),
-          QString("Version 1.77.01"), QString("Feature Specifications"), QString("Perforate"),
-          QString("Source: /home/collector/scans/sample-stamp.bmp"), QString::fromUtf8("Scorix\u2122")})
-      EXPECT_TRUE(strText.contains(strExpected)) << strExpected.toStdString() << "\n" << strText.toStdString();
+         {QString(CERTIFICATE_TITLE), QString::fromStdString(stamp.m_data.m_strGradeLine),
+          QString("July 04, 2025"), QString("Version 1.77.01"), QString("Feature Specifications"),
+          QString("Perforate"), QString("Source: /home/collector/scans/sample-stamp.bmp"),
+          QString::fromUtf8("Scorix\u2122")})
+      EXPECT_TRUE(strText.contains(strExpected)) << strExpected.toStdString() << "\n"
+                                                 << strText.toStdString();
 
     const QString strPrefix = OutputDir() + "/" + printer.pszName;
     RunTool("pdftoppm", {"-r", "100", "-png", "-singlefile", strPdf, strPrefix}, &bRan);
@@ -126,7 +130,8 @@ TEST(CertificatePdf, OverlaysKeepThePrinterColoursOnThePage) {
   bool bRan = false;
   const QString strPrefix = OutputDir() + "/certificate-overlay-check";
   RunTool("pdftoppm", {"-r", "150", "-png", "-singlefile", strPdf, strPrefix}, &bRan);
-  if (!bRan) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!bRan)
+    GTEST_SKIP() << "poppler-utils are not installed";
   const QImage png(strPrefix + ".png");
   ASSERT_FALSE(png.isNull());
   // Orange lines only in the second picture (the right half of the upper page).
@@ -154,7 +159,8 @@ TEST(CertificatePdf, PaperSizeAndUnwritablePath) {
 
   QString strError;
   const QString strBad = OutputDir() + "/no such folder/certificate.pdf";
-  EXPECT_FALSE(WriteCertificatePdf(stamp.m_data, strBad, QPageSize(QPageSize::Letter), 600, &strError));
+  EXPECT_FALSE(
+      WriteCertificatePdf(stamp.m_data, strBad, QPageSize(QPageSize::Letter), 600, &strError));
   EXPECT_TRUE(strError.contains(strBad)) << strError.toStdString();
   EXPECT_FALSE(QFile::exists(strBad));
 }
@@ -176,9 +182,11 @@ TEST(CertificatePrinting, OnePagePerCopyWhateverRangeWasAskedFor) {
   EXPECT_EQ(printer.docName(), "Centrova");
   bool bRan = false;
   const QString strInfo = RunTool("pdfinfo", {strPdf}, &bRan);
-  if (!bRan) GTEST_SKIP() << "poppler-utils are not installed";
+  if (!bRan)
+    GTEST_SKIP() << "poppler-utils are not installed";
   const int nPages = printer.supportsMultipleCopies() ? 1 : 2;
-  EXPECT_TRUE(strInfo.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(nPages)))) << strInfo.toStdString();
+  EXPECT_TRUE(strInfo.contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(nPages))))
+      << strInfo.toStdString();
   const QString strText = RunTool("pdftotext", {strPdf, "-"}, &bRan);
   EXPECT_EQ(strText.count(CERTIFICATE_TITLE), nPages);
 }
@@ -203,7 +211,8 @@ TEST(CertificatePrinting, PrintDialogOffersPageOneOnlyAndCancelPrintsNothing) {
   int nMin = -1, nMax = -1;
   QTimer::singleShot(0, [&] {
     auto* pDialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-    if (!pDialog) return;
+    if (!pDialog)
+      return;
     nMin = pDialog->minPage();
     nMax = pDialog->maxPage();
     pDialog->reject();
@@ -221,7 +230,8 @@ TEST(CertificatePrinting, PreviewShowsOnePage) {
   int nPages = -1;
   QTimer::singleShot(0, [&nPages] {
     auto* pDialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-    if (!pDialog) return;
+    if (!pDialog)
+      return;
     if (auto* pWidget = pDialog->findChild<QPrintPreviewWidget*>()) {
       nPages = pWidget->pageCount();
       pDialog->resize(700, 900);
@@ -268,13 +278,17 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   options.m_strDate = "July 04, 2025";
   const QString strPdf = OutputDir() + "/certificate-cli.pdf";
   std::string strError;
-  ASSERT_TRUE(WriteScanCertificatePdf(*pGrading, strPdf.toStdString(), options, &strError)) << strError;
+  ASSERT_TRUE(WriteScanCertificatePdf(*pGrading, strPdf.toStdString(), options, &strError))
+      << strError;
   bool bRan = false;
   const QString strText = RunTool("pdftotext", {"-layout", strPdf, "-"}, &bRan);
-  if (!bRan) GTEST_SKIP() << "poppler-utils are not installed";
-  EXPECT_TRUE(strText.contains(QString::fromStdString(pGrading->m_pResult->m_strGradeText))) << strText.toStdString();
+  if (!bRan)
+    GTEST_SKIP() << "poppler-utils are not installed";
+  EXPECT_TRUE(strText.contains(QString::fromStdString(pGrading->m_pResult->m_strGradeText)))
+      << strText.toStdString();
   EXPECT_TRUE(strText.contains("Source: " + strScan)) << strText.toStdString();
-  EXPECT_TRUE(strText.contains(QRegularExpression(QString("Image\\s+%1\\s+%2").arg(truth.m_nWidth).arg(truth.m_nHeight))));
+  EXPECT_TRUE(strText.contains(
+      QRegularExpression(QString("Image\\s+%1\\s+%2").arg(truth.m_nWidth).arg(truth.m_nHeight))));
 
   CScanGrading failed;
   failed.m_strPath = strScan.toStdString();

@@ -2,12 +2,12 @@
 // A canvas that measures with made-up but predictable fonts and records what is drawn, small
 // images built byte by byte, and a hand-made measurement.
 
-#include "CertificateCanvas.h"
-#include "DrawSurface.h"
-#include "Measurement.h"
-#include "PixelGrid.h"
-#include "QtCertificateCanvas.h"
-#include "StampImage.h"
+#include "certificate/CertificateCanvas.h"
+#include "image/DrawSurface.h"
+#include "engine/Measurement.h"
+#include "engine/PixelGrid.h"
+#include "certificate/QtCertificateCanvas.h"
+#include "image/StampImage.h"
 
 #include <QImage>
 
@@ -42,18 +42,22 @@ public:
   void SelectFont(const std::string& strFace, int nTenths) override { m_font = {strFace, nTenths}; }
   CFontChoice SelectedFont() const override { return m_font; }
   int GetCellHeight() override {
-    if (m_nTextHeight > 0 && m_font.m_strFace == "Arial" && m_font.m_nTenths == 100) return m_nTextHeight;
+    if (m_nTextHeight > 0 && m_font.m_strFace == "Arial" && m_font.m_nTenths == 100)
+      return m_nTextHeight;
     return FontPixelHeight(m_font.m_nTenths, m_nDpi) * 115 / 100;
   }
   CTextExtent GetTextExtent(const std::string& strText) override {
     const int nCell = GetCellHeight();
     int nChars = 0;
-    for (unsigned char ch : strText) nChars += (ch & 0xC0) != 0x80;  // code points of UTF-8
+    for (unsigned char ch : strText)
+      nChars += (ch & 0xC0) != 0x80;  // code points of UTF-8
     return {nChars * (nCell / 2), nCell};
   }
   void SetTextAlign(ETextAlign align) override { m_align = align; }
   ETextAlign GetTextAlign() const override { return m_align; }
-  void TextOut(int x, int y, const std::string& strText) override { m_texts.push_back({strText, x, y, m_align, m_font}); }
+  void TextOut(int x, int y, const std::string& strText) override {
+    m_texts.push_back({strText, x, y, m_align, m_font});
+  }
   void DrawLine(int x0, int y0, int x1, int y1) override { m_lines.push_back({x0, y0, x1, y1}); }
   CDrawSurface* Surface() override { return this; }
 
@@ -66,7 +70,8 @@ public:
 
   const CRecordedText* FindText(const std::string& strText) const {
     for (const CRecordedText& text : m_texts)
-      if (text.m_strText == strText) return &text;
+      if (text.m_strText == strText)
+        return &text;
     return nullptr;
   }
 
@@ -86,7 +91,8 @@ inline void MakeImage24(CStampImage& image, int nWidth, int nHeight, QRgb colour
   HDIB hDib = DibAlloc(nSize);
   std::uint8_t* p = DibLock(hDib);
   const auto put32 = [](std::uint8_t* q, std::uint32_t n) {
-    for (int i = 0; i < 4; ++i) q[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      q[i] = static_cast<std::uint8_t>(n >> (8 * i));
   };
   p[0] = 'B';
   p[1] = 'M';
@@ -129,8 +135,8 @@ inline std::unique_ptr<CFeatureLine> MakeLine(int nSide, int nPosition, int nLen
 }
 
 // Stamp edges and design frame as straight lines: edges[] and frames[] left, top, right, bottom.
-inline std::unique_ptr<CMeasurement> MakeMeasurement(const int edges[4], const int frames[4], int nWidth,
-                                                     int nHeight, int nPoints = 6) {
+inline std::unique_ptr<CMeasurement> MakeMeasurement(const int edges[4], const int frames[4],
+                                                     int nWidth, int nHeight, int nPoints = 6) {
   auto p = std::make_unique<CMeasurement>();
   p->m_pLeftMargin = MakeLine(SIDE_LEFT, edges[0], nHeight, nPoints);
   p->m_pTopMargin = MakeLine(SIDE_TOP, edges[1], nWidth, nPoints);

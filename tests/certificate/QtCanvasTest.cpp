@@ -1,8 +1,8 @@
 // The canvas over QPainter: image blocks into QImage, the stand-in fonts of this system,
 // text placed by its top and centre, and images drawn pixel for pixel.
 
-#include "CertificateTestSupport.h"
-#include "QtCertificateCanvas.h"
+#include "tests/certificate/CertificateTestSupport.h"
+#include "certificate/QtCertificateCanvas.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -22,12 +22,13 @@ struct CDib {
   std::vector<std::uint8_t> m_bits;
 };
 
-CDib MakeDib(int nBits, int nHeight, const std::vector<QRgb>& table, const std::vector<std::vector<std::uint8_t>>& rows,
-             int nCompression = 0) {
+CDib MakeDib(int nBits, int nHeight, const std::vector<QRgb>& table,
+             const std::vector<std::vector<std::uint8_t>>& rows, int nCompression = 0) {
   CDib dib;
   dib.m_info.assign(40 + 4 * table.size(), 0);
   const auto put32 = [&](int nOffset, std::uint32_t n) {
-    for (int i = 0; i < 4; ++i) dib.m_info[static_cast<std::size_t>(nOffset + i)] = static_cast<std::uint8_t>(n >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      dib.m_info[static_cast<std::size_t>(nOffset + i)] = static_cast<std::uint8_t>(n >> (8 * i));
   };
   put32(0, 40);
   put32(4, 2);
@@ -40,13 +41,15 @@ CDib MakeDib(int nBits, int nHeight, const std::vector<QRgb>& table, const std::
     dib.m_info[40 + 4 * i + 1] = static_cast<std::uint8_t>(qGreen(table[i]));
     dib.m_info[40 + 4 * i + 2] = static_cast<std::uint8_t>(qRed(table[i]));
   }
-  for (const auto& row : rows) dib.m_bits.insert(dib.m_bits.end(), row.begin(), row.end());
+  for (const auto& row : rows)
+    dib.m_bits.insert(dib.m_bits.end(), row.begin(), row.end());
   return dib;
 }
 
 std::vector<QRgb> Table(int nEntries) {
   std::vector<QRgb> table;
-  for (int i = 0; i < nEntries; ++i) table.push_back(qRgb(i, 255 - i, i / 2));
+  for (int i = 0; i < nEntries; ++i)
+    table.push_back(qRgb(i, 255 - i, i / 2));
   return table;
 }
 
@@ -55,7 +58,8 @@ QRect InkBounds(const QImage& image) {
   QRect bounds;
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
-      if (qGray(image.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+      if (qGray(image.pixel(x, y)) < 128)
+        bounds |= QRect(x, y, 1, 1);
   return bounds;
 }
 
@@ -77,19 +81,21 @@ TEST(DibToQImage, EveryDepthBottomUpAndTopDown) {
     CDib dib;
     QRgb topLeft, topRight, bottomLeft, bottomRight;
   } kCases[] = {
-      {"1 bit", MakeDib(1, 2, two, {{0x80, 0, 0, 0}, {0x40, 0, 0, 0}}), two[0], two[1], two[1], two[0]},
-      {"4 bits", MakeDib(4, 2, Table(16), {{0xF0, 0, 0, 0}, {0x3C, 0, 0, 0}}), Table(16)[3], Table(16)[12],
-       Table(16)[15], Table(16)[0]},
-      {"8 bits", MakeDib(8, 2, Table(256), {{255, 0, 0, 0}, {7, 200, 0, 0}}), Table(256)[7], Table(256)[200],
-       Table(256)[255], Table(256)[0]},
-      {"16 bits 5-5-5", MakeDib(16, 2, {}, {{0x1F, 0x00, 0x10, 0x42}, {0x00, 0x7C, 0xE0, 0x03}}), qRgb(255, 0, 0),
-       qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(132, 132, 132)},
-      {"24 bits", MakeDib(24, 2, {}, {{9, 8, 7, 12, 11, 10, 0, 0}, {3, 2, 1, 6, 5, 4, 0, 0}}), qRgb(1, 2, 3),
-       qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(10, 11, 12)},
-      {"32 bits", MakeDib(32, 2, {}, {{9, 8, 7, 0, 12, 11, 10, 0}, {3, 2, 1, 0, 6, 5, 4, 0}}), qRgb(1, 2, 3),
-       qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(10, 11, 12)},
-      {"24 bits top-down", MakeDib(24, -2, {}, {{3, 2, 1, 6, 5, 4, 0, 0}, {9, 8, 7, 12, 11, 10, 0, 0}}),
+      {"1 bit", MakeDib(1, 2, two, {{0x80, 0, 0, 0}, {0x40, 0, 0, 0}}), two[0], two[1], two[1],
+       two[0]},
+      {"4 bits", MakeDib(4, 2, Table(16), {{0xF0, 0, 0, 0}, {0x3C, 0, 0, 0}}), Table(16)[3],
+       Table(16)[12], Table(16)[15], Table(16)[0]},
+      {"8 bits", MakeDib(8, 2, Table(256), {{255, 0, 0, 0}, {7, 200, 0, 0}}), Table(256)[7],
+       Table(256)[200], Table(256)[255], Table(256)[0]},
+      {"16 bits 5-5-5", MakeDib(16, 2, {}, {{0x1F, 0x00, 0x10, 0x42}, {0x00, 0x7C, 0xE0, 0x03}}),
+       qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(132, 132, 132)},
+      {"24 bits", MakeDib(24, 2, {}, {{9, 8, 7, 12, 11, 10, 0, 0}, {3, 2, 1, 6, 5, 4, 0, 0}}),
        qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(10, 11, 12)},
+      {"32 bits", MakeDib(32, 2, {}, {{9, 8, 7, 0, 12, 11, 10, 0}, {3, 2, 1, 0, 6, 5, 4, 0}}),
+       qRgb(1, 2, 3), qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(10, 11, 12)},
+      {"24 bits top-down",
+       MakeDib(24, -2, {}, {{3, 2, 1, 6, 5, 4, 0, 0}, {9, 8, 7, 12, 11, 10, 0, 0}}), qRgb(1, 2, 3),
+       qRgb(4, 5, 6), qRgb(7, 8, 9), qRgb(10, 11, 12)},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.pszName);
@@ -129,7 +135,8 @@ TEST(CertificateFonts, MissingFacesUseTheirMetricCompatibleStandIns) {
       EXPECT_EQ(choice.m_strFamily, c.pszFace);
       continue;
     }
-    if (!installed.contains(c.pszStandIn, Qt::CaseInsensitive)) GTEST_SKIP() << c.pszStandIn << " is not installed";
+    if (!installed.contains(c.pszStandIn, Qt::CaseInsensitive))
+      GTEST_SKIP() << c.pszStandIn << " is not installed";
     EXPECT_EQ(choice.m_strFamily, c.pszStandIn);
     EXPECT_EQ(choice.m_nWeight, c.nWeight);
     // The font really used is the stand-in, at the size the page asks for.

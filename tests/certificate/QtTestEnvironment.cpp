@@ -12,7 +12,8 @@ namespace {
 class CQtEnvironment : public ::testing::Environment {
 public:
   void SetUp() override {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
     m_pApp = std::make_unique<QApplication>(m_nArgc, m_argv);
   }
   void TearDown() override { m_pApp.reset(); }

@@ -1,9 +1,9 @@
 // The command-line grader run as a program on rendered scans, against the grading library.
 
-#include "CliOutput.h"
-#include "ImageLoad.h"
-#include "SampleScan.h"
-#include "ScanGrader.h"
+#include "cli/CliOutput.h"
+#include "image/imageload/ImageLoad.h"
+#include "tools/samplegen/SampleScan.h"
+#include "grading/ScanGrader.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -72,7 +72,8 @@ protected:
     std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(nRowBytes) * nHeight,
                                    static_cast<std::uint8_t>(nGray));
     auto put32 = [&file](int nOffset, std::uint32_t nValue) {
-      for (int i = 0; i < 4; ++i) file[nOffset + i] = static_cast<std::uint8_t>(nValue >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        file[nOffset + i] = static_cast<std::uint8_t>(nValue >> (8 * i));
     };
     std::memset(file.data(), 0, 54);
     file[0] = 'B';
@@ -85,7 +86,8 @@ protected:
     file[26] = 1;
     file[28] = 24;
     std::ofstream(strPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
   }
 
   static CRun Run(const std::string& strArgs) {
@@ -125,21 +127,23 @@ void ExpectNumber(const CJson& value, double dExpected, const char* pszWhat) {
 
 // The JSON figures are the library's, bit for bit, in the stated shape.
 TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
-  const CRun run = Run("--json --jobs 2 '" + Path("centred.bmp") + "' '" + Path("offset.bmp") + "'");
+  const CRun run =
+      Run("--json --jobs 2 '" + Path("centred.bmp") + "' '" + Path("offset.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const CJson all = CJson::parse(run.m_strOut);
   ASSERT_TRUE(all.is_array());
   ASSERT_EQ(all.size(), 2u);
 
-  const std::vector<std::string> kKeys = {"file",  "width", "height",    "bits_per_pixel",
-                                          "edges", "frames", "dpi",      "lines",
-                                          "perf_rows", "grade", "gauge", "warnings"};
+  const std::vector<std::string> kKeys = {"file",      "width",  "height", "bits_per_pixel",
+                                          "edges",     "frames", "dpi",    "lines",
+                                          "perf_rows", "grade",  "gauge",  "warnings"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
     const CJson& json = all[i++];
     std::vector<std::string> keys;
-    for (const auto& item : json.items()) keys.push_back(item.key());
+    for (const auto& item : json.items())
+      keys.push_back(item.key());
     EXPECT_EQ(keys, kKeys);
 
     const auto pGrading = Grade(pszName);
@@ -156,7 +160,8 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     const struct {
       const char* pszKey;
       const CFeatureLine* pLine;
-    } kLines[] = {{"left_margin", m.m_pLeftMargin.get()}, {"bottom_frame", m.m_pBottomFrame.get()},
+    } kLines[] = {{"left_margin", m.m_pLeftMargin.get()},
+                  {"bottom_frame", m.m_pBottomFrame.get()},
                   {"top_perf", m.m_pTopPerf.get()}};
     for (const auto& line : kLines) {
       const CJson& j = json["lines"][line.pszKey];
@@ -255,14 +260,16 @@ TEST_F(CliEndToEnd, BadFilesFailAloneWithTheirReason) {
   } kBad[] = {{Path("missing.bmp"), PIC_ERR_OPEN},
               {Path("notimage.bmp"), IMG_UNKNOWN_TYPE},
               {Path("truncated.bmp"), PIC_ERR_TRUNCATED}};
-  const CRun run = Run("'" + kBad[0].strPath + "' '" + kBad[1].strPath + "' '" + Path("centred.bmp") +
-                       "' '" + kBad[2].strPath + "'");
+  const CRun run = Run("'" + kBad[0].strPath + "' '" + kBad[1].strPath + "' '" +
+                       Path("centred.bmp") + "' '" + kBad[2].strPath + "'");
   EXPECT_EQ(run.m_nExit, 1);
   EXPECT_NE(run.m_strOut.find(Path("centred.bmp")), std::string::npos);
   EXPECT_NE(run.m_strOut.find("Centering"), std::string::npos);
   for (const auto& bad : kBad) {
-    const std::string strLine = "centrova-cli: " + bad.strPath + ": " + PicLibErrorText(bad.nReason) + "\n";
-    EXPECT_NE(run.m_strErr.find(strLine), std::string::npos) << strLine << "not in\n" << run.m_strErr;
+    const std::string strLine =
+        "centrova-cli: " + bad.strPath + ": " + PicLibErrorText(bad.nReason) + "\n";
+    EXPECT_NE(run.m_strErr.find(strLine), std::string::npos) << strLine << "not in\n"
+                                                             << run.m_strErr;
     EXPECT_EQ(run.m_strOut.find(bad.strPath), std::string::npos);
   }
 
@@ -334,7 +341,8 @@ TEST_F(CliEndToEnd, WritesMeasuredAndPerforationImages) {
 #ifdef CENTROVA_CERTIFICATE
 // The certificate page as a PDF: one page whose text holds the title and the scan's grade line.
 TEST_F(CliEndToEnd, WritesTheCertificatePdf) {
-  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "no pdftotext";
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no pdftotext";
   const fs::path pdf = s_dir / "cert.pdf";
   const CRun run = Run("--certificate '" + pdf.string() + "' '" + Path("offset.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
@@ -373,13 +381,15 @@ TEST_F(CliEndToEnd, ParallelScansKeepTheirOrder) {
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const CJson all = CJson::parse(run.m_strOut);
   ASSERT_EQ(all.size(), order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(all[i]["file"], order[i]);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    EXPECT_EQ(all[i]["file"], order[i]);
   EXPECT_EQ(all[0], all[3]);
 }
 
 TEST_F(CliEndToEnd, BundledSampleGrades) {
   const std::string strSample = std::string(CENTROVA_SAMPLES_DIR) + "/sample.bmp";
-  if (!fs::exists(strSample)) GTEST_SKIP() << "no bundled sample";
+  if (!fs::exists(strSample))
+    GTEST_SKIP() << "no bundled sample";
   const CRun run = Run("--json '" + strSample + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const CJson json = CJson::parse(run.m_strOut);

@@ -1,4 +1,4 @@
-#include "CliOptions.h"
+#include "cli/CliOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 
 namespace {
 
-ECliParse Parse(std::initializer_list<const char*> args, CCliOptions& options, std::string& strText) {
+ECliParse Parse(std::initializer_list<const char*> args, CCliOptions& options,
+                std::string& strText) {
   std::vector<const char*> argv = {"centrova-cli"};
   argv.insert(argv.end(), args);
   return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strText);
@@ -18,7 +19,8 @@ ECliParse Parse(std::initializer_list<const char*> args, CCliOptions& options, s
 TEST(CliOptions, CodesInCodeOrder) {
   CCliOptions options;
   std::string strText;
-  ASSERT_EQ(Parse({"--edges", "PIPI", "--frames", "SOFN", "a.bmp"}, options, strText), ECliParse::Run)
+  ASSERT_EQ(Parse({"--edges", "PIPI", "--frames", "SOFN", "a.bmp"}, options, strText),
+            ECliParse::Run)
       << strText;
   EXPECT_EQ(std::string(options.m_chEdge, 4), "PIPI");
   EXPECT_EQ(std::string(options.m_chFrame, 4), "SOFN");
@@ -77,8 +79,9 @@ TEST(CliOptions, HelpDocumentsEveryOption) {
   CCliOptions options;
   std::string strText;
   ASSERT_EQ(Parse({"--help"}, options, strText), ECliParse::Help);
-  for (const char* pszWord : {"--edges", "--frames", "--dpi", "--json", "--measured",
-                              "--perforations", "--certificate", "--jobs", "SCAN", "Exit status", ".bmp"})
+  for (const char* pszWord :
+       {"--edges", "--frames", "--dpi", "--json", "--measured", "--perforations", "--certificate",
+        "--jobs", "SCAN", "Exit status", ".bmp"})
     EXPECT_NE(strText.find(pszWord), std::string::npos) << pszWord;
 }
 

@@ -19,8 +19,9 @@ public:
   explicit COffscreenApplication(const char* pszName) : m_name(pszName) {}
 
   void SetUp() override {
-    m_strConfig = QDir::temp().filePath(
-        QString("centrova-%1-%2.json").arg(QString::fromLatin1(m_name)).arg(QCoreApplication::applicationPid()));
+    m_strConfig = QDir::temp().filePath(QString("centrova-%1-%2.json")
+                                            .arg(QString::fromLatin1(m_name))
+                                            .arg(QCoreApplication::applicationPid()));
     QFile config(m_strConfig);
     if (config.open(QIODevice::WriteOnly))
       config.write(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": 1280, "height": 1024,

@@ -1,20 +1,20 @@
 // Renders each dialog to PNG files in the build folder (screenshots/) for review, and a sheet
 // of the stamp picture for every kind of edge and frame.
 
-#include "DialogTestEnvironment.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
 
-#include "DialogIds.h"
-#include "FeatureArt.h"
-#include "FeatureSpecDlg.h"
-#include "Measurement.h"
-#include "MeasuringPass.h"
-#include "PerfMeasureDlg.h"
-#include "PixelGrid.h"
-#include "Preferences.h"
-#include "PreferencesDlg.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "dialogs/DialogIds.h"
+#include "tools/featureart/FeatureArt.h"
+#include "dialogs/FeatureSpecDlg.h"
+#include "engine/Measurement.h"
+#include "engine/MeasuringPass.h"
+#include "dialogs/PerfMeasureDlg.h"
+#include "engine/PixelGrid.h"
+#include "preferences/Preferences.h"
+#include "preferences/PreferencesDlg.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -38,8 +38,8 @@ TEST_F(DialogScreenshotTest, FeatureSpecificationDialog) {
   CFeatureSpecDlg dlg(&measurement, 1);
   dlg.OnInitDialog();
   Save(dlg, "feature-spec-dialog.png");
-  for (const int nId : {IDC_FS_LEFT_IMPERF, IDC_FS_TOP_ORNATE, IDC_FS_RIGHT_FREEFORM, IDC_FS_BOTTOM_PARTIAL,
-                        IDC_FS_LEFT_PERFS_CUT})
+  for (const int nId : {IDC_FS_LEFT_IMPERF, IDC_FS_TOP_ORNATE, IDC_FS_RIGHT_FREEFORM,
+                        IDC_FS_BOTTOM_PARTIAL, IDC_FS_LEFT_PERFS_CUT})
     dlg.FeatureButton(nId)->click();
   Save(dlg, "feature-spec-dialog-mixed.png");
 }
@@ -74,7 +74,8 @@ TEST_F(DialogScreenshotTest, PreferencesDialog) {
 
 // Every edge and frame kind on every side, three times enlarged.
 TEST_F(DialogScreenshotTest, SheetOfStampPictures) {
-  const char* rows[] = {"PPPPSSSS", "IIIISSSS", "PPPPOOOO", "PPPPPPPP", "PPPPFFFF", "PPPPNNNN", "IPIPOSFN", "PIPINFOP"};
+  const char* rows[] = {"PPPPSSSS", "IIIISSSS", "PPPPOOOO", "PPPPPPPP",
+                        "PPPPFFFF", "PPPPNNNN", "IPIPOSFN", "PIPINFOP"};
   const int nScale = 3;
   const QImage first = ComposeFeaturePictures(rows[0]);
   const QSize cell = first.size() * nScale + QSize(12, 26);
@@ -84,9 +85,10 @@ TEST_F(DialogScreenshotTest, SheetOfStampPictures) {
   p.setFont(QFont("Liberation Sans", 12));
   for (int i = 0; i < 8; ++i) {
     const QPoint at((i % 4) * cell.width() + 6, (i / 4) * cell.height() + 4);
-    p.drawText(QRect(at, QSize(cell.width(), 20)), Qt::AlignLeft, QString("edges %1  frames %2")
-                                                                        .arg(QString::fromLatin1(rows[i], 4))
-                                                                        .arg(QString::fromLatin1(rows[i] + 4, 4)));
+    p.drawText(QRect(at, QSize(cell.width(), 20)), Qt::AlignLeft,
+               QString("edges %1  frames %2")
+                   .arg(QString::fromLatin1(rows[i], 4))
+                   .arg(QString::fromLatin1(rows[i] + 4, 4)));
     p.drawImage(at + QPoint(0, 20), ComposeFeaturePictures(rows[i]).scaled(first.size() * nScale));
   }
   p.end();

@@ -1,7 +1,7 @@
-#include "DialogTestEnvironment.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
 
-#include "DataExchange.h"
-#include "OffscreenApplication.h"
+#include "dialogs/DataExchange.h"
+#include "tests/common/OffscreenApplication.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "DialogTestEnvironment.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
 
-#include "DialogIds.h"
-#include "DialogTables.h"
-#include "FeatureArt.h"
-#include "FeatureSpecDlg.h"
-#include "Measurement.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/DialogTables.h"
+#include "tools/featureart/FeatureArt.h"
+#include "dialogs/FeatureSpecDlg.h"
+#include "engine/Measurement.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -18,10 +18,12 @@ using FeatureArtTest = CDialogFixture;
 
 TEST_F(FeatureArtTest, CommittedPicturesAreWhatTheToolDraws) {
   for (const auto& [nBitmap, drawn] : DrawFeaturePictures()) {
-    const QString strPath = QString("%1/resources/featurespec/%2.png").arg(CENTROVA_SOURCE_DIR).arg(nBitmap);
+    const QString strPath =
+        QString("%1/resources/featurespec/%2.png").arg(CENTROVA_SOURCE_DIR).arg(nBitmap);
     const QImage committed(strPath);
     ASSERT_FALSE(committed.isNull()) << strPath.toStdString();
-    EXPECT_TRUE(committed.convertToFormat(QImage::Format_ARGB32) == drawn.convertToFormat(QImage::Format_ARGB32))
+    EXPECT_TRUE(committed.convertToFormat(QImage::Format_ARGB32) ==
+                drawn.convertToFormat(QImage::Format_ARGB32))
         << "bitmap " << nBitmap << ": run the target centrova_featurespec_pictures";
   }
 }
@@ -53,10 +55,14 @@ public:
   QPoint At(int nSide, int u, double dAlong) const {
     const int w = m_image.width(), h = m_image.height();
     switch (nSide) {
-    case FS_LEFT: return QPoint(u, static_cast<int>(dAlong * h));
-    case FS_RIGHT: return QPoint(w - 1 - u, static_cast<int>(dAlong * h));
-    case FS_TOP: return QPoint(static_cast<int>(dAlong * w), u);
-    default: return QPoint(static_cast<int>(dAlong * w), h - 1 - u);
+      case FS_LEFT:
+        return QPoint(u, static_cast<int>(dAlong * h));
+      case FS_RIGHT:
+        return QPoint(w - 1 - u, static_cast<int>(dAlong * h));
+      case FS_TOP:
+        return QPoint(static_cast<int>(dAlong * w), u);
+      default:
+        return QPoint(static_cast<int>(dAlong * w), h - 1 - u);
     }
   }
   bool IsPaper(QPoint point) const {
@@ -85,10 +91,14 @@ public:
   int BandInner(int nSide) const {
     const QRect band = m_band[nSide];
     switch (nSide) {
-    case FS_LEFT: return band.right();
-    case FS_TOP: return band.bottom();
-    case FS_RIGHT: return m_image.width() - 1 - band.left();
-    default: return m_image.height() - 1 - band.top();
+      case FS_LEFT:
+        return band.right();
+      case FS_TOP:
+        return band.bottom();
+      case FS_RIGHT:
+        return m_image.width() - 1 - band.left();
+      default:
+        return m_image.height() - 1 - band.top();
     }
   }
 

@@ -1,17 +1,17 @@
-#include "DialogTestEnvironment.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
 
-#include "ControlIds.h"
-#include "DialogIds.h"
-#include "DialogTables.h"
-#include "FeatureSpecDlg.h"
-#include "GradeReport.h"
-#include "GradeResult.h"
-#include "Measurement.h"
-#include "MeasuringPass.h"
-#include "PixelGrid.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/DialogTables.h"
+#include "dialogs/FeatureSpecDlg.h"
+#include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
+#include "engine/Measurement.h"
+#include "engine/MeasuringPass.h"
+#include "engine/PixelGrid.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,7 +70,8 @@ std::set<int> ExpectedChecks(const std::string& codes) {
     bool bAll = true;
     for (int nSide = 0; nSide < 4; ++nSide)
       bAll = bAll && codes[nFirst + nSide] == button.m_chCode;
-    const bool bChecked = button.m_nSide == FS_ALL_SIDES ? bAll : codes[nFirst + button.m_nSide] == button.m_chCode;
+    const bool bChecked =
+        button.m_nSide == FS_ALL_SIDES ? bAll : codes[nFirst + button.m_nSide] == button.m_chCode;
     if (bChecked)
       checked.insert(button.m_nId);
   }
@@ -82,13 +83,14 @@ TEST_F(FeatureSpecDlgTest, FirstUseShowsPerforateAndStraightEverywhereWithTheFou
   CFeatureSpecDlg dlg(&measurement, 1);
   dlg.OnInitDialog();
   EXPECT_EQ(Codes(dlg), "PPPPSSSS");
-  const std::set<int> expectedChecks = {IDC_FS_ALL_PERFORATE,  IDC_FS_ALL_STRAIGHT,    IDC_FS_LEFT_PERFORATE,
-                                        IDC_FS_TOP_PERFORATE,  IDC_FS_RIGHT_PERFORATE, IDC_FS_BOTTOM_PERFORATE,
-                                        IDC_FS_LEFT_STRAIGHT,  IDC_FS_TOP_STRAIGHT,    IDC_FS_RIGHT_STRAIGHT,
-                                        IDC_FS_BOTTOM_STRAIGHT};
+  const std::set<int> expectedChecks = {
+      IDC_FS_ALL_PERFORATE,   IDC_FS_ALL_STRAIGHT,     IDC_FS_LEFT_PERFORATE, IDC_FS_TOP_PERFORATE,
+      IDC_FS_RIGHT_PERFORATE, IDC_FS_BOTTOM_PERFORATE, IDC_FS_LEFT_STRAIGHT,  IDC_FS_TOP_STRAIGHT,
+      IDC_FS_RIGHT_STRAIGHT,  IDC_FS_BOTTOM_STRAIGHT};
   EXPECT_EQ(CheckedButtons(dlg), expectedChecks);
-  const std::set<int> expectedPictures = {IDC_FS_PIC_STAMP, IDC_FS_PIC_LEFT_STRAIGHT, IDC_FS_PIC_TOP_STRAIGHT,
-                                          IDC_FS_PIC_RIGHT_STRAIGHT, IDC_FS_PIC_BOTTOM_STRAIGHT};
+  const std::set<int> expectedPictures = {IDC_FS_PIC_STAMP, IDC_FS_PIC_LEFT_STRAIGHT,
+                                          IDC_FS_PIC_TOP_STRAIGHT, IDC_FS_PIC_RIGHT_STRAIGHT,
+                                          IDC_FS_PIC_BOTTOM_STRAIGHT};
   EXPECT_EQ(ShownPictures(dlg), expectedPictures);
 }
 
@@ -113,9 +115,12 @@ TEST_F(FeatureSpecDlgTest, ButtonsSetTheirSideOrAllSidesAndTheMarksAndPicturesFo
       {"overall frame keeps the edges", {IDC_FS_LEFT_IMPERF, IDC_FS_ALL_FREEFORM}, "IPPPFFFF"},
       {"overall edge keeps the frames", {IDC_FS_TOP_ORNATE, IDC_FS_ALL_IMPERF}, "IIIISOSS"},
       {"side after overall", {IDC_FS_ALL_ORNATE, IDC_FS_RIGHT_STRAIGHT}, "PPPPOOSO"},
-      {"a pressed button pressed again stays pressed", {IDC_FS_LEFT_STRAIGHT, IDC_FS_ALL_STRAIGHT}, "PPPPSSSS"},
+      {"a pressed button pressed again stays pressed",
+       {IDC_FS_LEFT_STRAIGHT, IDC_FS_ALL_STRAIGHT},
+       "PPPPSSSS"},
       {"every kind on some side",
-       {IDC_FS_LEFT_PARTIAL, IDC_FS_TOP_FREEFORM, IDC_FS_RIGHT_PERFS_CUT, IDC_FS_BOTTOM_ORNATE, IDC_FS_RIGHT_IMPERF},
+       {IDC_FS_LEFT_PARTIAL, IDC_FS_TOP_FREEFORM, IDC_FS_RIGHT_PERFS_CUT, IDC_FS_BOTTOM_ORNATE,
+        IDC_FS_RIGHT_IMPERF},
        "PPIPPFNO"},
   };
   for (const CClickCase& c : cases) {
@@ -128,8 +133,9 @@ TEST_F(FeatureSpecDlgTest, ButtonsSetTheirSideOrAllSidesAndTheMarksAndPicturesFo
     EXPECT_EQ(Codes(dlg), c.m_pszCodes);
     EXPECT_EQ(CheckedButtons(dlg), ExpectedChecks(c.m_pszCodes));
     for (const CFeaturePicture& picture : g_featurePictures) {
-      const bool bExpected = picture.m_nSide == FS_ALL_SIDES ||
-                             c.m_pszCodes[(picture.m_bFrame ? 4 : 0) + picture.m_nSide] == picture.m_chCode;
+      const bool bExpected =
+          picture.m_nSide == FS_ALL_SIDES ||
+          c.m_pszCodes[(picture.m_bFrame ? 4 : 0) + picture.m_nSide] == picture.m_chCode;
       EXPECT_EQ(!dlg.Picture(picture.m_nId)->isHidden(), bExpected) << "picture " << picture.m_nId;
     }
     EXPECT_EQ(MeasurementCodes(measurement), "PPPPSSSS") << "only the grading button writes back";
@@ -240,10 +246,11 @@ TEST_F(FeatureSpecDlgTest, PicturesSitAtTheirPlacesAboveTheStampAndTheButtonsTak
     ASSERT_NE(pLabel, nullptr);
     EXPECT_FALSE(pLabel->pixmap().isNull()) << "bitmap " << picture.m_nBitmap;
     const CDialogItem* pItem = FindDialogItem(FeatureSpecTemplate(), picture.m_nId);
-    EXPECT_EQ(pLabel->geometry(),
-              dlg.Builder().MapDialogRect(pItem->m_nX, pItem->m_nY, pItem->m_nWidth, pItem->m_nHeight))
+    EXPECT_EQ(pLabel->geometry(), dlg.Builder().MapDialogRect(pItem->m_nX, pItem->m_nY,
+                                                              pItem->m_nWidth, pItem->m_nHeight))
         << picture.m_nId;
-    EXPECT_EQ(pLabel->pixmap().size(), pLabel->size()) << "shown at its own size: " << picture.m_nId;
+    EXPECT_EQ(pLabel->pixmap().size(), pLabel->size())
+        << "shown at its own size: " << picture.m_nId;
     // Later siblings are drawn above earlier ones.
     const qsizetype nIndex = children.indexOf(pLabel);
     if (picture.m_nId != IDC_FS_PIC_STAMP) {
@@ -254,10 +261,10 @@ TEST_F(FeatureSpecDlgTest, PicturesSitAtTheirPlacesAboveTheStampAndTheButtonsTak
   // A click near the right end of a narrow button still selects it.
   QAbstractButton* pButton = dlg.FeatureButton(IDC_FS_LEFT_FREEFORM);
   const QPoint nearEnd(pButton->width() - 3, pButton->height() / 2);
-  QMouseEvent press(QEvent::MouseButtonPress, nearEnd, pButton->mapToGlobal(nearEnd), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QMouseEvent release(QEvent::MouseButtonRelease, nearEnd, pButton->mapToGlobal(nearEnd), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, nearEnd, pButton->mapToGlobal(nearEnd),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, nearEnd, pButton->mapToGlobal(nearEnd),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(pButton, &press);
   QApplication::sendEvent(pButton, &release);
   EXPECT_EQ(Codes(dlg), "PPPPFSSS");
@@ -284,9 +291,10 @@ public:
 // Every figure of the results panel, as one text.
 std::string PanelText(const CMeasurement& measurement) {
   const CGradeReport r{CGradeResult(measurement)};
-  return r.m_strHorzPercent + "|" + r.m_strVertPercent + "|" + r.m_strHorzVerdict + "|" + r.m_strVertVerdict + "|" +
-         r.m_strLeftRatio + "|" + r.m_strTopRatio + "|" + r.m_strRightRatio + "|" + r.m_strBottomRatio + "|" +
-         r.m_strBalancePercent + "|" + r.m_strMarginAreaPercent + "|" + r.m_strEdgeRatio + "|" + r.m_strGradeText;
+  return r.m_strHorzPercent + "|" + r.m_strVertPercent + "|" + r.m_strHorzVerdict + "|" +
+         r.m_strVertVerdict + "|" + r.m_strLeftRatio + "|" + r.m_strTopRatio + "|" +
+         r.m_strRightRatio + "|" + r.m_strBottomRatio + "|" + r.m_strBalancePercent + "|" +
+         r.m_strMarginAreaPercent + "|" + r.m_strEdgeRatio + "|" + r.m_strGradeText;
 }
 
 TEST_F(FeatureSpecDlgTest, AfterTheGradingButtonTheScanIsMeasuredWithTheNewCodes) {

@@ -1,14 +1,14 @@
-#include "DialogTestEnvironment.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
 
-#include "ControlIds.h"
-#include "DialogIds.h"
-#include "Measurement.h"
-#include "MeasuringPass.h"
-#include "PerfMeasureDlg.h"
-#include "PixelGrid.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogIds.h"
+#include "engine/Measurement.h"
+#include "engine/MeasuringPass.h"
+#include "dialogs/PerfMeasureDlg.h"
+#include "engine/PixelGrid.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,8 +60,8 @@ protected:
   }
   static QString AllFigures(const CPerfMeasureDlg& dlg) {
     QString strAll;
-    for (const int nId : {IDC_PM_TOP_GAUGE, IDC_PM_LEFT_GAUGE, IDC_PM_RIGHT_GAUGE, IDC_PM_BOTTOM_GAUGE,
-                          IDC_PM_DESIGN_WIDTH, IDC_PM_DESIGN_HEIGHT})
+    for (const int nId : {IDC_PM_TOP_GAUGE, IDC_PM_LEFT_GAUGE, IDC_PM_RIGHT_GAUGE,
+                          IDC_PM_BOTTOM_GAUGE, IDC_PM_DESIGN_WIDTH, IDC_PM_DESIGN_HEIGHT})
       strAll += Text(dlg, nId) + "|";
     return strAll;
   }
@@ -77,10 +77,8 @@ TEST_F(PerfMeasureDlgTest, GaugesAndDesignSizeAtEachResolution) {
     const char* m_pszWidth;
     const char* m_pszHeight;
   } cases[] = {
-      {"600", " 9.45", " 1.67", " 1.00"},
-      {"1200", "18.90", " 0.84", " 0.51"},
-      {"300", " 4.73", " 3.34", " 2.00"},
-      {"1", " 0.02", "1000.00", "600.00"},
+      {"600", " 9.45", " 1.67", " 1.00"},    {"1200", "18.90", " 0.84", " 0.51"},
+      {"300", " 4.73", " 3.34", " 2.00"},    {"1", " 0.02", "1000.00", "600.00"},
       {"10000", "157.49", " 0.11", " 0.07"},
   };
   bool bFirst = true;
@@ -166,7 +164,9 @@ TEST_F(PerfMeasureDlgTest, TheCallerGetsTheResolutionOfTheLastRecomputation) {
       {"Close at once", [](CPerfMeasureDlg&) {}, 600},
       {"Recompute, then Close", [](CPerfMeasureDlg& dlg) { Recompute(dlg, "1200"); }, 1200},
       {"typed, not recomputed",
-       [](CPerfMeasureDlg& dlg) { qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_PM_RESOLUTION))->setText("900"); },
+       [](CPerfMeasureDlg& dlg) {
+         qobject_cast<QLineEdit*>(dlg.GetDlgItem(IDC_PM_RESOLUTION))->setText("900");
+       },
        600},
       {"Enter recomputes",
        [](CPerfMeasureDlg& dlg) {
@@ -219,8 +219,10 @@ TEST_F(PerfMeasureDlgTest, MeasuredScanAt600And1200Dpi) {
   EXPECT_EQ(Text(dlg, IDC_PM_RIGHT_GAUGE), "SE");
   const double dWidth600 = Text(dlg, IDC_PM_DESIGN_WIDTH).toDouble();
   const double dHeight600 = Text(dlg, IDC_PM_DESIGN_HEIGHT).toDouble();
-  const double dTrueWidth = (truth.m_nDesignEdge[CODE_RIGHT] - truth.m_nDesignEdge[CODE_LEFT]) / 600.0;
-  const double dTrueHeight = (truth.m_nDesignEdge[CODE_BOTTOM] - truth.m_nDesignEdge[CODE_TOP]) / 600.0;
+  const double dTrueWidth =
+      (truth.m_nDesignEdge[CODE_RIGHT] - truth.m_nDesignEdge[CODE_LEFT]) / 600.0;
+  const double dTrueHeight =
+      (truth.m_nDesignEdge[CODE_BOTTOM] - truth.m_nDesignEdge[CODE_TOP]) / 600.0;
   EXPECT_NEAR(dWidth600, dTrueWidth, 0.02);
   EXPECT_NEAR(dHeight600, dTrueHeight, 0.02);
 

@@ -1,9 +1,9 @@
-#include "DialogTestEnvironment.h"
+#include "tests/dialogs/DialogTestEnvironment.h"
 
-#include "ControlIds.h"
-#include "DialogIds.h"
-#include "Preferences.h"
-#include "PreferencesDlg.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogIds.h"
+#include "preferences/Preferences.h"
+#include "preferences/PreferencesDlg.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -30,9 +30,15 @@ protected:
     prefs.m_strImageFormat = ".bmp";
     return prefs;
   }
-  static QLineEdit* Edit(const CPreferencesDlg& dlg, int nId) { return qobject_cast<QLineEdit*>(dlg.GetDlgItem(nId)); }
-  static QComboBox* List(const CPreferencesDlg& dlg, int nId) { return qobject_cast<QComboBox*>(dlg.GetDlgItem(nId)); }
-  static void Press(const CPreferencesDlg& dlg, int nId) { qobject_cast<QAbstractButton*>(dlg.GetDlgItem(nId))->click(); }
+  static QLineEdit* Edit(const CPreferencesDlg& dlg, int nId) {
+    return qobject_cast<QLineEdit*>(dlg.GetDlgItem(nId));
+  }
+  static QComboBox* List(const CPreferencesDlg& dlg, int nId) {
+    return qobject_cast<QComboBox*>(dlg.GetDlgItem(nId));
+  }
+  static void Press(const CPreferencesDlg& dlg, int nId) {
+    qobject_cast<QAbstractButton*>(dlg.GetDlgItem(nId))->click();
+  }
   static std::string FileText(const std::string& strPath) {
     std::ifstream file(strPath, std::ios::binary);
     std::ostringstream text;
@@ -83,7 +89,8 @@ TEST_F(PreferencesDlgTest, ListsHoldTheirItemsInOrder) {
   ASSERT_EQ(pPrinter->count(), 2);
   EXPECT_EQ(pPrinter->itemText(0), "Black & White");
   EXPECT_EQ(pPrinter->itemText(1), "Color");
-  EXPECT_LT(pFormat->height(), dlg.Builder().MapDialogRect(0, 0, 0, 30).height()) << "a drop-down list, not a box";
+  EXPECT_LT(pFormat->height(), dlg.Builder().MapDialogRect(0, 0, 0, 30).height())
+      << "a drop-down list, not a box";
 }
 
 TEST_F(PreferencesDlgTest, EditedValuesReachTheMembersOnSave) {
@@ -224,7 +231,8 @@ TEST_F(PreferencesDlgTest, ProgramFolderCutsBeforeTheLastSeparatorAfterTheFirstC
       {"", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CPreferencesDlg::ProgramFolder(c.m_strPath.toStdString()), c.m_strFolder.toStdString())
+    EXPECT_EQ(CPreferencesDlg::ProgramFolder(c.m_strPath.toStdString()),
+              c.m_strFolder.toStdString())
         << c.m_strPath.toStdString();
 }
 

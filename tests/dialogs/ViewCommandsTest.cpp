@@ -1,15 +1,15 @@
 // The view's three dialog commands: Specify Features, View Perforations and Preferences.
 
-#include "QtTestEnvironment.h"
+#include "tests/app/QtTestEnvironment.h"
 
-#include "ControlIds.h"
-#include "DialogIds.h"
-#include "FeatureSpecDlg.h"
-#include "Measurement.h"
-#include "PerfMeasureDlg.h"
-#include "Preferences.h"
-#include "PreferencesDlg.h"
-#include "SampleScan.h"
+#include "resources/ControlIds.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/FeatureSpecDlg.h"
+#include "engine/Measurement.h"
+#include "dialogs/PerfMeasureDlg.h"
+#include "preferences/Preferences.h"
+#include "preferences/PreferencesDlg.h"
+#include "tools/samplegen/SampleScan.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,13 +33,15 @@ protected:
   }
   template <class T>
   void TryDialog(std::function<void(T&)> fnAction, int nTriesLeft) {
-    if (auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget()); pDialog != nullptr && pDialog->isVisible()) {
+    if (auto* pDialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        pDialog != nullptr && pDialog->isVisible()) {
       ++m_nDialogs;
       fnAction(*pDialog);
       return;
     }
     if (nTriesLeft > 0)
-      QTimer::singleShot(10, [this, fnAction, nTriesLeft] { TryDialog<T>(fnAction, nTriesLeft - 1); });
+      QTimer::singleShot(10,
+                         [this, fnAction, nTriesLeft] { TryDialog<T>(fnAction, nTriesLeft - 1); });
   }
   static void Press(const CTemplateDialog& dlg, int nId) {
     qobject_cast<QAbstractButton*>(dlg.GetDlgItem(nId))->click();
@@ -49,13 +51,15 @@ protected:
   }
   std::string Panel() const {
     std::string strPanel;
-    for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_LINE,
-                          IDC_TOP_RATIO, IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO})
+    for (const int nId :
+         {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_LINE,
+          IDC_TOP_RATIO, IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO})
       strPanel += m_pView->ControlText(nId).toStdString() + "|";
     return strPanel;
   }
   std::string Codes() const {
-    return std::string(m_pView->m_pMeasurement->m_chEdge, 4) + std::string(m_pView->m_pMeasurement->m_chFrame, 4);
+    return std::string(m_pView->m_pMeasurement->m_chEdge, 4) +
+           std::string(m_pView->m_pMeasurement->m_chFrame, 4);
   }
   // A stamp whose design has a rounded outline and no frame rule.
   std::string FreeFormScan(const char* pszName) const {

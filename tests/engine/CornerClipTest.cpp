@@ -1,6 +1,6 @@
-#include "FeatureLine.h"
-#include "LineMaker.h"
-#include "Measurement.h"
+#include "engine/FeatureLine.h"
+#include "tests/engine/LineMaker.h"
+#include "engine/Measurement.h"
 
 #include <gtest/gtest.h>
 

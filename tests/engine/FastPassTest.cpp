@@ -1,13 +1,13 @@
 // The fast measuring pass against the plain one, which defines the results: every field of
 // every line and row, and both images, must be the same to the last bit.
 
-#include "FastMeasuringPass.h"
-#include "ImageMaker.h"
-#include "MeasuringPass.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
-#include "fast/LazyGrid.h"
+#include "engine/FastMeasuringPass.h"
+#include "tests/engine/ImageMaker.h"
+#include "engine/MeasuringPass.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
+#include "engine/fast/LazyGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,9 @@ void PutGray(CStampImage& image, int x, int y, int g, unsigned nOther) {
       *p = static_cast<std::uint8_t>(x % 2 == 0 ? (*p & 0x0F) | (g >> 4) << 4
                                                 : (*p & 0xF0) | g >> 4);
       break;
-    case 8: *p = static_cast<std::uint8_t>(g); break;
+    case 8:
+      *p = static_cast<std::uint8_t>(g);
+      break;
     case 16: {
       const int nFive = g >> 3;
       const int nPixel =

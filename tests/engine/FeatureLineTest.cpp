@@ -1,5 +1,5 @@
-#include "FeatureLine.h"
-#include "LineMaker.h"
+#include "engine/FeatureLine.h"
+#include "tests/engine/LineMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +140,9 @@ TEST(LineFit, AwayFromZero) {
   const double dInf = std::numeric_limits<double>::infinity();
   const struct {
     double dIn, dOut;
-  } cases[] = {{0.0, 1e-6}, {-0.0, 1e-6}, {dNaN, 1e-6}, {2.5, 2.5}, {1e-6, 1e-6}, {-1e-6, -1e-6},
-               {5e-7, 5e-7 * 10}, {-3e-8, -3e-8 * 10 * 10}, {dInf, dInf}};
+  } cases[] = {{0.0, 1e-6},  {-0.0, 1e-6},   {dNaN, 1e-6},      {2.5, 2.5},
+               {1e-6, 1e-6}, {-1e-6, -1e-6}, {5e-7, 5e-7 * 10}, {-3e-8, -3e-8 * 10 * 10},
+               {dInf, dInf}};
   for (const auto& c : cases)
     EXPECT_EQ(AwayFromZero(c.dIn), c.dOut) << c.dIn;
   EXPECT_GE(AwayFromZero(std::numeric_limits<double>::denorm_min()), 1e-6);

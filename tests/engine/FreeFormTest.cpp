@@ -1,5 +1,5 @@
-#include "LineMaker.h"
-#include "MeasuringPass.h"
+#include "tests/engine/LineMaker.h"
+#include "engine/MeasuringPass.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@ TEST(TouchesLine, MeasuresFromThePixelBorderFacingInwards) {
     bool bTouches;
   } cases[] = {
       // Point (40, 30): left and top measure from 40.5 / 30.5, right and bottom from 39.5 / 29.5.
-      {SIDE_LEFT, 40.5, true},    {SIDE_LEFT, 40.59, true},    {SIDE_LEFT, 40.65, false},
-      {SIDE_LEFT, 40.0, false},   {SIDE_RIGHT, 39.5, true},   {SIDE_RIGHT, 40.5, false},
-      {SIDE_TOP, 30.45, true},    {SIDE_TOP, 29.5, false},    {SIDE_BOTTOM, 29.41, true},
+      {SIDE_LEFT, 40.5, true},     {SIDE_LEFT, 40.59, true}, {SIDE_LEFT, 40.65, false},
+      {SIDE_LEFT, 40.0, false},    {SIDE_RIGHT, 39.5, true}, {SIDE_RIGHT, 40.5, false},
+      {SIDE_TOP, 30.45, true},     {SIDE_TOP, 29.5, false},  {SIDE_BOTTOM, 29.41, true},
       {SIDE_BOTTOM, 29.35, false},
   };
   CEdgePoint point;
@@ -27,7 +27,8 @@ TEST(TouchesLine, MeasuresFromThePixelBorderFacingInwards) {
   point.m_nY = 30;
   for (const auto& c : cases) {
     const CFeatureLine line = MakeLine(c.nSide, {});
-    EXPECT_EQ(line.TouchesLine(point, 0.1, 0.0, c.dIntercept), c.bTouches) << c.nSide << " " << c.dIntercept;
+    EXPECT_EQ(line.TouchesLine(point, 0.1, 0.0, c.dIntercept), c.bTouches)
+        << c.nSide << " " << c.dIntercept;
   }
   // The slope applies to the along-coordinate: the row for a left line.
   EXPECT_TRUE(MakeLine(SIDE_LEFT, {}).TouchesLine(point, 0.1, 0.5, 40.5 - 15));
@@ -72,10 +73,14 @@ void SetLines(CMeasurement& m, double dNearMargin = 60) {
 
 CFeatureLine& Frame(CMeasurement& m, int nSide) {
   switch (nSide) {
-    case SIDE_LEFT: return *m.m_pLeftFrame;
-    case SIDE_RIGHT: return *m.m_pRightFrame;
-    case SIDE_TOP: return *m.m_pTopFrame;
-    default: return *m.m_pBottomFrame;
+    case SIDE_LEFT:
+      return *m.m_pLeftFrame;
+    case SIDE_RIGHT:
+      return *m.m_pRightFrame;
+    case SIDE_TOP:
+      return *m.m_pTopFrame;
+    default:
+      return *m.m_pBottomFrame;
   }
 }
 
@@ -118,7 +123,8 @@ TEST(FreeFormSearch, StopsWhereTheDesignIsTouched) {
     EXPECT_FALSE(frame.m_bSearchLimited);
     // The scan's points stay, clipped with an inset of 2 between the margins' corners.
     ASSERT_GT(frame.m_nCount, 0);
-    EXPECT_EQ(frame.Across(frame.m_pPoints[0]), c.nSide == SIDE_LEFT || c.nSide == SIDE_TOP ? 100 : 199);
+    EXPECT_EQ(frame.Across(frame.m_pPoints[0]),
+              c.nSide == SIDE_LEFT || c.nSide == SIDE_TOP ? 100 : 199);
     EXPECT_GT(frame.Along(frame.m_pPoints[0]), 62);
   }
 }

@@ -1,5 +1,5 @@
-#include "ImageMaker.h"
-#include "PixelGrid.h"
+#include "tests/engine/ImageMaker.h"
+#include "engine/PixelGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@ TEST(PixelGridFromImage, ReadsTheGrayLevelOfEachDepth) {
     std::vector<std::uint8_t> bytes;  // of pixel (1, 2)
     int nExpected;
   } cases[] = {
-      {8, {77}, 77},             // the index itself
-      {24, {10, 20, 30}, 30},    // red
+      {8, {77}, 77},               // the index itself
+      {24, {10, 20, 30}, 30},      // red
       {32, {10, 20, 30, 40}, 10},  // blue
-      {16, {0x00, 0x7C}, 255},   // 5-bit level 31, widened to 8 bits
-      {16, {0x00, 0x04}, 8},     // level 1
-      {16, {0x00, 0x40}, 132},   // level 16
-      {16, {0xFF, 0x03}, 0},     // green and blue only
+      {16, {0x00, 0x7C}, 255},     // 5-bit level 31, widened to 8 bits
+      {16, {0x00, 0x04}, 8},       // level 1
+      {16, {0x00, 0x40}, 132},     // level 16
+      {16, {0xFF, 0x03}, 0},       // green and blue only
   };
   for (const auto& c : cases) {
     CStampImage image;

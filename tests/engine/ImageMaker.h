@@ -1,7 +1,7 @@
 #pragma once
 // Tiny images in BMP layout for the engine's tests, with pixel access by picture coordinates.
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 #include <cstdint>
 #include <cstring>
@@ -18,7 +18,8 @@ inline void Put32(std::uint8_t* p, std::uint32_t n) {
 inline void MakeImage(CStampImage& image, int nWidth, int nHeight, int nBits) {
   const int nColors = nBits <= 8 ? 1 << nBits : 0;
   const int nStride = CStampImage::RowBytes(nBits, nWidth);
-  const std::size_t nSize = DIB_HEADERS + 4 * static_cast<std::size_t>(nColors) + static_cast<std::size_t>(nStride) * nHeight;
+  const std::size_t nSize = DIB_HEADERS + 4 * static_cast<std::size_t>(nColors) +
+                            static_cast<std::size_t>(nStride) * nHeight;
   HDIB hDib = DibAlloc(nSize);
   std::uint8_t* p = DibLock(hDib);
   p[0] = 'B';

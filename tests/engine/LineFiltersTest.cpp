@@ -1,5 +1,5 @@
-#include "FeatureLine.h"
-#include "LineMaker.h"
+#include "engine/FeatureLine.h"
+#include "tests/engine/LineMaker.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,8 @@ TEST(KeepSide, FiltersOnlyFromASpreadOfOneAndThreePoints) {
       {{10, 11, 11, 10}, +1, {10, 11, 11, 10}},  // spread 0.5
       {{9, 11, 11, 9}, +1, {11, 11}},            // spread exactly 1.0
       {{9, 11, 11, 9}, -1, {9, 9}},
-      {{0, 20}, +1, {0, 20}},                    // two points
-      {{9, 11, 11, 9}, 0, {9, 11, 11, 9}},       // no direction retains nothing: unchanged
+      {{0, 20}, +1, {0, 20}},               // two points
+      {{9, 11, 11, 9}, 0, {9, 11, 11, 9}},  // no direction retains nothing: unchanged
   };
   for (const auto& c : cases) {
     CFeatureLine line = MakeRun(SIDE_LEFT, 0, c.across);
@@ -67,7 +67,7 @@ TEST(KeepBand, BandIsTruncatedTowardZero) {
   } cases[] = {
       {10.0, {8, 9, 10, 11}, {9, 10}},  // low 8, high 11: not symmetric
       {10.6, {8, 9, 10, 11, 12}, {10, 11}},
-      {-0.2, {-2, -1, 0, 1}, {0}},      // low -1, high 1
+      {-0.2, {-2, -1, 0, 1}, {0}},  // low -1, high 1
   };
   for (const auto& c : cases) {
     CFeatureLine line = MakeRun(SIDE_LEFT, 0, c.across);
@@ -124,7 +124,8 @@ TEST(DropOutliers, StopsAtThreePointsAndAtUndefinedOrZeroCorrelation) {
 }
 
 // Across-coordinates mirrored for the far sides, where inward means smaller.
-std::vector<std::pair<int, int>> Points(int nSide, const std::vector<std::pair<int, int>>& alongAcross) {
+std::vector<std::pair<int, int>> Points(int nSide,
+                                        const std::vector<std::pair<int, int>>& alongAcross) {
   std::vector<std::pair<int, int>> points;
   for (auto [nAlong, nAcross] : alongAcross) {
     const int nValue = nSide == SIDE_RIGHT || nSide == SIDE_BOTTOM ? 100 - nAcross : nAcross;
@@ -143,7 +144,8 @@ std::vector<std::pair<int, int>> Block(int nFirstAlong, int nLastAlong, int nAcr
   return block;
 }
 
-std::vector<std::pair<int, int>> Join(std::initializer_list<std::vector<std::pair<int, int>>> parts) {
+std::vector<std::pair<int, int>> Join(
+    std::initializer_list<std::vector<std::pair<int, int>>> parts) {
   std::vector<std::pair<int, int>> all;
   for (const auto& part : parts)
     all.insert(all.end(), part.begin(), part.end());
@@ -157,10 +159,13 @@ TEST(KeepRuns, KeepsLongRunsAndInwardBumpsButNeverTheLastRun) {
     std::vector<std::pair<int, int>> expectedAlong;  // along, unused
   } cases[] = {
       // Single-point bumps inward of both neighbours are kept.
-      {Join({Block(0, 29, 10), {{30, 12}, {31, 11}, {32, 13}, {33, 11}, {34, 12}, {35, 11}, {36, 14}}, Block(37, 39, 11)}),
+      {Join({Block(0, 29, 10),
+             {{30, 12}, {31, 11}, {32, 13}, {33, 11}, {34, 12}, {35, 11}, {36, 14}},
+             Block(37, 39, 11)}),
        Join({Block(0, 29, 0), {{30, 0}, {32, 0}, {34, 0}, {36, 0}}})},
       // A gap beyond the tolerance stands in for a lower neighbour.
-      {Join({Block(0, 29, 10), {{35, 9}, {36, 12}, {37, 8}}, Block(41, 49, 8)}), Join({Block(0, 29, 0), {{36, 0}}})},
+      {Join({Block(0, 29, 10), {{35, 9}, {36, 12}, {37, 8}}, Block(41, 49, 8)}),
+       Join({Block(0, 29, 0), {{36, 0}}})},
   };
   for (int nSide = 0; nSide < 4; ++nSide)
     for (const auto& c : cases) {
@@ -192,10 +197,8 @@ TEST(KeepInside, KeepsPointsInsideTheMarginStrictly) {
     std::vector<int> across;
     std::vector<int> expected;
   } cases[] = {
-      {SIDE_LEFT, {5, 10, 15, 25}, {15, 25}},
-      {SIDE_TOP, {5, 10, 15, 25}, {15, 25}},
-      {SIDE_RIGHT, {5, 10, 15, 25}, {5}},
-      {SIDE_BOTTOM, {5, 10, 15, 25}, {5}},
+      {SIDE_LEFT, {5, 10, 15, 25}, {15, 25}}, {SIDE_TOP, {5, 10, 15, 25}, {15, 25}},
+      {SIDE_RIGHT, {5, 10, 15, 25}, {5}},     {SIDE_BOTTOM, {5, 10, 15, 25}, {5}},
       {SIDE_LEFT, {1, 2, 3}, {1, 2, 3}},  // all outside: unchanged
   };
   for (const auto& c : cases) {
@@ -214,10 +217,8 @@ TEST(KeepNearEdge, DropsPointsMoreThanFourPixelsInside) {
     std::vector<int> across;
     std::vector<int> expected;
   } cases[] = {
-      {SIDE_LEFT, {8, 14, 15, 12}, {8, 14, 12}},
-      {SIDE_TOP, {8, 14, 15, 12}, {8, 14, 12}},
-      {SIDE_RIGHT, {12, 6, 5, 8}, {12, 6, 8}},
-      {SIDE_BOTTOM, {12, 6, 5, 8}, {12, 6, 8}},
+      {SIDE_LEFT, {8, 14, 15, 12}, {8, 14, 12}}, {SIDE_TOP, {8, 14, 15, 12}, {8, 14, 12}},
+      {SIDE_RIGHT, {12, 6, 5, 8}, {12, 6, 8}},   {SIDE_BOTTOM, {12, 6, 5, 8}, {12, 6, 8}},
       {SIDE_LEFT, {20, 30}, {20, 30}},  // none retained: unchanged
   };
   for (const auto& c : cases) {

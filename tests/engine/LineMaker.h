@@ -1,8 +1,8 @@
 #pragma once
 // Small fixtures for the engine's tests: lines with given points, grids with given cells.
 
-#include "FeatureLine.h"
-#include "PixelGrid.h"
+#include "engine/FeatureLine.h"
+#include "engine/PixelGrid.h"
 
 #include <initializer_list>
 #include <utility>
@@ -55,7 +55,8 @@ inline std::vector<int> Acrosses(const CFeatureLine& line) {
 
 // A grid filled row by row.
 inline CPixelGrid MakeGrid(const std::vector<std::vector<int>>& rows) {
-  CPixelGrid grid(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()));
+  CPixelGrid grid(static_cast<int>(rows.size()),
+                  rows.empty() ? 0 : static_cast<int>(rows[0].size()));
   for (int r = 0; r < grid.m_nRows; ++r)
     for (int c = 0; c < grid.m_nCols; ++c)
       grid.m_ppCells[r][c] = rows[r][c];

@@ -1,8 +1,8 @@
-#include "ImageMaker.h"
-#include "MeasuringPass.h"
-#include "SampleScan.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "tests/engine/ImageMaker.h"
+#include "engine/MeasuringPass.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <gtest/gtest.h>
 
@@ -26,12 +26,14 @@ struct CRun {
 
   CFeatureLine& Margin(int c) const {
     CFeatureLine* lines[4] = {pMeasurement->m_pLeftMargin.get(), pMeasurement->m_pTopMargin.get(),
-                              pMeasurement->m_pRightMargin.get(), pMeasurement->m_pBottomMargin.get()};
+                              pMeasurement->m_pRightMargin.get(),
+                              pMeasurement->m_pBottomMargin.get()};
     return *lines[c];
   }
   CFeatureLine& Frame(int c) const {
     CFeatureLine* lines[4] = {pMeasurement->m_pLeftFrame.get(), pMeasurement->m_pTopFrame.get(),
-                              pMeasurement->m_pRightFrame.get(), pMeasurement->m_pBottomFrame.get()};
+                              pMeasurement->m_pRightFrame.get(),
+                              pMeasurement->m_pBottomFrame.get()};
     return *lines[c];
   }
   CFeatureLine& Perf(int c) const {
@@ -40,8 +42,9 @@ struct CRun {
     return *lines[c];
   }
   const CPerfRow* Row(int c) const {
-    const CPerfRow* rows[4] = {pMeasurement->m_pLeftPerfRow.get(), pMeasurement->m_pTopPerfRow.get(),
-                               pMeasurement->m_pRightPerfRow.get(), pMeasurement->m_pBottomPerfRow.get()};
+    const CPerfRow* rows[4] = {
+        pMeasurement->m_pLeftPerfRow.get(), pMeasurement->m_pTopPerfRow.get(),
+        pMeasurement->m_pRightPerfRow.get(), pMeasurement->m_pBottomPerfRow.get()};
     return rows[c];
   }
   double MarginPx(int c) const { return std::fabs(Frame(c).m_dPosition - Margin(c).m_dPosition); }
@@ -128,7 +131,8 @@ TEST(MeasuringPass, EveryFrameCodeShapesItsFrameLine) {
           EXPECT_EQ(frame.m_dSlope, margin.m_dSlope);
           EXPECT_NE(frame.m_dCorrelation, -2.0);
           // The ornaments beyond the rule pull the frame's mean outwards.
-          EXPECT_NEAR(pRun->MarginPx(c), pRun->truth.m_dMarginPx[c], 1.0 + pRun->truth.m_dOrnamentPx[c]);
+          EXPECT_NEAR(pRun->MarginPx(c), pRun->truth.m_dMarginPx[c],
+                      1.0 + pRun->truth.m_dOrnamentPx[c]);
           break;
         case 'F':
           EXPECT_EQ(frame.m_dSlope, margin.m_dSlope);
@@ -204,9 +208,10 @@ void ExpectSameLine(const CFeatureLine& a, const CFeatureLine& b) {
 
 // The twelve lines of a measurement, in slot order.
 std::vector<const CFeatureLine*> Lines(const CMeasurement& m) {
-  return {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(), m.m_pBottomMargin.get(),
-          m.m_pLeftFrame.get(),  m.m_pRightFrame.get(),  m.m_pTopFrame.get(),  m.m_pBottomFrame.get(),
-          m.m_pLeftPerf.get(),   m.m_pRightPerf.get(),   m.m_pTopPerf.get(),   m.m_pBottomPerf.get()};
+  return {m.m_pLeftMargin.get(),   m.m_pRightMargin.get(), m.m_pTopMargin.get(),
+          m.m_pBottomMargin.get(), m.m_pLeftFrame.get(),   m.m_pRightFrame.get(),
+          m.m_pTopFrame.get(),     m.m_pBottomFrame.get(), m.m_pLeftPerf.get(),
+          m.m_pRightPerf.get(),    m.m_pTopPerf.get(),     m.m_pBottomPerf.get()};
 }
 
 TEST(MeasuringPass, MeasuringTwiceGivesTheSameLines) {
@@ -224,7 +229,8 @@ TEST(MeasuringPass, MeasuringTwiceGivesTheSameLines) {
     copies.back()->m_strName = pLine->m_strName;
     copies.back()->m_nTolerance = pLine->m_nTolerance;
   }
-  const double pitches[4] = {pRun->Row(0)->m_dPitch, pRun->Row(1)->m_dPitch, 0, pRun->Row(3)->m_dPitch};
+  const double pitches[4] = {pRun->Row(0)->m_dPitch, pRun->Row(1)->m_dPitch, 0,
+                             pRun->Row(3)->m_dPitch};
 
   EXPECT_EQ(pRun->Pass().Measure(), 1);
   const std::vector<const CFeatureLine*> after = Lines(*pRun->pMeasurement);
@@ -304,7 +310,10 @@ TEST(MeasuringPass, ImagesWithoutAStampMeasureWithoutFault) {
     int nWidth, nHeight, nBits, nGray;
   };
   const CCase cases[] = {
-      {"no pixels", 0, 0, 0, 0}, {"1 x 1", 1, 1, 8, 200}, {"3 x 2", 3, 2, 24, 0}, {"black", 40, 30, 8, 0},
+      {"no pixels", 0, 0, 0, 0},
+      {"1 x 1", 1, 1, 8, 200},
+      {"3 x 2", 3, 2, 24, 0},
+      {"black", 40, 30, 8, 0},
   };
   const char* const frameCodes[] = {"SSSS", "FFFF", "OOOO", "PPPP", "NNNN"};
   for (const CCase& c : cases)
@@ -315,7 +324,8 @@ TEST(MeasuringPass, ImagesWithoutAStampMeasureWithoutFault) {
         enginetest::MakeImage(run.working, c.nWidth, c.nHeight, c.nBits);
         for (int y = 0; y < c.nHeight; ++y)
           for (int x = 0; x < c.nWidth; ++x)
-            std::memset(enginetest::PixelBytes(run.working, x, y), c.nGray, static_cast<std::size_t>(c.nBits / 8));
+            std::memset(enginetest::PixelBytes(run.working, x, y), c.nGray,
+                        static_cast<std::size_t>(c.nBits / 8));
       }
       run.pMeasurement = std::make_unique<CMeasurement>();
       std::memcpy(run.pMeasurement->m_chFrame, pszFrames, 4);

@@ -1,6 +1,6 @@
-#include "ImageMaker.h"
-#include "LineMaker.h"
-#include "Measurement.h"
+#include "tests/engine/ImageMaker.h"
+#include "tests/engine/LineMaker.h"
+#include "engine/Measurement.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ using enginetest::MakeImage;
 using enginetest::PixelBytes;
 using enginetest::TableEntry;
 
-std::unique_ptr<CFeatureLine> Line(int nSide, const std::vector<std::pair<int, int>>& points, double dSlope,
-                                   double dIntercept) {
+std::unique_ptr<CFeatureLine> Line(int nSide, const std::vector<std::pair<int, int>>& points,
+                                   double dSlope, double dIntercept) {
   auto pLine = std::make_unique<CFeatureLine>(MakeLine(nSide, points));
   pLine->m_dSlope = dSlope;
   pLine->m_dIntercept = dIntercept;

@@ -1,5 +1,5 @@
-#include "LineMaker.h"
-#include "PerfRow.h"
+#include "tests/engine/LineMaker.h"
+#include "engine/PerfRow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "LineMaker.h"
-#include "PixelGrid.h"
+#include "tests/engine/LineMaker.h"
+#include "engine/PixelGrid.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +40,10 @@ TEST(KernelBank, KernelsAreCorrelationMasksRowByRow) {
 
 TEST(PixelGrid, UniformGridGivesNoEdgeResponse) {
   const CKernelBank bank;
-  const CKernel* kernels[] = {bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(), bank.m_pEdgeLeft.get(),
-                              bank.m_pEdgeRight.get(),  bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
-                              bank.m_pFrameRight.get(), bank.m_pFrameLeft.get()};
+  const CKernel* kernels[] = {bank.m_pEdgeTop.get(),     bank.m_pEdgeBottom.get(),
+                              bank.m_pEdgeLeft.get(),    bank.m_pEdgeRight.get(),
+                              bank.m_pFrameBottom.get(), bank.m_pFrameTop.get(),
+                              bank.m_pFrameRight.get(),  bank.m_pFrameLeft.get()};
   for (const CKernel* pKernel : kernels) {
     CPixelGrid grid = Uniform(5, 5, 200);
     grid.Convolve(*pKernel, 4.0);
@@ -123,8 +124,8 @@ TEST(PixelGrid, ThreeByThreeKernelsMatchTheGeneralSum) {
   // A larger kernel is anchored at its top-left weight, so a 5 x 5 kernel holding a 3 x 3
   // one in its corner weighs the same cells in the same order.
   const CKernelBank bank;
-  const CKernel* kernels[] = {bank.m_pEdgeTop.get(), bank.m_pEdgeRight.get(), bank.m_pFrameLeft.get(),
-                              bank.m_pNeighbours.get()};
+  const CKernel* kernels[] = {bank.m_pEdgeTop.get(), bank.m_pEdgeRight.get(),
+                              bank.m_pFrameLeft.get(), bank.m_pNeighbours.get()};
   unsigned nState = 12345;
   CPixelGrid grid(9, 11);
   for (int r = 0; r < 9; ++r)
@@ -150,15 +151,18 @@ TEST(PixelGrid, ThreeByThreeKernelsMatchTheGeneralSum) {
 }
 
 TEST(PixelGrid, DespeckleClearsIsolatedResponses) {
-  CPixelGrid lone = MakeGrid({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
+  CPixelGrid lone = MakeGrid(
+      {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
   lone.Despeckle();
   EXPECT_EQ(lone.m_ppCells[2][2], 0);
 
   // Two neighbours of 25 or more support the cell; one does not.
-  CPixelGrid pair = MakeGrid({{0, 0, 0, 0, 0}, {0, 25, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 30, 0}, {0, 0, 0, 0, 0}});
+  CPixelGrid pair = MakeGrid(
+      {{0, 0, 0, 0, 0}, {0, 25, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 30, 0}, {0, 0, 0, 0, 0}});
   pair.Despeckle();
   EXPECT_EQ(pair.m_ppCells[2][2], 200);
-  CPixelGrid weak = MakeGrid({{0, 0, 0, 0, 0}, {0, 24, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 30, 0}, {0, 0, 0, 0, 0}});
+  CPixelGrid weak = MakeGrid(
+      {{0, 0, 0, 0, 0}, {0, 24, 0, 0, 0}, {0, 0, 200, 0, 0}, {0, 0, 0, 30, 0}, {0, 0, 0, 0, 0}});
   weak.Despeckle();
   EXPECT_EQ(weak.m_ppCells[2][2], 0);
 }
@@ -166,7 +170,8 @@ TEST(PixelGrid, DespeckleClearsIsolatedResponses) {
 TEST(PixelGrid, DespeckleDecidesOnTheUnchangedGrid) {
   // Three responses in a row: the middle one is supported by both ends, each end only by the
   // middle. The ends are cleared, and the middle keeps its value though its support is gone.
-  CPixelGrid grid = MakeGrid({{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 90, 90, 90, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
+  CPixelGrid grid = MakeGrid(
+      {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, {0, 90, 90, 90, 0}, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}});
   grid.Despeckle();
   EXPECT_EQ(Row(grid, 2), (std::vector<int>{0, 0, 90, 0, 0}));
 }

@@ -1,6 +1,6 @@
-#include "GradeReport.h"
-#include "MeasurementFixture.h"
-#include "ScanGrader.h"
+#include "grading/GradeReport.h"
+#include "tests/grading/MeasurementFixture.h"
+#include "grading/ScanGrader.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,8 @@ TEST(BmpSaveName, DropsFromTheFirstDotOfTheFileName) {
       {"scan", "scan.bmp"},
       {"dir/.hidden", "dir/.bmp"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(BmpSaveName(c.pszIn), c.pszOut) << c.pszIn;
+  for (const auto& c : kCases)
+    EXPECT_EQ(BmpSaveName(c.pszIn), c.pszOut) << c.pszIn;
 }
 
 }  // namespace

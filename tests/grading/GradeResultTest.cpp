@@ -1,6 +1,6 @@
-#include "GradeResult.h"
-#include "GradeReport.h"
-#include "MeasurementFixture.h"
+#include "grading/GradeResult.h"
+#include "grading/GradeReport.h"
+#include "tests/grading/MeasurementFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,8 @@ const CCentringCase kCentring[] = {
 
 TEST(CGradeResult, CentringVerdictsAndGrade) {
   for (const auto& c : kCentring) {
-    SCOPED_TRACE(testing::Message() << c.dLeft << " " << c.dTop << " " << c.dRight << " " << c.dBottom);
+    SCOPED_TRACE(testing::Message()
+                 << c.dLeft << " " << c.dTop << " " << c.dRight << " " << c.dBottom);
     const auto pMeasurement = MakeMeasurement(c.dLeft, c.dTop, c.dRight, c.dBottom);
     const CGradeResult result(*pMeasurement);
     EXPECT_EQ(result.m_nHorzPercent, c.nHorz);
@@ -79,7 +80,8 @@ const CSecondaryCase kSecondary[] = {
 
 TEST(CGradeResult, MarginRatiosAndBalance) {
   for (const auto& c : kSecondary) {
-    SCOPED_TRACE(testing::Message() << c.dLeft << " " << c.dTop << " " << c.dRight << " " << c.dBottom);
+    SCOPED_TRACE(testing::Message()
+                 << c.dLeft << " " << c.dTop << " " << c.dRight << " " << c.dBottom);
     const auto pMeasurement = MakeMeasurement(c.dLeft, c.dTop, c.dRight, c.dBottom);
     const CGradeResult result(*pMeasurement);
     EXPECT_EQ(result.m_nLeftRatio, c.nLeftRatio);
@@ -163,11 +165,11 @@ struct CWithheldCase {
   const char* pszUndefinedLine;  // slot left undefined, or nullptr
   bool bMissing;                 // the slot is empty rather than undefined
   unsigned nWithheld;
-  const char* pszWarning;        // a warning that must be present
+  const char* pszWarning;  // a warning that must be present
 };
 
-constexpr unsigned kAllMarginFigures = GRADE_FIG_HORZ | GRADE_FIG_VERT | GRADE_FIG_GRADE |
-                                       GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE;
+constexpr unsigned kAllMarginFigures =
+    GRADE_FIG_HORZ | GRADE_FIG_VERT | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE;
 
 const CWithheldCase kWithheld[] = {
     {"left and right margins zero", 0, 10, 0, 10, 100, 100, nullptr, false,
@@ -183,7 +185,8 @@ const CWithheldCase kWithheld[] = {
      "share of the stamp could not be computed"},
     {"left frame without fit", 10, 10, 10, 10, 100, 100, "Left Frame", false,
      GRADE_FIG_HORZ | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE |
-         GRADE_FIG_MARGIN_AREA | GRADE_FIG_DESIGN_SIZE | GRADE_FIG_DESIGN_WIDTH | GRADE_FIG_EDGE_RATIO,
+         GRADE_FIG_MARGIN_AREA | GRADE_FIG_DESIGN_SIZE | GRADE_FIG_DESIGN_WIDTH |
+         GRADE_FIG_EDGE_RATIO,
      "Left Frame could not be measured: no edge points found."},
     {"bottom margin without fit", 10, 10, 10, 10, 100, 100, "Bottom Margin", false,
      GRADE_FIG_VERT | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE |
@@ -191,21 +194,26 @@ const CWithheldCase kWithheld[] = {
      "Bottom Margin could not be measured"},
     {"top frame missing", 10, 10, 10, 10, 100, 100, "Top Frame", true,
      GRADE_FIG_VERT | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE |
-         GRADE_FIG_MARGIN_AREA | GRADE_FIG_DESIGN_SIZE | GRADE_FIG_DESIGN_HEIGHT | GRADE_FIG_EDGE_RATIO,
+         GRADE_FIG_MARGIN_AREA | GRADE_FIG_DESIGN_SIZE | GRADE_FIG_DESIGN_HEIGHT |
+         GRADE_FIG_EDGE_RATIO,
      "Top Frame could not be measured: the line is missing."},
 };
 
 std::unique_ptr<CFeatureLine>* Slot(CMeasurement& m, const std::string& strName) {
-  if (strName == "Left Frame") return &m.m_pLeftFrame;
-  if (strName == "Top Frame") return &m.m_pTopFrame;
-  if (strName == "Bottom Margin") return &m.m_pBottomMargin;
+  if (strName == "Left Frame")
+    return &m.m_pLeftFrame;
+  if (strName == "Top Frame")
+    return &m.m_pTopFrame;
+  if (strName == "Bottom Margin")
+    return &m.m_pBottomMargin;
   return nullptr;
 }
 
 TEST(CGradeResult, WithholdsUndefinedFigures) {
   for (const auto& c : kWithheld) {
     SCOPED_TRACE(c.pszName);
-    auto pM = MakeMeasurement(c.dLeft, c.dTop, c.dRight, c.dBottom, c.dDesignWidth, c.dDesignHeight);
+    auto pM =
+        MakeMeasurement(c.dLeft, c.dTop, c.dRight, c.dBottom, c.dDesignWidth, c.dDesignHeight);
     if (c.pszUndefinedLine != nullptr) {
       auto* pSlot = Slot(*pM, c.pszUndefinedLine);
       ASSERT_NE(pSlot, nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // Measurements built by hand: lines placed at given positions, without an image.
 
-#include "Measurement.h"
-#include "PixelGrid.h"
+#include "engine/Measurement.h"
+#include "engine/PixelGrid.h"
 
 #include <cmath>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "ScanGrader.h"
+#include "grading/ScanGrader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@ namespace {
 bool MakeImage(CStampImage& image, std::int32_t nPelsPerMetre) {
   HDIB hDib = DibAlloc(DIB_HEADERS + 4);
   std::uint8_t* p = DibLock(hDib);
-  const std::int32_t kFields[][2] = {{2, DIB_HEADERS + 4}, {10, DIB_HEADERS}, {14, 40}, {18, 1},
-                                     {22, 1}, {38, nPelsPerMetre}, {42, nPelsPerMetre}};
+  const std::int32_t kFields[][2] = {
+      {2, DIB_HEADERS + 4}, {10, DIB_HEADERS},  {14, 40}, {18, 1}, {22, 1},
+      {38, nPelsPerMetre},  {42, nPelsPerMetre}};
   p[0] = 'B';
   p[1] = 'M';
-  for (const auto& field : kFields) std::memcpy(p + field[0], &field[1], 4);
+  for (const auto& field : kFields)
+    std::memcpy(p + field[0], &field[1], 4);
   p[26] = 1;
   p[28] = 24;
   DibUnlock(hDib);
@@ -25,8 +27,8 @@ TEST(ImageDpi, FromPixelsPerMetreRoundedToWholeDpi) {
   const struct {
     std::int32_t nPelsPerMetre;
     int nDpi;
-  } kCases[] = {{11811, 300}, {15748, 400}, {23622, 600}, {2835, 72}, {39, 1},
-                {393701, 10000}, {393740, 0}, {19, 0}, {0, 0}, {-11811, 0}};
+  } kCases[] = {{11811, 300},    {15748, 400}, {23622, 600}, {2835, 72}, {39, 1},
+                {393701, 10000}, {393740, 0},  {19, 0},      {0, 0},     {-11811, 0}};
   for (const auto& c : kCases) {
     CStampImage image;
     ASSERT_TRUE(MakeImage(image, c.nPelsPerMetre));

@@ -2,8 +2,8 @@
 // Small images built byte by byte, pixel access by picture coordinates, and a drawing
 // surface that records what it is asked to do.
 
-#include "DrawSurface.h"
-#include "StampImage.h"
+#include "image/DrawSurface.h"
+#include "image/StampImage.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,18 +12,21 @@
 namespace dibtest {
 
 inline void Put32(std::uint8_t* p, std::uint32_t n) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(n >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 inline void Put16(std::uint8_t* p, int n) {
   p[0] = static_cast<std::uint8_t>(n);
   p[1] = static_cast<std::uint8_t>(n >> 8);
 }
 inline std::int32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+  return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
+                                   static_cast<std::uint32_t>(p[3]) << 24);
 }
 
 inline int TableEntries(int nBits, int nPlanes) {
-  if (nBits >= 16) return 0;
+  if (nBits >= 16)
+    return 0;
   return 1 << nBits << (nPlanes > 1 ? nPlanes - 1 : 0);
 }
 
@@ -115,7 +118,8 @@ public:
     // Reads every byte it would transfer, so a bad pointer shows under the sanitizers.
     const int nHeight = Get32(pInfo + 8), nBits = pInfo[14] | pInfo[15] << 8;
     const int nStride = CStampImage::RowBytes(nBits, Get32(pInfo + 4));
-    for (int i = 0; i < nHeight * nStride; ++i) m_nChecksum += pBits[i];
+    for (int i = 0; i < nHeight * nStride; ++i)
+      m_nChecksum += pBits[i];
     return m_nRows >= 0 ? m_nRows : nHeight;
   }
   int ScreenBitsPerPixel() const override { return m_nScreenBits; }

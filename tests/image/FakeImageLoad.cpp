@@ -1,4 +1,4 @@
-#include "FakeImageLoad.h"
+#include "tests/image/FakeImageLoad.h"
 
 CFakeLibrary g_fakeLibrary;
 

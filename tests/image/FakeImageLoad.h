@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in image library that records what the image asks of it.
 
-#include "ImageLoad.h"
+#include "image/imageload/ImageLoad.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // Load and Save against a recording stand-in for the image library.
 
-#include "DibFixture.h"
-#include "FakeImageLoad.h"
-#include "StampImage.h"
+#include "tests/image/DibFixture.h"
+#include "tests/image/FakeImageLoad.h"
+#include "image/StampImage.h"
 
 #include <gtest/gtest.h>
 
@@ -35,13 +35,14 @@ TEST_F(ImageFile, TypeFromExtensionComparesTheLastFourCharacters) {
     const char* pszName;
     int nType;
   } const cases[] = {
-      {"scan.bmp", 1}, {"SCAN.BMP", 1}, {"a.gif", 2}, {"a.Pcx", 3},  {"a.tga", 4},
-      {"a.JPG", 5},    {"b.tif", 6},    {".bmp", 1},  {"a.jpeg", -1}, {"a.png", -1},
-      {"bmp", -1},     {"", -1},        {"a.tiff", -1}, {"a.bmp ", -1}, {"dir.bmp/x", -1},
-      {nullptr, -1},
+      {"scan.bmp", 1}, {"SCAN.BMP", 1}, {"a.gif", 2},      {"a.Pcx", 3},
+      {"a.tga", 4},    {"a.JPG", 5},    {"b.tif", 6},      {".bmp", 1},
+      {"a.jpeg", -1},  {"a.png", -1},   {"bmp", -1},       {"", -1},
+      {"a.tiff", -1},  {"a.bmp ", -1},  {"dir.bmp/x", -1}, {nullptr, -1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CStampImage::TypeFromExtension(c.pszName), c.nType) << (c.pszName ? c.pszName : "null");
+    EXPECT_EQ(CStampImage::TypeFromExtension(c.pszName), c.nType)
+        << (c.pszName ? c.pszName : "null");
 }
 
 TEST_F(ImageFile, SaveChoosesTheWriterByCodeOrExtension) {
@@ -50,11 +51,16 @@ TEST_F(ImageFile, SaveChoosesTheWriterByCodeOrExtension) {
     int nType;
     const char* pszCall;  // nullptr: nothing written
   } const cases[] = {
-      {"out.jpg", -1, "SaveJPG out.jpg"}, {"out.BMP", -1, "SaveBMP out.BMP"},
-      {"out.gif", -1, "SaveGIF out.gif"}, {"out.pcx", -1, "SavePCX out.pcx"},
-      {"out.tga", -1, "SaveTGA out.tga"}, {"out.tif", -1, "SaveTIF out.tif"},
-      {"out.png", -1, nullptr},           {"out.png", 1, "SaveBMP out.png"},
-      {"out.bmp", 0, nullptr},            {"out.bmp", 7, nullptr},
+      {"out.jpg", -1, "SaveJPG out.jpg"},
+      {"out.BMP", -1, "SaveBMP out.BMP"},
+      {"out.gif", -1, "SaveGIF out.gif"},
+      {"out.pcx", -1, "SavePCX out.pcx"},
+      {"out.tga", -1, "SaveTGA out.tga"},
+      {"out.tif", -1, "SaveTIF out.tif"},
+      {"out.png", -1, nullptr},
+      {"out.png", 1, "SaveBMP out.png"},
+      {"out.bmp", 0, nullptr},
+      {"out.bmp", 7, nullptr},
       {"out.bmp", -2, nullptr},
   };
   for (const auto& c : cases) {
@@ -75,7 +81,8 @@ TEST_F(ImageFile, SaveChoosesTheWriterByCodeOrExtension) {
     EXPECT_EQ(nResult, -1007) << strCase;  // the writer's result, unchanged
     EXPECT_EQ(g_fakeLibrary.m_calls, Calls{c.pszCall}) << strCase;
     EXPECT_EQ(g_fakeLibrary.m_hWritten, image.GetBlock()) << strCase;
-    EXPECT_EQ(image.GetFileType(), c.nType == -1 ? CStampImage::TypeFromExtension(c.pszName) : c.nType);
+    EXPECT_EQ(image.GetFileType(),
+              c.nType == -1 ? CStampImage::TypeFromExtension(c.pszName) : c.nType);
     EXPECT_STREQ(image.GetFileName(), c.pszName) << strCase;
   }
 }
@@ -99,7 +106,8 @@ TEST_F(ImageFile, SaveUnderItsOwnName) {
 }
 
 TEST_F(ImageFile, LoadCallsTheReaderOfTheFileType) {
-  const char* const apszReaders[] = {"LoadBMP", "LoadGIF", "LoadPCX", "LoadTGA", "LoadJPG", "LoadTIF", "LoadPNG"};
+  const char* const apszReaders[] = {"LoadBMP", "LoadGIF", "LoadPCX", "LoadTGA",
+                                     "LoadJPG", "LoadTIF", "LoadPNG"};
   for (int nType = 1; nType <= 7; ++nType) {
     g_fakeLibrary = CFakeLibrary();
     g_fakeLibrary.m_nFileType = nType;
@@ -107,7 +115,8 @@ TEST_F(ImageFile, LoadCallsTheReaderOfTheFileType) {
     CStampImage image;
     image.m_nStatus = 3;
     ASSERT_TRUE(image.Load("in.file")) << nType;
-    EXPECT_EQ(g_fakeLibrary.m_calls, (Calls{"FileType in.file", std::string(apszReaders[nType - 1]) + " in.file"}));
+    EXPECT_EQ(g_fakeLibrary.m_calls,
+              (Calls{"FileType in.file", std::string(apszReaders[nType - 1]) + " in.file"}));
     EXPECT_EQ(image.GetFileType(), nType);
     EXPECT_EQ(image.GetStatus(), IMG_OK);
     EXPECT_EQ(image.GetWidth(), 5);

@@ -1,9 +1,9 @@
 // The image model over the real image library: files in, working copies out.
 
-#include "DibFixture.h"
-#include "ImageLoad.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "tests/image/DibFixture.h"
+#include "image/imageload/ImageLoad.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +29,12 @@ TEST(ImageLibrary, OneBitFileLoadsAndGivesAGrayWorkingImage) {
   CView v{bytes.data()};
   v.Table(0)[0] = 0, v.Table(0)[1] = 0, v.Table(0)[2] = 0;
   v.Table(1)[0] = 255, v.Table(1)[1] = 255, v.Table(1)[2] = 255;
-  for (int x = 0; x < 10; ++x) v.SetIndex(x, 0, x % 3 == 0);
+  for (int x = 0; x < 10; ++x)
+    v.SetIndex(x, 0, x % 3 == 0);
   const fs::path file = TempFile("onebit.bmp");
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 
   CStampImage scan;
   ASSERT_TRUE(scan.Load(file.c_str())) << scan.GetStatus();
@@ -53,7 +55,8 @@ TEST(ImageLibrary, SavedBitmapReadsBackTheSame) {
   for (int nBits : {8, 24}) {
     CStampImage image;
     auto bytes = DibBytes(5, 3, nBits);
-    for (std::size_t i = 54; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    for (std::size_t i = 54; i < bytes.size(); ++i)
+      bytes[i] = static_cast<std::uint8_t>(i * 7);
     image.Attach(ToBlock(bytes));
     const fs::path file = TempFile("saved" + std::to_string(nBits) + ".bmp");
     EXPECT_GT(image.Save(file.c_str()), 0);
@@ -84,17 +87,21 @@ TEST(ImageLibrary, UnreadableFileKeepsTheScan) {
 // Every bitmap of the conformance suite that the library reads can be measured.
 TEST(ImageLibrary, EveryReadableSuiteBitmapHasAWorkingImage) {
   const fs::path dir = fs::path(CENTROVA_SHARED_DIR) / "testdata" / "bmpsuite";
-  if (!fs::is_directory(dir)) GTEST_SKIP() << "no " << dir;
+  if (!fs::is_directory(dir))
+    GTEST_SKIP() << "no " << dir;
   int nRead = 0;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".bmp") continue;
+    if (!entry.is_regular_file() || entry.path().extension() != ".bmp")
+      continue;
     CStampImage scan;
-    if (!scan.Load(entry.path().c_str())) continue;
+    if (!scan.Load(entry.path().c_str()))
+      continue;
     ++nRead;
     CStampImage working;
     EXPECT_TRUE(MakeWorkingImage(scan, working)) << entry.path();
     const int nBits = working.GetBitCount();
-    EXPECT_TRUE(nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32) << entry.path();
+    EXPECT_TRUE(nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32)
+        << entry.path();
     EXPECT_EQ(DibLockCount(scan.GetBlock()), 0);
     EXPECT_EQ(DibLockCount(working.GetBlock()), 0);
   }

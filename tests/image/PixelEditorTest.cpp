@@ -1,5 +1,5 @@
-#include "DibFixture.h"
-#include "PixelEditor.h"
+#include "tests/image/DibFixture.h"
+#include "image/PixelEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ PixelSet PixelsOf(CStampImage& image, int nValue) {
   CView v{image.Lock()};
   for (int y = 0; y < v.Height(); ++y)
     for (int x = 0; x < v.Width(); ++x)
-      if (v.At(x, y)[0] == nValue) pixels.insert({x, y});
+      if (v.At(x, y)[0] == nValue)
+        pixels.insert({x, y});
   image.Unlock();
   return pixels;
 }
@@ -60,11 +61,13 @@ TEST(PixelEditor, ConvertToGrayAtEachDepth) {
     MakeImage(image, 3, 2, c.nBits);
     CView v{image.Lock()};
     for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x) std::copy(c.pixel.begin(), c.pixel.end(), v.At(x, y));
+      for (int x = 0; x < 3; ++x)
+        std::copy(c.pixel.begin(), c.pixel.end(), v.At(x, y));
     // Padding after the last pixel of each row is not a pixel.
     const int nPixelBytes = 3 * c.nBits / 8, nStride = CStampImage::RowBytes(c.nBits, 3);
     for (int y = 0; y < 2; ++y)
-      for (int i = nPixelBytes; i < nStride; ++i) v.Row(y)[i] = 0xEE;
+      for (int i = nPixelBytes; i < nStride; ++i)
+        v.Row(y)[i] = 0xEE;
     image.Unlock();
 
     CPixelEditor(&image).ConvertToGray();
@@ -74,7 +77,8 @@ TEST(PixelEditor, ConvertToGrayAtEachDepth) {
       for (int x = 0; x < 3; ++x)
         EXPECT_EQ(std::vector<std::uint8_t>(v.At(x, y), v.At(x, y) + c.pixel.size()), c.expected)
             << c.nBits << " bits, pixel " << x << "," << y;
-      for (int i = nPixelBytes; i < nStride; ++i) EXPECT_EQ(v.Row(y)[i], 0xEE);
+      for (int i = nPixelBytes; i < nStride; ++i)
+        EXPECT_EQ(v.Row(y)[i], 0xEE);
     }
     image.Unlock();
   }
@@ -90,7 +94,8 @@ TEST(PixelEditor, ConvertToGrayOfAnEightBitImageMakesPixelsTheirGrayLevel) {
   std::uint8_t* e60 = v.Table(60);
   e60[0] = 0, e60[1] = 0, e60[2] = 3, e60[3] = 0x66;  // gray 1: read before it is rewritten
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 5; ++x) v.At(x, y)[0] = 7;
+    for (int x = 0; x < 5; ++x)
+      v.At(x, y)[0] = 7;
   v.At(4, 4)[0] = 60;
   image.Unlock();
 
@@ -98,7 +103,8 @@ TEST(PixelEditor, ConvertToGrayOfAnEightBitImageMakesPixelsTheirGrayLevel) {
 
   v = CView{image.Lock()};
   for (int y = 0; y < 5; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(v.At(x, y)[0], x == 4 && y == 4 ? 1 : 60);
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(v.At(x, y)[0], x == 4 && y == 4 ? 1 : 60);
   for (int i = 0; i < 256; ++i) {
     EXPECT_EQ(v.Table(i)[0], i);
     EXPECT_EQ(v.Table(i)[1], i);
@@ -118,7 +124,8 @@ TEST(PixelEditor, ConvertToGrayOfPackedDepths) {
     v.Table(i)[0] = static_cast<std::uint8_t>(3 * i), v.Table(i)[1] = 0;
     v.Table(i)[2] = static_cast<std::uint8_t>(10 * i), v.Table(i)[3] = 9;
   }
-  for (int x = 0; x < 5; ++x) v.SetIndex(x, 1, x + 3);
+  for (int x = 0; x < 5; ++x)
+    v.SetIndex(x, 1, x + 3);
   const auto before = Bytes(four.GetBlock());
   four.Unlock();
   CPixelEditor(&four).ConvertToGray();
@@ -126,7 +133,9 @@ TEST(PixelEditor, ConvertToGrayOfPackedDepths) {
   v = CView{four.Lock()};
   for (int i = 0; i < 16; ++i) {
     const int nGray = (3 * i + 10 * i) / 3;
-    EXPECT_EQ(std::vector<int>(v.Table(i), v.Table(i) + 4), (std::vector<int>{nGray, nGray, nGray, 9})) << i;
+    EXPECT_EQ(std::vector<int>(v.Table(i), v.Table(i) + 4),
+              (std::vector<int>{nGray, nGray, nGray, 9}))
+        << i;
   }
   four.Unlock();
   const std::size_t nPixels = 54 + 16 * 4;
@@ -136,7 +145,8 @@ TEST(PixelEditor, ConvertToGrayOfPackedDepths) {
   for (int nBits : {1, 2}) {
     CStampImage image;
     auto bytes = DibBytes(9, 3, nBits);
-    for (std::size_t i = 54; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
+    for (std::size_t i = 54; i < bytes.size(); ++i)
+      bytes[i] = static_cast<std::uint8_t>(i * 13);
     image.Attach(ToBlock(bytes));
     CPixelEditor(&image).ConvertToGray();
     EXPECT_EQ(Bytes(image.GetBlock()), bytes) << nBits;
@@ -158,7 +168,8 @@ TEST(PixelEditor, FreeIndexMovesPixelsTwoDown) {
     CStampImage image;
     MakeImage(image, 6, 1, 8);
     CView v{image.Lock()};
-    for (int x = 0; x < 6; ++x) v.At(x, 0)[0] = anPixels[x];
+    for (int x = 0; x < 6; ++x)
+      v.At(x, 0)[0] = anPixels[x];
     image.Unlock();
     CPixelEditor(&image).FreeIndex(c.nIndex);
     v = CView{image.Lock()};
@@ -228,7 +239,8 @@ TEST(PixelEditor, MarksColourThePointsInTheImageDepth) {
     MakeImage(image, 3, 3, c.nBits);
     CView v{image.Lock()};
     for (int y = 0; y < 3; ++y)
-      for (int x = 0; x < 3; ++x) std::copy(c.before.begin(), c.before.end(), v.At(x, y));
+      for (int x = 0; x < 3; ++x)
+        std::copy(c.before.begin(), c.before.end(), v.At(x, y));
     image.Unlock();
     const CPoint points[] = {{1, 2}, {-1, 0}, {3, 0}, {0, 3}, {0, -1}, {-2147483647 - 1, 5}};
     CPixelEditor(&image).MarkPoints(CLine{0, 6, points, 0, 0}, 0xFF, 0x80, 0x0F);

@@ -1,7 +1,7 @@
-#include "DibFixture.h"
-#include "PixelEditor.h"
-#include "StampImage.h"
-#include "WorkingImage.h"
+#include "tests/image/DibFixture.h"
+#include "image/PixelEditor.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ TEST(StampImage, RowBytesPadsToFourBytes) {
   struct {
     int nBits, nWidth, nExpected;
   } const cases[] = {
-      {24, 1, 4}, {1, 9, 4},  {4, 3, 4},   {8, 5, 8},  {16, 3, 8}, {32, 3, 12},
-      {1, 32, 4}, {1, 33, 8}, {8, 0, 0},   {2, 5, 8},  {24, 4, 12}, {4, 9, 8},
+      {24, 1, 4}, {1, 9, 4},  {4, 3, 4}, {8, 5, 8}, {16, 3, 8},  {32, 3, 12},
+      {1, 32, 4}, {1, 33, 8}, {8, 0, 0}, {2, 5, 8}, {24, 4, 12}, {4, 9, 8},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CStampImage::RowBytes(c.nBits, c.nWidth), c.nExpected)
@@ -36,8 +36,8 @@ TEST(StampImage, RowBytesPadsToFourBytes) {
 TEST(StampImage, ColourCountComesFromDepthAndPlanesNotFromColoursUsed) {
   struct {
     int nBits, nPlanes, nColors;
-  } const cases[] = {{1, 1, 2}, {4, 1, 16}, {8, 1, 256}, {8, 2, 512}, {16, 1, 0}, {24, 1, 0},
-                     {32, 1, 0}, {24, 3, 0}, {8, 0, 256}};
+  } const cases[] = {{1, 1, 2},  {4, 1, 16}, {8, 1, 256}, {8, 2, 512}, {16, 1, 0},
+                     {24, 1, 0}, {32, 1, 0}, {24, 3, 0},  {8, 0, 256}};
   for (const auto& c : cases) {
     auto bytes = DibBytes(3, 2, c.nBits, c.nPlanes);
     Put32(bytes.data() + 46, 5);  // colours used, ignored
@@ -69,7 +69,8 @@ TEST(StampImage, BlockThatDoesNotHoldItsHeaderIsRefused) {
       {"more rows than held", 0, [](std::uint8_t* p) { Put32(p + 22, 4); }, false},
       {"wider than held", 0, [](std::uint8_t* p) { Put32(p + 18, 9); }, false},
       {"zero width", 0, [](std::uint8_t* p) { Put32(p + 18, 0); }, false},
-      {"top-down rows", 0, [](std::uint8_t* p) { Put32(p + 22, static_cast<std::uint32_t>(-3)); }, false},
+      {"top-down rows", 0, [](std::uint8_t* p) { Put32(p + 22, static_cast<std::uint32_t>(-3)); },
+       false},
       {"huge height", 0, [](std::uint8_t* p) { Put32(p + 22, 0x7FFFFFFF); }, false},
       {"planes overflow the colour count", 0, [](std::uint8_t* p) { Put16(p + 26, 30); }, false},
       {"more planes than the table holds", 0, [](std::uint8_t* p) { Put16(p + 26, 2); }, false},
@@ -154,7 +155,8 @@ TEST(StampImage, DrawKeepsItsPositionAndChecksTheRows) {
   CRecordingSurface surface;
   struct {
     int x, y, nDrawnX, nDrawnY;
-  } const steps[] = {{-1, -1, 0, 0}, {10, 20, 10, 20}, {-1, -1, 10, 20}, {5, -1, 5, 20}, {-1, 7, 5, 7}};
+  } const steps[] = {
+      {-1, -1, 0, 0}, {10, 20, 10, 20}, {-1, -1, 10, 20}, {5, -1, 5, 20}, {-1, 7, 5, 7}};
   for (const auto& s : steps) {
     ASSERT_TRUE(image.Draw(&surface, s.x, s.y));
     EXPECT_EQ(surface.m_calls.back().m_nX, s.nDrawnX);
@@ -188,7 +190,8 @@ TEST(StampImage, PaletteIsBuiltOnlyForPaletteScreens) {
     screen.m_nScreenBits = c.nScreenBits;
     image.m_nStatus = 99;
     image.BuildPalette(&screen);
-    const std::string strCase = std::to_string(c.nBits) + " bits on " + std::to_string(c.nScreenBits);
+    const std::string strCase =
+        std::to_string(c.nBits) + " bits on " + std::to_string(c.nScreenBits);
     ASSERT_EQ(image.GetPalette().size(), c.nEntries) << strCase;
     EXPECT_EQ(image.GetStatus(), c.nScreenBits < 16 ? IMG_OK : 99) << strCase;
     if (c.nEntries) {
@@ -288,7 +291,8 @@ TEST(StampImage, ResizeSamplesNearestNeighbourAtEveryDepth) {
           if (nBits < 8)
             v.SetIndex(x, y, n * 37 / 7 % (1 << nBits));
           else
-            for (int b = 0; b < nBits / 8; ++b) v.At(x, y)[b] = static_cast<std::uint8_t>(n + 50 * b);
+            for (int b = 0; b < nBits / 8; ++b)
+              v.At(x, y)[b] = static_cast<std::uint8_t>(n + 50 * b);
         }
       image.Unlock();
     }
@@ -350,11 +354,13 @@ TEST(StampImage, ResizeExamples) {
   MakeImage(bits, 10, 1, 1);
   CView b{bits.Lock()};
   const int anRow[10] = {1, 0, 0, 1, 1, 1, 1, 0, 0, 1};
-  for (int x = 0; x < 10; ++x) b.SetIndex(x, 0, anRow[x]);
+  for (int x = 0; x < 10; ++x)
+    b.SetIndex(x, 0, anRow[x]);
   bits.Unlock();
   ASSERT_TRUE(bits.Resize(5, 1));
   CView rb{bits.Lock()};
-  for (int j = 0; j < 5; ++j) EXPECT_EQ(rb.Index(j, 0), anRow[2 * j]) << j;
+  for (int j = 0; j < 5; ++j)
+    EXPECT_EQ(rb.Index(j, 0), anRow[2 * j]) << j;
   EXPECT_EQ(rb.Row(0)[0] & 0x07, 0);  // bits past the last pixel stay clear
   bits.Unlock();
 }
@@ -362,7 +368,8 @@ TEST(StampImage, ResizeExamples) {
 TEST(StampImage, ResizeToASizeNoHeaderCanStateFailsAndKeepsTheImage) {
   struct {
     int nWidth, nHeight;
-  } const sizes[] = {{0, 3}, {3, 0}, {-2, 3}, {3, -1}, {0x7FFFFFFF, 2}, {600000000, 2}, {2, 0x7FFFFFFF}};
+  } const sizes[] = {{0, 3},          {3, 0},         {-2, 3},        {3, -1},
+                     {0x7FFFFFFF, 2}, {600000000, 2}, {2, 0x7FFFFFFF}};
   for (const auto& s : sizes) {
     CStampImage image;
     MakeImage(image, 3, 3, 32);
@@ -382,7 +389,8 @@ TEST(StampImage, ResizeOfATallImageDoesNotOverflowTheRowIndex) {
   CStampImage image;
   MakeImage(image, 1, H, 8);
   CView v{image.Lock()};
-  for (int y = 0; y < H; ++y) v.At(0, y)[0] = static_cast<std::uint8_t>(y % 251);
+  for (int y = 0; y < H; ++y)
+    v.At(0, y)[0] = static_cast<std::uint8_t>(y % 251);
   image.Unlock();
   ASSERT_TRUE(image.Resize(2, nNewHeight));
   CView r{image.Lock()};
@@ -409,18 +417,33 @@ TEST(StampImage, EveryOperationLeavesTheBlockUnlocked) {
       {"Draw", [&](CStampImage& i) { i.Draw(&palette); }},
       {"Draw short", [&](CStampImage& i) { i.Draw(&shortRows); }},
       {"Realize", [&](CStampImage& i) { i.Realize(&palette); }},
-      {"Lock/Unlock", [](CStampImage& i) { i.Lock(); i.Unlock(); }},
-      {"CopyFrom", [](CStampImage& i) { CStampImage c; c.CopyFrom(i); EXPECT_EQ(DibLockCount(c.GetBlock()), 0); }},
+      {"Lock/Unlock",
+       [](CStampImage& i) {
+         i.Lock();
+         i.Unlock();
+       }},
+      {"CopyFrom",
+       [](CStampImage& i) {
+         CStampImage c;
+         c.CopyFrom(i);
+         EXPECT_EQ(DibLockCount(c.GetBlock()), 0);
+       }},
       {"Resize", [](CStampImage& i) { i.Resize(7, 2); }},
       {"Resize too big", [](CStampImage& i) { i.Resize(0x7FFFFFFF, 9); }},
-      {"Editor", [](CStampImage& i) {
+      {"Editor",
+       [](CStampImage& i) {
          CPixelEditor e(&i);
          EXPECT_EQ(DibLockCount(i.GetBlock()), 1);
          e.ConvertToGray();
          e.FreeIndex(255);
          e.DrawFittedLine(0, 0.0, 1.0, 1, 2, 3);
        }},
-      {"Working image", [](CStampImage& i) { CStampImage w; MakeWorkingImage(i, w); EXPECT_EQ(DibLockCount(w.GetBlock()), 0); }},
+      {"Working image",
+       [](CStampImage& i) {
+         CStampImage w;
+         MakeWorkingImage(i, w);
+         EXPECT_EQ(DibLockCount(w.GetBlock()), 0);
+       }},
   };
   for (int nBits : {1, 8, 24}) {
     for (const auto& c : cases) {

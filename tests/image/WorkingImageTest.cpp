@@ -1,6 +1,6 @@
-#include "DibFixture.h"
-#include "PixelEditor.h"
-#include "WorkingImage.h"
+#include "tests/image/DibFixture.h"
+#include "image/PixelEditor.h"
+#include "image/WorkingImage.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ TEST(WorkingImage, PackedIndicesBecomeEightBitGray) {
       v.Table(i)[2] = static_cast<std::uint8_t>(200 - 60 * i);  // red
     }
     for (int y = 0; y < nHeight; ++y)
-      for (int x = 0; x < c.nWidth; ++x) v.SetIndex(x, y, (x * 3 + y) % nColors);
+      for (int x = 0; x < c.nWidth; ++x)
+        v.SetIndex(x, y, (x * 3 + y) % nColors);
     source.Unlock();
     source.m_nFileType = 1;
     source.m_pszFileName = new char[9];
@@ -49,7 +50,8 @@ TEST(WorkingImage, PackedIndicesBecomeEightBitGray) {
     CView w{working.Lock()};
     EXPECT_EQ(Get32(w.m_pBlock + 2), static_cast<int>(DibSize(working.GetBlock())));
     EXPECT_EQ(Get32(w.m_pBlock + 10), 54 + 1024);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(w.Table(i)[0] + w.Table(i)[1] + w.Table(i)[2], 3 * i);
+    for (int i = 0; i < 256; ++i)
+      EXPECT_EQ(w.Table(i)[0] + w.Table(i)[1] + w.Table(i)[2], 3 * i);
     for (int y = 0; y < nHeight; ++y)
       for (int x = 0; x < c.nWidth; ++x) {
         const int i = (x * 3 + y) % nColors;
@@ -64,7 +66,8 @@ TEST(WorkingImage, ReadableDepthsAreConvertedInTheirOwnDepth) {
   for (int nBits : {4, 8, 16, 24, 32}) {
     CStampImage source;
     auto bytes = DibBytes(3, 2, nBits);
-    for (std::size_t i = 54; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 29);
+    for (std::size_t i = 54; i < bytes.size(); ++i)
+      bytes[i] = static_cast<std::uint8_t>(i * 29);
     source.Attach(ToBlock(bytes));
     CStampImage expected;
     expected.CopyFrom(source);

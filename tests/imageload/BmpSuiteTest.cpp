@@ -2,8 +2,8 @@
 // renderings, bad files are refused with their error code or give only what is recoverable,
 // questionable files load sensibly or are refused cleanly.
 
-#include "ImageLoad.h"
-#include "PicTestSupport.h"
+#include "image/imageload/ImageLoad.h"
+#include "tests/imageload/PicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -67,14 +67,16 @@ const std::map<std::string, std::string> kReferenceOf = {
 fs::path ReferenceOf(const fs::path& bmp) {
   const std::string strStem = bmp.stem().string();
   const auto it = kReferenceOf.find(strStem);
-  if (it != kReferenceOf.end() && it->second.empty()) return {};
+  if (it != kReferenceOf.end() && it->second.empty())
+    return {};
   return SuiteDir() / "reference" / ((it == kReferenceOf.end() ? strStem : it->second) + ".png");
 }
 
 // Decodes a file and compares it with its reference; returns the largest channel difference.
 int DifferenceFromReference(const fs::path& bmp, HDIB hDib) {
   CDibHolder ref(LoadPNG(ReferenceOf(bmp).c_str()));
-  if (!ref) return -2;
+  if (!ref)
+    return -2;
   const bool bAlpha = InfoOf(hDib).m_nBits == 32 && InfoOf(ref.Get()).m_nBits == 32;
   return MaxDifference(ToRgba(hDib, bAlpha), ToRgba(ref.Get(), bAlpha), bAlpha);
 }
@@ -82,7 +84,8 @@ int DifferenceFromReference(const fs::path& bmp, HDIB hDib) {
 class BmpSuite : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!fs::is_directory(SuiteDir())) GTEST_SKIP() << "no BMP suite at " << SuiteDir();
+    if (!fs::is_directory(SuiteDir()))
+      GTEST_SKIP() << "no BMP suite at " << SuiteDir();
   }
 };
 
@@ -110,9 +113,9 @@ TEST_F(BmpSuite, GoodFilesKeepTheirDepthAndResolution) {
     const char* m_psz;
     int m_nBits;
   } kCases[] = {
-      {"pal1.bmp", 1},  {"pal4.bmp", 4},   {"pal4rle.bmp", 4},    {"pal8.bmp", 8},
-      {"pal8rle.bmp", 8}, {"pal8os2.bmp", 8}, {"rgb16.bmp", 16},  {"rgb16bfdef.bmp", 16},
-      {"rgb16-565.bmp", 24}, {"rgb24.bmp", 24}, {"rgb32.bmp", 32}, {"rgb32bfdef.bmp", 32},
+      {"pal1.bmp", 1},       {"pal4.bmp", 4},    {"pal4rle.bmp", 4}, {"pal8.bmp", 8},
+      {"pal8rle.bmp", 8},    {"pal8os2.bmp", 8}, {"rgb16.bmp", 16},  {"rgb16bfdef.bmp", 16},
+      {"rgb16-565.bmp", 24}, {"rgb24.bmp", 24},  {"rgb32.bmp", 32},  {"rgb32bfdef.bmp", 32},
       {"rgb32bf.bmp", 24},
   };
   for (const auto& c : kCases) {
@@ -130,16 +133,26 @@ TEST_F(BmpSuite, GoodFilesKeepTheirDepthAndResolution) {
 TEST_F(BmpSuite, BadFilesAreRefusedOrRecovered) {
   // 0: loads what is recoverable.
   const std::map<std::string, int> kExpected = {
-      {"badbitcount.bmp", PIC_ERR_CORRUPT},   {"badbitssize.bmp", 0},
-      {"baddens1.bmp", 0},                    {"baddens2.bmp", 0},
-      {"badfilesize.bmp", 0},                 {"badheadersize.bmp", PIC_ERR_CORRUPT},
-      {"badpalettesize.bmp", PIC_ERR_CORRUPT}, {"badplanes.bmp", PIC_ERR_CORRUPT},
-      {"badrle.bmp", PIC_ERR_CORRUPT},        {"badrle4.bmp", PIC_ERR_CORRUPT},
-      {"badrle4bis.bmp", PIC_ERR_CORRUPT},    {"badrle4ter.bmp", PIC_ERR_CORRUPT},
-      {"badrlebis.bmp", PIC_ERR_CORRUPT},     {"badrleter.bmp", PIC_ERR_CORRUPT},
-      {"badwidth.bmp", PIC_ERR_CORRUPT},      {"pal8badindex.bmp", 0},
-      {"reallybig.bmp", PIC_ERR_TOO_LARGE},   {"rgb16-880.bmp", 0},
-      {"rletopdown.bmp", PIC_ERR_CORRUPT},    {"shortfile.bmp", PIC_ERR_TRUNCATED},
+      {"badbitcount.bmp", PIC_ERR_CORRUPT},
+      {"badbitssize.bmp", 0},
+      {"baddens1.bmp", 0},
+      {"baddens2.bmp", 0},
+      {"badfilesize.bmp", 0},
+      {"badheadersize.bmp", PIC_ERR_CORRUPT},
+      {"badpalettesize.bmp", PIC_ERR_CORRUPT},
+      {"badplanes.bmp", PIC_ERR_CORRUPT},
+      {"badrle.bmp", PIC_ERR_CORRUPT},
+      {"badrle4.bmp", PIC_ERR_CORRUPT},
+      {"badrle4bis.bmp", PIC_ERR_CORRUPT},
+      {"badrle4ter.bmp", PIC_ERR_CORRUPT},
+      {"badrlebis.bmp", PIC_ERR_CORRUPT},
+      {"badrleter.bmp", PIC_ERR_CORRUPT},
+      {"badwidth.bmp", PIC_ERR_CORRUPT},
+      {"pal8badindex.bmp", 0},
+      {"reallybig.bmp", PIC_ERR_TOO_LARGE},
+      {"rgb16-880.bmp", 0},
+      {"rletopdown.bmp", PIC_ERR_CORRUPT},
+      {"shortfile.bmp", PIC_ERR_TRUNCATED},
   };
   for (const auto& entry : fs::directory_iterator(SuiteDir() / "b")) {
     const std::string strName = entry.path().filename().string();
@@ -156,8 +169,10 @@ TEST_F(BmpSuite, BadFilesAreRefusedOrRecovered) {
 
 TEST_F(BmpSuite, QuestionableFilesLoadSensiblyOrAreRefusedCleanly) {
   const std::map<std::string, int> kRefused = {
-      {"pal1huffmsb.bmp", PIC_ERR_UNSUPPORTED}, {"rgb24jpeg.bmp", PIC_ERR_UNSUPPORTED},
-      {"rgb24png.bmp", PIC_ERR_UNSUPPORTED},    {"rgba64.bmp", PIC_ERR_UNSUPPORTED},
+      {"pal1huffmsb.bmp", PIC_ERR_UNSUPPORTED},
+      {"rgb24jpeg.bmp", PIC_ERR_UNSUPPORTED},
+      {"rgb24png.bmp", PIC_ERR_UNSUPPORTED},
+      {"rgba64.bmp", PIC_ERR_UNSUPPORTED},
   };
   for (const auto& entry : fs::directory_iterator(SuiteDir() / "q")) {
     const fs::path& path = entry.path();

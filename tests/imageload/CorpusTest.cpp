@@ -1,9 +1,9 @@
 // Inputs that once crashed, hung or leaked in a reader (found by the fuzzer): every reader
 // must now refuse them with an error code or deliver a block in the expected layout.
 
-#include "ImageLoad.h"
-#include "PicLib.h"
-#include "PicTestSupport.h"
+#include "image/imageload/ImageLoad.h"
+#include "image/imageload/PicLib.h"
+#include "tests/imageload/PicTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The readers against files written by an independent program: ImageMagick writes each
 // format at each depth, and our decoding must match its own decoding of the same file.
 
-#include "ImageLoad.h"
-#include "PicTestSupport.h"
+#include "image/imageload/ImageLoad.h"
+#include "tests/imageload/PicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +77,22 @@ const CCase kCases[] = {
 
 HDIB (*LoaderOf(int nType))(const char*) {
   switch (nType) {
-    case PIC_BMP: return LoadBMP;
-    case PIC_GIF: return LoadGIF;
-    case PIC_PCX: return LoadPCX;
-    case PIC_TGA: return LoadTGA;
-    case PIC_JPG: return LoadJPG;
-    case PIC_TIF: return LoadTIF;
-    case PIC_PNG: return LoadPNG;
-    default: return nullptr;
+    case PIC_BMP:
+      return LoadBMP;
+    case PIC_GIF:
+      return LoadGIF;
+    case PIC_PCX:
+      return LoadPCX;
+    case PIC_TGA:
+      return LoadTGA;
+    case PIC_JPG:
+      return LoadJPG;
+    case PIC_TIF:
+      return LoadTIF;
+    case PIC_PNG:
+      return LoadPNG;
+    default:
+      return nullptr;
   }
 }
 
@@ -96,7 +104,8 @@ std::string NameOf(const char* pszSpec) {
 class ImageMagick : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!HaveConvert()) return;
+    if (!HaveConvert())
+      return;
     s_pDir = new CTempDir;
     const std::string strSource = s_pDir->File("source.png");
     // A plasma with a fixed seed: many colours, smooth enough for JPEG.
@@ -107,7 +116,8 @@ protected:
     s_pDir = nullptr;
   }
   void SetUp() override {
-    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    if (!HaveConvert())
+      GTEST_SKIP() << "ImageMagick's convert is not installed";
     ASSERT_TRUE(s_bReady);
   }
 
@@ -124,8 +134,8 @@ protected:
       strDecode += " " + strPath;
     }
     return RunCommand(strWrite + " null:") &&
-           RunCommand(strDecode + " -auto-orient -depth 8 +adjoin rgba:" +
-                      s_pDir->File("decoded-%d.rgba"));
+           RunCommand(strDecode +
+                      " -auto-orient -depth 8 +adjoin rgba:" + s_pDir->File("decoded-%d.rgba"));
   }
 
   // ImageMagick's own decoding of case i, as 8-bit RGBA.
@@ -134,18 +144,21 @@ protected:
     img.m_nWidth = 37;
     img.m_nHeight = 23;
     img.m_pixels = ReadBytes(s_pDir->File("decoded-" + std::to_string(i) + ".rgba"));
-    if (img.m_pixels.size() != 4u * 37 * 23) img.m_pixels.clear();
+    if (img.m_pixels.size() != 4u * 37 * 23)
+      img.m_pixels.clear();
     return img;
   }
   // ImageMagick's decoding of any file.
   static CRgba DecodedFile(const std::string& strFile) {
     const std::string strRaw = s_pDir->File("file.rgba");
     CRgba img;
-    if (!RunCommand("convert '" + strFile + "' -auto-orient -depth 8 rgba:" + strRaw)) return img;
+    if (!RunCommand("convert '" + strFile + "' -auto-orient -depth 8 rgba:" + strRaw))
+      return img;
     img.m_nWidth = 37;
     img.m_nHeight = 23;
     img.m_pixels = ReadBytes(strRaw);
-    if (img.m_pixels.size() != 4u * 37 * 23) img.m_pixels.clear();
+    if (img.m_pixels.size() != 4u * 37 * 23)
+      img.m_pixels.clear();
     return img;
   }
 
@@ -185,9 +198,10 @@ TEST_F(ImageMagick, MultiPageTiffGivesItsFirstPage) {
 TEST_F(ImageMagick, ResolutionReachesTheHeader) {
   // 300 dpi is 11811 pixels per metre.
   const char* kFiles[] = {"res.bmp", "res.tif", "res.jpg", "res.png", "res.pcx"};
-  std::string strCommand = "convert " + s_pDir->File("source.png") +
-                           " -units PixelsPerInch -density 300";
-  for (const char* psz : kFiles) strCommand += " -write " + s_pDir->File(psz);
+  std::string strCommand =
+      "convert " + s_pDir->File("source.png") + " -units PixelsPerInch -density 300";
+  for (const char* psz : kFiles)
+    strCommand += " -write " + s_pDir->File(psz);
   ASSERT_TRUE(RunCommand(strCommand + " null:"));
   for (const char* psz : kFiles) {
     const std::string strPath = s_pDir->File(psz);

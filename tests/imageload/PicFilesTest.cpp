@@ -1,8 +1,8 @@
 // Writers, recognition by content, error codes and their texts.
 
-#include "ImageLoad.h"
-#include "PicLib.h"
-#include "PicTestSupport.h"
+#include "image/imageload/ImageLoad.h"
+#include "image/imageload/PicLib.h"
+#include "tests/imageload/PicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,8 @@ const CFormat kFormats[] = {
 
 const CFormat& FormatOf(int nType) {
   for (const CFormat& f : kFormats)
-    if (f.m_nType == nType) return f;
+    if (f.m_nType == nType)
+      return f;
   return kFormats[0];
 }
 
@@ -106,7 +107,8 @@ TEST(PicWriters, EachDepthRoundTripsOrIsRefusedWithoutAFile) {
     // 300 dpi; JPEG gets a smooth picture and a gray table (its colour is subsampled).
     const bool bJpeg = c.m_nType == PIC_JPG;
     CDibHolder dib(MakePatternDib(23, 7, c.m_nBits, 11811, bJpeg));
-    if (c.m_nBits <= 8 && !bJpeg) PaintColorTable(dib.Get(), 1 << c.m_nBits);
+    if (c.m_nBits <= 8 && !bJpeg)
+      PaintColorTable(dib.Get(), 1 << c.m_nBits);
     const std::vector<std::uint8_t> before = BlockBytes(dib.Get());
     const std::string strPath = dir.File(std::string("out.") + f.m_pszExtension);
     fs::remove(strPath);
@@ -191,7 +193,7 @@ TEST(PicFileType, ContentDecidesNotTheName) {
     int m_nType;
   } kCases[] = {
       {"scan.jpeg", PIC_JPG}, {"scan.tiff", PIC_TIF}, {"noextension", PIC_BMP},
-      {"lies.jpg", PIC_GIF},  {"x.PCX", PIC_PCX},    {"y", PIC_TGA},
+      {"lies.jpg", PIC_GIF},  {"x.PCX", PIC_PCX},     {"y", PIC_TGA},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.m_pszName);
@@ -234,9 +236,22 @@ TEST(PicErrors, ReadersReportWhyTheyFailed) {
 }
 
 TEST(PicErrors, EachCodeHasItsOwnText) {
-  const int kCodes[] = {PIC_ERR_OPEN,    PIC_ERR_TRUNCATED, PIC_ERR_CORRUPT,  PIC_ERR_UNSUPPORTED,
-                        PIC_ERR_TOO_LARGE, PIC_ERR_NO_MEMORY, PIC_ERR_WRITE,  PIC_ERR_DEPTH,
-                        PIC_ERR_NO_IMAGE, PIC_ERR_WRONG_TYPE, -50, -51, -200, -201, -202, -204};
+  const int kCodes[] = {PIC_ERR_OPEN,
+                        PIC_ERR_TRUNCATED,
+                        PIC_ERR_CORRUPT,
+                        PIC_ERR_UNSUPPORTED,
+                        PIC_ERR_TOO_LARGE,
+                        PIC_ERR_NO_MEMORY,
+                        PIC_ERR_WRITE,
+                        PIC_ERR_DEPTH,
+                        PIC_ERR_NO_IMAGE,
+                        PIC_ERR_WRONG_TYPE,
+                        -50,
+                        -51,
+                        -200,
+                        -201,
+                        -202,
+                        -204};
   std::set<std::string> texts;
   for (int nCode : kCodes) {
     const std::string str = PicLibErrorText(nCode);

@@ -1,4 +1,4 @@
-#include "PicTestSupport.h"
+#include "tests/imageload/PicTestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,21 +38,29 @@ CDibInfo InfoOf(HDIB hDib) {
 }
 
 std::string LayoutProblem(HDIB hDib) {
-  if (!hDib) return "no block";
+  if (!hDib)
+    return "no block";
   const std::size_t nSize = DibSize(hDib);
-  if (nSize < 54) return "block shorter than its headers";
+  if (nSize < 54)
+    return "block shorter than its headers";
   const std::uint8_t* p = DibLock(hDib);
   std::string str;
   const int nWidth = Get32(p + 18), nHeight = Get32(p + 22), nBits = Get16(p + 28);
   const int nOffset = 54 + 4 * Colors(nBits);
-  if (p[0] != 'B' || p[1] != 'M') str = "file header type";
-  else if (Get32(p + 10) != nOffset) str = "pixel offset";
-  else if (Get32(p + 14) != 40) str = "information header size";
-  else if (nWidth <= 0 || nHeight <= 0) str = "size";
-  else if (Get16(p + 26) != 1) str = "planes";
+  if (p[0] != 'B' || p[1] != 'M')
+    str = "file header type";
+  else if (Get32(p + 10) != nOffset)
+    str = "pixel offset";
+  else if (Get32(p + 14) != 40)
+    str = "information header size";
+  else if (nWidth <= 0 || nHeight <= 0)
+    str = "size";
+  else if (Get16(p + 26) != 1)
+    str = "planes";
   else if (nBits != 1 && nBits != 4 && nBits != 8 && nBits != 16 && nBits != 24 && nBits != 32)
     str = "depth " + std::to_string(nBits);
-  else if (Get32(p + 30) != 0) str = "compression";
+  else if (Get32(p + 30) != 0)
+    str = "compression";
   else if (nSize != static_cast<std::size_t>(nOffset) +
                         static_cast<std::size_t>(Stride(nBits, nWidth)) * nHeight)
     str = "block size";
@@ -62,7 +70,8 @@ std::string LayoutProblem(HDIB hDib) {
 
 CRgba ToRgba(HDIB hDib, bool bAlpha) {
   CRgba img;
-  if (!LayoutProblem(hDib).empty()) return img;
+  if (!LayoutProblem(hDib).empty())
+    return img;
   const CDibInfo info = InfoOf(hDib);
   const std::uint8_t* p = DibLock(hDib);
   const std::uint8_t* pColors = p + 54;
@@ -78,9 +87,15 @@ CRgba ToRgba(HDIB hDib, bool bAlpha) {
       d[3] = 255;
       int nIndex = -1;
       switch (info.m_nBits) {
-        case 1: nIndex = s[x / 8] >> (7 - x % 8) & 1; break;
-        case 4: nIndex = x % 2 ? s[x / 2] & 15 : s[x / 2] >> 4; break;
-        case 8: nIndex = s[x]; break;
+        case 1:
+          nIndex = s[x / 8] >> (7 - x % 8) & 1;
+          break;
+        case 4:
+          nIndex = x % 2 ? s[x / 2] & 15 : s[x / 2] >> 4;
+          break;
+        case 8:
+          nIndex = s[x];
+          break;
         case 16: {
           const int v = Get16(s + 2 * x);
           d[0] = static_cast<std::uint8_t>(((v >> 10 & 31) * 255 + 15) / 31);
@@ -97,7 +112,8 @@ CRgba ToRgba(HDIB hDib, bool bAlpha) {
           d[0] = s[4 * x + 2];
           d[1] = s[4 * x + 1];
           d[2] = s[4 * x];
-          if (bAlpha) d[3] = s[4 * x + 3];
+          if (bAlpha)
+            d[3] = s[4 * x + 3];
           break;
       }
       if (nIndex >= 0) {
@@ -112,11 +128,13 @@ CRgba ToRgba(HDIB hDib, bool bAlpha) {
 }
 
 int MaxDifference(const CRgba& a, const CRgba& b, bool bAlpha) {
-  if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_pixels.empty()) return -1;
+  if (a.m_nWidth != b.m_nWidth || a.m_nHeight != b.m_nHeight || a.m_pixels.empty())
+    return -1;
   int nMax = 0;
   for (std::size_t i = 0; i < a.m_pixels.size(); i += 4) {
     // The colour of a fully transparent pixel does not matter.
-    if (bAlpha && a.m_pixels[i + 3] == 0 && b.m_pixels[i + 3] == 0) continue;
+    if (bAlpha && a.m_pixels[i + 3] == 0 && b.m_pixels[i + 3] == 0)
+      continue;
     for (std::size_t c = 0; c < (bAlpha ? 4u : 3u); ++c)
       nMax = std::max(nMax, std::abs(a.m_pixels[i + c] - b.m_pixels[i + c]));
   }
@@ -155,19 +173,30 @@ HDIB MakePatternDib(int nWidth, int nHeight, int nBits, int nPpm, bool bSmooth) 
       if (bSmooth) {
         const int r = x * 255 / nWidth, g = y * 255 / nHeight,
                   b = (x + y) * 127 / (nWidth + nHeight);
-        v = nBits == 8 ? (r + g) / 2 : nBits == 16 ? (b >> 3) | (g >> 3) << 5 | (r >> 3) << 10
-                                                   : b | g << 8 | r << 16 | 255 << 24;
+        v = nBits == 8    ? (r + g) / 2
+            : nBits == 16 ? (b >> 3) | (g >> 3) << 5 | (r >> 3) << 10
+                          : b | g << 8 | r << 16 | 255 << 24;
       }
       switch (nBits) {
-        case 1: d[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8)); break;
-        case 4: d[x / 2] |= static_cast<std::uint8_t>((v & 15) << (x % 2 ? 0 : 4)); break;
-        case 8: d[x] = static_cast<std::uint8_t>(v); break;
-        case 16: Put16(d + 2 * x, v & 0x7FFF); break;
+        case 1:
+          d[x / 8] |= static_cast<std::uint8_t>((v & 1) << (7 - x % 8));
+          break;
+        case 4:
+          d[x / 2] |= static_cast<std::uint8_t>((v & 15) << (x % 2 ? 0 : 4));
+          break;
+        case 8:
+          d[x] = static_cast<std::uint8_t>(v);
+          break;
+        case 16:
+          Put16(d + 2 * x, v & 0x7FFF);
+          break;
         case 24:
-          for (int c = 0; c < 3; ++c) d[3 * x + c] = static_cast<std::uint8_t>(v >> (8 * c));
+          for (int c = 0; c < 3; ++c)
+            d[3 * x + c] = static_cast<std::uint8_t>(v >> (8 * c));
           break;
         case 32:
-          for (int c = 0; c < 4; ++c) d[4 * x + c] = static_cast<std::uint8_t>(v >> (8 * c));
+          for (int c = 0; c < 4; ++c)
+            d[4 * x + c] = static_cast<std::uint8_t>(v >> (8 * c));
           break;
       }
     }
@@ -198,12 +227,14 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_
 CTempDir::CTempDir() {
   std::string strTemplate =
       (std::filesystem::temp_directory_path() / "centrova-imageload-XXXXXX").string();
-  if (char* psz = mkdtemp(strTemplate.data())) m_path = psz;
+  if (char* psz = mkdtemp(strTemplate.data()))
+    m_path = psz;
 }
 
 CTempDir::~CTempDir() {
   std::error_code ec;
-  if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
+  if (!m_path.empty())
+    std::filesystem::remove_all(m_path, ec);
 }
 
 bool RunCommand(const std::string& strCommand) { return std::system(strCommand.c_str()) == 0; }

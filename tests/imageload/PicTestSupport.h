@@ -2,7 +2,7 @@
 // Helpers of the image-file library tests: blocks made by hand, pixels read back as RGBA,
 // temporary folders and an external converter.
 
-#include "ImageLoad.h"
+#include "image/imageload/ImageLoad.h"
 
 #include <cstdint>
 #include <filesystem>

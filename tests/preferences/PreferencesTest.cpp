@@ -1,4 +1,4 @@
-#include "Preferences.h"
+#include "preferences/Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,9 @@ namespace {
 class PreferencesFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    m_dir = fs::temp_directory_path() / ("centrova-prefs-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_dir = fs::temp_directory_path() /
+            ("centrova-prefs-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
     m_strPath = (m_dir / PREFERENCES_FILE_NAME).string();
@@ -45,29 +46,46 @@ protected:
 };
 
 TEST(ReadDecimal, ReadsLikeTheRuntimeLibrary) {
-  const struct { const char* text; int value; } cases[] = {
-      {"0000600", 600}, {"", 0},     {"x", 0},          {"  42abc", 42},  {"\t-7", -7},
-      {"+12", 12},      {"- 5", 0},  {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
-      {"2147483647", INT_MAX}, {"-2147483648", INT_MIN},
+  const struct {
+    const char* text;
+    int value;
+  } cases[] = {
+      {"0000600", 600},
+      {"", 0},
+      {"x", 0},
+      {"  42abc", 42},
+      {"\t-7", -7},
+      {"+12", 12},
+      {"- 5", 0},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
+      {"2147483647", INT_MAX},
+      {"-2147483648", INT_MIN},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ReadDecimal(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST_F(PreferencesFile, ReadsEachKeyByItsRule) {
-  const struct { const char* content; int resolution; int color; const char* imageDir; const char* format; } cases[] = {
+  const struct {
+    const char* content;
+    int resolution;
+    int color;
+    const char* imageDir;
+    const char* format;
+  } cases[] = {
       {"R0000600\r\n", 600, 0, "", ".bmp"},
       {"R\r\n", 0, 0, "", ".bmp"},
       {"Rabc\r\n", 0, 0, "", ".bmp"},
       {"P 2\r\n", 300, 1, "", ".bmp"},
       {"P -1\r\n", 300, 0, "", ".bmp"},
       {"Px\r\n", 300, 0, "", ".bmp"},
-      {"P 1\n", 300, 1, "", ".bmp"},                        // LF alone
-      {"I C:\\Scans\r\n", 300, 0, " C:\\Scans", ".bmp"},     // blank after the key stays
-      {"Z junk\r\n\r\nF.jpg\r\n", 300, 0, "", ".jpg"},       // unknown key and empty line ignored
+      {"P 1\n", 300, 1, "", ".bmp"},                      // LF alone
+      {"I C:\\Scans\r\n", 300, 0, " C:\\Scans", ".bmp"},  // blank after the key stays
+      {"Z junk\r\n\r\nF.jpg\r\n", 300, 0, "", ".jpg"},    // unknown key and empty line ignored
       {"R0000100\r\nR0000200\r\nF.jpg\nF.BMP\n", 200, 0, "", ".BMP"},  // last line wins
-      {"I/a\r\r\n", 300, 0, "/a\r", ".bmp"},                 // only the line end is removed
-      {"F", 300, 0, "", ""},                                 // no line end at the end of the file
+      {"I/a\r\r\n", 300, 0, "/a\r", ".bmp"},  // only the line end is removed
+      {"F", 300, 0, "", ""},                  // no line end at the end of the file
   };
   for (const auto& c : cases) {
     const CPreferences prefs = LoadFrom(c.content);
@@ -84,7 +102,14 @@ TEST_F(PreferencesFile, ReadsAVeryLongLine) {
 }
 
 TEST_F(PreferencesFile, WritesOnlyTheLinesWhoseConditionHolds) {
-  const struct { const char* acro; int resolution; const char* imageDir; int color; const char* format; const char* file; } cases[] = {
+  const struct {
+    const char* acro;
+    int resolution;
+    const char* imageDir;
+    int color;
+    const char* format;
+    const char* file;
+  } cases[] = {
       {"acro", 300, "", 0, ".bmp", "Aacro\r\nR0000300\r\nP 0\r\nF.bmp\r\n"},
       {"/opt/v", 350, "/scans", 7, ".jpg", "A/opt/v\r\nR0000350\r\nI/scans\r\nP 1\r\nF.jpg\r\n"},
       {"", 0, "", 0, "", "P 0\r\n"},

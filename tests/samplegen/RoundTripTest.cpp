@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "DibBlock.h"
-#include "MeasuringPass.h"
-#include "SampleScan.h"
-#include "WorkingImage.h"
+#include "image/imageload/DibBlock.h"
+#include "engine/MeasuringPass.h"
+#include "tools/samplegen/SampleScan.h"
+#include "image/WorkingImage.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ TEST(SampleRoundTrip, MeasuringPassFindsTheTrueMarginsAndGauge) {
                                m.m_pTopFrame->m_dPosition - m.m_pTopMargin->m_dPosition,
                                m.m_pRightMargin->m_dPosition - m.m_pRightFrame->m_dPosition,
                                m.m_pBottomMargin->m_dPosition - m.m_pBottomFrame->m_dPosition};
-    const CPerfRow* rows[4] = {m.m_pLeftPerfRow.get(), m.m_pTopPerfRow.get(), m.m_pRightPerfRow.get(),
-                               m.m_pBottomPerfRow.get()};
+    const CPerfRow* rows[4] = {m.m_pLeftPerfRow.get(), m.m_pTopPerfRow.get(),
+                               m.m_pRightPerfRow.get(), m.m_pBottomPerfRow.get()};
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(truth.m_dMarginPx[i], dMargin[i], test.dMarginTolerance + 0.5);

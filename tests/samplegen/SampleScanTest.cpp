@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "DibBlock.h"
-#include "SampleScan.h"
+#include "image/imageload/DibBlock.h"
+#include "tools/samplegen/SampleScan.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ CGray ReadGray(CStampImage& image) {
   for (int y = 0; y < gray.m_nHeight; ++y) {
     const std::uint8_t* p = pBits + static_cast<std::size_t>(gray.m_nHeight - 1 - y) * nRowBytes;
     for (int x = 0; x < gray.m_nWidth; ++x)
-      gray.m_levels.push_back(image.GetBitCount() == 8 ? p[x] : (p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
+      gray.m_levels.push_back(
+          image.GetBitCount() == 8 ? p[x] : (p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
   }
   image.Unlock();
   return gray;
@@ -69,12 +70,15 @@ int MeasuredMargin(const CGray& gray, int nSide, int* pPaperDepth = nullptr) {
   int nPaper = -1, nDesign = 1 << 30;
   for (int a = walk.Along() / 4; a < 3 * walk.Along() / 4; ++a) {
     int i = 0;
-    while (i < walk.Length() / 2 && walk.At(a, i) < STAMP) ++i;
+    while (i < walk.Length() / 2 && walk.At(a, i) < STAMP)
+      ++i;
     nPaper = std::max(nPaper, i);
-    while (i < walk.Length() / 2 && walk.At(a, i) > DARK) ++i;
+    while (i < walk.Length() / 2 && walk.At(a, i) > DARK)
+      ++i;
     nDesign = std::min(nDesign, i);
   }
-  if (pPaperDepth) *pPaperDepth = nPaper;
+  if (pPaperDepth)
+    *pPaperDepth = nPaper;
   return nDesign - nPaper;
 }
 
@@ -138,8 +142,9 @@ TEST(SampleScan, TruthMarginsMatchTheRenderedPixels) {
       SCOPED_TRACE(nSide);
       int nPaperDepth = 0;
       const int nMargin = MeasuredMargin(gray, nSide, &nPaperDepth);
-      const double dExpected =
-          spec.m_chFrame[nSide] == 'N' ? 0.0 : std::round(spec.m_dMarginMm[nSide] * spec.m_nDpi / 25.4);
+      const double dExpected = spec.m_chFrame[nSide] == 'N'
+                                   ? 0.0
+                                   : std::round(spec.m_dMarginMm[nSide] * spec.m_nDpi / 25.4);
       EXPECT_EQ(dExpected, truth.m_dMarginPx[nSide]);
       // An ornate frame's decorations reach out beyond the rule.
       EXPECT_NEAR(truth.m_dMarginPx[nSide] - truth.m_dOrnamentPx[nSide], nMargin,
@@ -178,7 +183,8 @@ TEST(SampleScan, HoleSpacingMatchesTheGauge) {
       for (int a = 0; a < walk.Along(); ++a) {
         const bool bPaper = walk.At(a, nPaperDepth - 1) >= STAMP;
         if (bPaper) {
-          if (nStart >= 0 && bPaperSeen) centres.push_back((nStart + a - 1) / 2.0);
+          if (nStart >= 0 && bPaperSeen)
+            centres.push_back((nStart + a - 1) / 2.0);
           nStart = -1;
           bPaperSeen = true;
         } else if (nStart < 0) {
@@ -186,7 +192,8 @@ TEST(SampleScan, HoleSpacingMatchesTheGauge) {
         }
       }
       ASSERT_GE(centres.size(), 5u);
-      const double dPitch = (centres.back() - centres.front()) / static_cast<double>(centres.size() - 1);
+      const double dPitch =
+          (centres.back() - centres.front()) / static_cast<double>(centres.size() - 1);
       EXPECT_NEAR(truth.m_dPitchPx[nSide], dPitch, 0.2);
       EXPECT_NEAR(test.nDpi * (2 / 2.54) / dPitch, truth.m_dGauge[nSide], 0.1);
       EXPECT_EQ(test.dGauge[nSide], truth.m_dGauge[nSide]);
@@ -208,7 +215,8 @@ TEST(SampleScan, TruthFileHoldsTheFigures) {
   std::remove(strPath.c_str());
   char szExpected[128];
   std::snprintf(szExpected, sizeof szExpected, "\"margin_px\": [%.3f, %.3f, %.3f, %.3f]",
-                truth.m_dMarginPx[0], truth.m_dMarginPx[1], truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
+                truth.m_dMarginPx[0], truth.m_dMarginPx[1], truth.m_dMarginPx[2],
+                truth.m_dMarginPx[3]);
   EXPECT_NE(std::string::npos, text.str().find(szExpected));
   EXPECT_NE(std::string::npos, text.str().find("\"gauge\": [12.000, 0.000, 12.000, 12.000]"));
   EXPECT_NE(std::string::npos, text.str().find("\"edges\": \"PIPP\""));

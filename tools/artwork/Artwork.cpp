@@ -1,4 +1,4 @@
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -24,9 +24,15 @@ const QColor kPaper(250, 246, 232);
 const QColor kInk(36, 52, 110);
 
 void Pixel(QPainter& p, int x, int y, const QColor& c) { p.fillRect(x, y, 1, 1, c); }
-void HLine(QPainter& p, int x0, int x1, int y, const QColor& c) { p.fillRect(x0, y, x1 - x0 + 1, 1, c); }
-void VLine(QPainter& p, int x, int y0, int y1, const QColor& c) { p.fillRect(x, y0, 1, y1 - y0 + 1, c); }
-void Box(QPainter& p, int x0, int y0, int x1, int y1, const QColor& c) { p.fillRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1, c); }
+void HLine(QPainter& p, int x0, int x1, int y, const QColor& c) {
+  p.fillRect(x0, y, x1 - x0 + 1, 1, c);
+}
+void VLine(QPainter& p, int x, int y0, int y1, const QColor& c) {
+  p.fillRect(x, y0, 1, y1 - y0 + 1, c);
+}
+void Box(QPainter& p, int x0, int y0, int x1, int y1, const QColor& c) {
+  p.fillRect(x0, y0, x1 - x0 + 1, y1 - y0 + 1, c);
+}
 void Frame(QPainter& p, int x0, int y0, int x1, int y1, const QColor& c) {
   HLine(p, x0, x1, y0, c);
   HLine(p, x0, x1, y1, c);
@@ -38,18 +44,18 @@ void Frame(QPainter& p, int x0, int y0, int x1, int y1, const QColor& c) {
 void Disk(QPainter& p, int x, int y, const QColor& body) {
   Box(p, x, y, x + 13, y + 13, body);
   Frame(p, x, y, x + 13, y + 13, kBlack);
-  Box(p, x + 3, y + 1, x + 10, y + 6, kWhite);        // label
+  Box(p, x + 3, y + 1, x + 10, y + 6, kWhite);  // label
   HLine(p, x + 4, x + 9, y + 3, kSilver);
   HLine(p, x + 4, x + 9, y + 5, kSilver);
-  Box(p, x + 4, y + 9, x + 9, y + 12, kSilver);       // shutter
+  Box(p, x + 4, y + 9, x + 9, y + 12, kSilver);  // shutter
   Box(p, x + 5, y + 10, x + 6, y + 11, body);
 }
 
 void ToolOpen(QPainter& p) {
-  Box(p, 1, 4, 12, 13, kOlive);           // back of the folder
-  Box(p, 2, 3, 6, 4, kOlive);             // tab
+  Box(p, 1, 4, 12, 13, kOlive);  // back of the folder
+  Box(p, 2, 3, 6, 4, kOlive);    // tab
   Frame(p, 1, 4, 12, 13, kBlack);
-  QPolygon front;                         // open front, leaning forward
+  QPolygon front;  // open front, leaning forward
   front << QPoint(3, 7) << QPoint(15, 7) << QPoint(12, 13) << QPoint(1, 13);
   p.setPen(Qt::NoPen);
   p.setBrush(kYellow);
@@ -57,7 +63,7 @@ void ToolOpen(QPainter& p) {
   p.setPen(kBlack);
   p.setBrush(Qt::NoBrush);
   p.drawPolygon(front);
-  HLine(p, 9, 12, 1, kBlack);             // the arrow of opening
+  HLine(p, 9, 12, 1, kBlack);  // the arrow of opening
   Pixel(p, 13, 2, kBlack);
   VLine(p, 14, 3, 4, kBlack);
   Pixel(p, 13, 4, kBlack);
@@ -65,7 +71,7 @@ void ToolOpen(QPainter& p) {
 }
 
 void ToolReload(QPainter& p) {
-  Box(p, 4, 3, 11, 12, kWhite);           // a page
+  Box(p, 4, 3, 11, 12, kWhite);  // a page
   Frame(p, 4, 3, 11, 12, kGray);
   p.setPen(QPen(kGreen, 2));
   p.setBrush(Qt::NoBrush);
@@ -81,7 +87,7 @@ void ToolSaveSource(QPainter& p) { Disk(p, 1, 1, kNavy); }
 
 void ToolSaveMeasured(QPainter& p) {
   Disk(p, 0, 0, kNavy);
-  Box(p, 8, 8, 15, 15, kWhite);           // a small scan with its found lines
+  Box(p, 8, 8, 15, 15, kWhite);  // a small scan with its found lines
   Frame(p, 8, 8, 15, 15, kBlack);
   VLine(p, 10, 9, 14, kRed);
   HLine(p, 9, 14, 10, kRed);
@@ -92,43 +98,43 @@ void ToolSavePerf(QPainter& p) {
   Disk(p, 0, 0, kNavy);
   Box(p, 8, 8, 15, 15, kWhite);
   Frame(p, 8, 8, 15, 15, kBlack);
-  for (int i = 9; i <= 14; i += 2) {      // a row of holes
+  for (int i = 9; i <= 14; i += 2) {  // a row of holes
     Pixel(p, i, 9, kRed);
     Pixel(p, i, 14, kRed);
   }
 }
 
 void ToolPrint(QPainter& p) {
-  Box(p, 4, 1, 11, 6, kWhite);            // paper in
+  Box(p, 4, 1, 11, 6, kWhite);  // paper in
   Frame(p, 4, 1, 11, 6, kBlack);
-  Box(p, 1, 6, 14, 11, kSilver);          // body
+  Box(p, 1, 6, 14, 11, kSilver);  // body
   Frame(p, 1, 6, 14, 11, kBlack);
   HLine(p, 2, 13, 7, kWhite);
   Pixel(p, 12, 9, kLime);
-  Box(p, 3, 11, 12, 14, kWhite);          // paper out
+  Box(p, 3, 11, 12, 14, kWhite);  // paper out
   Frame(p, 3, 11, 12, 14, kBlack);
   HLine(p, 5, 10, 13, kGray);
 }
 
 void ToolPreview(QPainter& p) {
-  Box(p, 1, 0, 10, 14, kWhite);           // the page
+  Box(p, 1, 0, 10, 14, kWhite);  // the page
   Frame(p, 1, 0, 10, 14, kBlack);
   for (int y = 3; y <= 11; y += 2)
     HLine(p, 3, 8, y, kGray);
   p.setPen(QPen(kNavy, 1));
   p.setBrush(kAqua);
-  p.drawEllipse(QRect(6, 6, 6, 6));       // magnifier
+  p.drawEllipse(QRect(6, 6, 6, 6));  // magnifier
   p.setPen(QPen(kMaroon, 2));
   p.drawLine(12, 12, 14, 14);
 }
 
 void ToolManual(QPainter& p) {
-  Box(p, 2, 1, 13, 14, kBlue);            // cover
+  Box(p, 2, 1, 13, 14, kBlue);  // cover
   Frame(p, 2, 1, 13, 14, kNavy);
-  Box(p, 4, 12, 13, 14, kWhite);          // pages
+  Box(p, 4, 12, 13, 14, kWhite);  // pages
   HLine(p, 4, 13, 13, kSilver);
   Frame(p, 2, 1, 13, 14, kNavy);
-  HLine(p, 6, 9, 3, kWhite);              // question mark
+  HLine(p, 6, 9, 3, kWhite);  // question mark
   VLine(p, 10, 4, 5, kWhite);
   HLine(p, 8, 9, 6, kWhite);
   VLine(p, 8, 7, 8, kWhite);
@@ -142,11 +148,12 @@ struct CStampStyle {
   bool m_bPerforated[4] = {true, true, true, true};
   char m_chFrame = 'S';
   QColor m_ground = kBlack;
-  double m_dHoleRadius = 0;   // 0: a tenth of the shorter side
-  bool m_bOverlay = false;    // draw the found lines and points over the stamp
+  double m_dHoleRadius = 0;  // 0: a tenth of the shorter side
+  bool m_bOverlay = false;   // draw the found lines and points over the stamp
 };
 
-QPainterPath PaperOutline(const QRectF& r, const CStampStyle& style, double dRadius, double dPitch) {
+QPainterPath PaperOutline(const QRectF& r, const CStampStyle& style, double dRadius,
+                          double dPitch) {
   QPainterPath paper;
   paper.addRect(r);
   QPainterPath holes;
@@ -155,14 +162,19 @@ QPainterPath PaperOutline(const QRectF& r, const CStampStyle& style, double dRad
     const int nHoles = std::max(2, static_cast<int>(std::floor(dLength / dPitch)) + 1);
     for (int i = 0; i < nHoles; ++i) {
       const double t = static_cast<double>(i) / (nHoles - 1);
-      holes.addEllipse(QPointF(from.x() + t * (to.x() - from.x()), from.y() + t * (to.y() - from.y())),
-                       dRadius, dRadius);
+      holes.addEllipse(
+          QPointF(from.x() + t * (to.x() - from.x()), from.y() + t * (to.y() - from.y())), dRadius,
+          dRadius);
     }
   };
-  if (style.m_bPerforated[0]) punchRow(r.topLeft(), r.bottomLeft());
-  if (style.m_bPerforated[1]) punchRow(r.topLeft(), r.topRight());
-  if (style.m_bPerforated[2]) punchRow(r.topRight(), r.bottomRight());
-  if (style.m_bPerforated[3]) punchRow(r.bottomLeft(), r.bottomRight());
+  if (style.m_bPerforated[0])
+    punchRow(r.topLeft(), r.bottomLeft());
+  if (style.m_bPerforated[1])
+    punchRow(r.topLeft(), r.topRight());
+  if (style.m_bPerforated[2])
+    punchRow(r.topRight(), r.bottomRight());
+  if (style.m_bPerforated[3])
+    punchRow(r.bottomLeft(), r.bottomRight());
   return paper.subtracted(holes);
 }
 
@@ -178,8 +190,8 @@ void DrawVignette(QPainter& p, const QRectF& r) {
   p.drawEllipse(QPointF(r.left() + 0.72 * w, r.top() + 0.3 * h), 0.11 * w, 0.11 * w);
   QPainterPath hills;
   hills.moveTo(r.left(), r.top() + 0.75 * h);
-  hills.cubicTo(r.left() + 0.3 * w, r.top() + 0.45 * h, r.left() + 0.55 * w, r.top() + 0.9 * h, r.right(),
-                r.top() + 0.6 * h);
+  hills.cubicTo(r.left() + 0.3 * w, r.top() + 0.45 * h, r.left() + 0.55 * w, r.top() + 0.9 * h,
+                r.right(), r.top() + 0.6 * h);
   hills.lineTo(r.bottomRight());
   hills.lineTo(r.bottomLeft());
   hills.closeSubpath();
@@ -202,68 +214,70 @@ void DrawStamp(QPainter& p, const QRectF& paperRect, const CStampStyle& style) {
   QRectF design = paperRect.adjusted(dMargin, dMargin, -dMargin, -dMargin);
   const double dRule = std::max(1.0, dShort * 0.02);
   switch (style.m_chFrame) {
-  case 'N': {  // the design runs into the holes
-    p.setClipPath(outline);
-    DrawVignette(p, paperRect.adjusted(dRadius * 0.2, dRadius * 0.2, -dRadius * 0.2, -dRadius * 0.2));
-    p.setClipping(false);
-    break;
-  }
-  case 'F': {  // a free-form design without a frame: an oval portrait
-    QPainterPath oval;
-    oval.addEllipse(design);
-    p.setClipPath(oval);
-    DrawVignette(p, design);
-    p.setClipping(false);
-    p.setPen(QPen(kInk, dRule));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(design);
-    break;
-  }
-  case 'O': {  // ornate: a scalloped border with corner rosettes
-    DrawVignette(p, design);
-    p.setPen(QPen(kInk, dRule));
-    p.setBrush(Qt::NoBrush);
-    const int nBumps = 7;
-    QPainterPath scallop;
-    const double dBump = dShort * 0.035;
-    auto edge = [&](QPointF a, QPointF b, QPointF out) {
-      for (int i = 0; i < nBumps; ++i) {
-        const QPointF s = a + (b - a) * (static_cast<double>(i) / nBumps);
-        const QPointF e = a + (b - a) * (static_cast<double>(i + 1) / nBumps);
-        const QPointF mid = (s + e) / 2 + out * dBump;
-        if (i == 0)
-          scallop.moveTo(s);
-        scallop.quadTo(mid, e);
-      }
-    };
-    edge(design.topLeft(), design.topRight(), QPointF(0, -1));
-    edge(design.topRight(), design.bottomRight(), QPointF(1, 0));
-    edge(design.bottomRight(), design.bottomLeft(), QPointF(0, 1));
-    edge(design.bottomLeft(), design.topLeft(), QPointF(-1, 0));
-    p.drawPath(scallop);
-    p.setBrush(kInk);
-    for (const QPointF& c : {design.topLeft(), design.topRight(), design.bottomLeft(), design.bottomRight()})
-      p.drawEllipse(c, dBump * 1.3, dBump * 1.3);
-    break;
-  }
-  case 'P': {  // partial: the rule is broken where the picture breaks through
-    DrawVignette(p, design);
-    p.setPen(QPen(kInk, dRule, Qt::SolidLine, Qt::FlatCap));
-    const double w = design.width(), h = design.height();
-    p.drawLine(design.topLeft(), design.topLeft() + QPointF(0.35 * w, 0));
-    p.drawLine(design.topRight() - QPointF(0.25 * w, 0), design.topRight());
-    p.drawLine(design.topLeft(), design.topLeft() + QPointF(0, 0.6 * h));
-    p.drawLine(design.topRight(), design.bottomRight());
-    p.drawLine(design.bottomLeft() + QPointF(0.2 * w, 0), design.bottomRight());
-    break;
-  }
-  default: {  // straight rule
-    DrawVignette(p, design);
-    p.setPen(QPen(kInk, dRule, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(design);
-    break;
-  }
+    case 'N': {  // the design runs into the holes
+      p.setClipPath(outline);
+      DrawVignette(
+          p, paperRect.adjusted(dRadius * 0.2, dRadius * 0.2, -dRadius * 0.2, -dRadius * 0.2));
+      p.setClipping(false);
+      break;
+    }
+    case 'F': {  // a free-form design without a frame: an oval portrait
+      QPainterPath oval;
+      oval.addEllipse(design);
+      p.setClipPath(oval);
+      DrawVignette(p, design);
+      p.setClipping(false);
+      p.setPen(QPen(kInk, dRule));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(design);
+      break;
+    }
+    case 'O': {  // ornate: a scalloped border with corner rosettes
+      DrawVignette(p, design);
+      p.setPen(QPen(kInk, dRule));
+      p.setBrush(Qt::NoBrush);
+      const int nBumps = 7;
+      QPainterPath scallop;
+      const double dBump = dShort * 0.035;
+      auto edge = [&](QPointF a, QPointF b, QPointF out) {
+        for (int i = 0; i < nBumps; ++i) {
+          const QPointF s = a + (b - a) * (static_cast<double>(i) / nBumps);
+          const QPointF e = a + (b - a) * (static_cast<double>(i + 1) / nBumps);
+          const QPointF mid = (s + e) / 2 + out * dBump;
+          if (i == 0)
+            scallop.moveTo(s);
+          scallop.quadTo(mid, e);
+        }
+      };
+      edge(design.topLeft(), design.topRight(), QPointF(0, -1));
+      edge(design.topRight(), design.bottomRight(), QPointF(1, 0));
+      edge(design.bottomRight(), design.bottomLeft(), QPointF(0, 1));
+      edge(design.bottomLeft(), design.topLeft(), QPointF(-1, 0));
+      p.drawPath(scallop);
+      p.setBrush(kInk);
+      for (const QPointF& c :
+           {design.topLeft(), design.topRight(), design.bottomLeft(), design.bottomRight()})
+        p.drawEllipse(c, dBump * 1.3, dBump * 1.3);
+      break;
+    }
+    case 'P': {  // partial: the rule is broken where the picture breaks through
+      DrawVignette(p, design);
+      p.setPen(QPen(kInk, dRule, Qt::SolidLine, Qt::FlatCap));
+      const double w = design.width(), h = design.height();
+      p.drawLine(design.topLeft(), design.topLeft() + QPointF(0.35 * w, 0));
+      p.drawLine(design.topRight() - QPointF(0.25 * w, 0), design.topRight());
+      p.drawLine(design.topLeft(), design.topLeft() + QPointF(0, 0.6 * h));
+      p.drawLine(design.topRight(), design.bottomRight());
+      p.drawLine(design.bottomLeft() + QPointF(0.2 * w, 0), design.bottomRight());
+      break;
+    }
+    default: {  // straight rule
+      DrawVignette(p, design);
+      p.setPen(QPen(kInk, dRule, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(design);
+      break;
+    }
   }
   if (style.m_bOverlay) {
     // What the program draws over a measured scan: orange lines across the whole picture
@@ -476,7 +490,8 @@ std::vector<std::pair<QString, QImage>> DrawManualPictures() {
       p.drawImage(static_cast<int>(i) * nCell, 0, stamp);
       p.setPen(kBlack);
       p.setFont(QFont("Liberation Sans", 12, QFont::Bold));
-      p.drawText(QRect(static_cast<int>(i) * nCell, nStamp, nCell, nLabel), Qt::AlignCenter, stamps[i].second);
+      p.drawText(QRect(static_cast<int>(i) * nCell, nStamp, nCell, nLabel), Qt::AlignCenter,
+                 stamps[i].second);
     }
     return row;
   };
@@ -529,7 +544,8 @@ std::vector<std::pair<QString, QImage>> DrawManualPictures() {
     arrow(QPointF(inner.left(), paper.center().y()), QPointF(design.left(), paper.center().y()));
     arrow(QPointF(design.right(), paper.center().y()), QPointF(inner.right(), paper.center().y()));
     arrow(QPointF(paper.center().x(), inner.top()), QPointF(paper.center().x(), design.top()));
-    arrow(QPointF(paper.center().x(), design.bottom()), QPointF(paper.center().x(), inner.bottom()));
+    arrow(QPointF(paper.center().x(), design.bottom()),
+          QPointF(paper.center().x(), inner.bottom()));
     p.setPen(kBlack);
     p.setFont(QFont("Liberation Sans", 12, QFont::Bold));
     p.drawText(QRectF(10, paper.center().y() - 10, 40, 20), Qt::AlignCenter, "L");

@@ -1,9 +1,9 @@
 // Writes the program's artwork.
 //   centrova-artwork resources <dir>   compiled-in pictures: bitmaps/<n>.png, icons/<n>-<size>.png
-//   centrova-artwork runtime <dir>     pictures the program reads beside itself: cvospl.bmp, CertLogo.bmp
-//   centrova-artwork manual <dir>      pictures of the user manual (docs/images)
+//   centrova-artwork runtime <dir>     pictures the program reads beside itself: cvospl.bmp,
+//   CertLogo.bmp centrova-artwork manual <dir>      pictures of the user manual (docs/images)
 
-#include "Artwork.h"
+#include "tools/artwork/Artwork.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -31,8 +31,8 @@ int main(int argc, char** argv) {
   writer.setTitle("Centrova User Manual");
   writer.setCreator("Centrova");
   writer.setResolution(300);
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                                   QPageLayout::Millimeter));
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                   QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
 
   QTextDocument document;
   // Pictures are named relative to the manual's folder.

@@ -1,7 +1,7 @@
-#include "FeatureArt.h"
+#include "tools/featureart/FeatureArt.h"
 
-#include "DialogIds.h"
-#include "DialogTables.h"
+#include "dialogs/DialogIds.h"
+#include "dialogs/DialogTables.h"
 
 #include <QFont>
 #include <QLinearGradient>
@@ -29,7 +29,9 @@ const QColor HILL_FAR(0x7a, 0x9b, 0xc0);
 const QColor HILL_NEAR(0x45, 0x69, 0x92);
 
 // The dialog manager's conversion of dialog units (rounded a * b / c).
-int Scale(int nValue, int nUnit, int nDivisor) { return (nValue * nUnit * 2 + nDivisor) / (2 * nDivisor); }
+int Scale(int nValue, int nUnit, int nDivisor) {
+  return (nValue * nUnit * 2 + nDivisor) / (2 * nDivisor);
+}
 
 // Where everything lies, in pixels of the stamp picture (control 1049).
 class CArtLayout {
@@ -53,11 +55,20 @@ public:
         continue;
       const QRect rect = Place(picture.m_nId);
       switch (picture.m_nSide) {
-      case FS_LEFT: nLeft = std::max(nLeft, rect.left()); break;
-      case FS_TOP: nTop = std::max(nTop, rect.top()); break;
-      case FS_RIGHT: nRight = std::min(nRight, rect.right() + 1); break;
-      case FS_BOTTOM: nBottom = std::min(nBottom, rect.bottom() + 1); break;
-      default: break;
+        case FS_LEFT:
+          nLeft = std::max(nLeft, rect.left());
+          break;
+        case FS_TOP:
+          nTop = std::max(nTop, rect.top());
+          break;
+        case FS_RIGHT:
+          nRight = std::min(nRight, rect.right() + 1);
+          break;
+        case FS_BOTTOM:
+          nBottom = std::min(nBottom, rect.bottom() + 1);
+          break;
+        default:
+          break;
       }
     }
     m_design = QRectF(nLeft, nTop, nRight - nLeft, nBottom - nTop);
@@ -65,8 +76,8 @@ public:
     // Centre line of a straight frame's rule, a dialog unit or so inside each band's middle.
     const double dInsetX = Scale(8, m_nUnitX, 4);
     const double dInsetY = Scale(7, m_nUnitY, 8);
-    m_frame = QRectF(m_design.left() + dInsetX, m_design.top() + dInsetY, m_design.width() - 2 * dInsetX,
-                     m_design.height() - 2 * dInsetY);
+    m_frame = QRectF(m_design.left() + dInsetX, m_design.top() + dInsetY,
+                     m_design.width() - 2 * dInsetX, m_design.height() - 2 * dInsetY);
 
     // Perforation line a quarter into each strip; holes centred on it.
     m_dPerfInset[FS_LEFT] = std::round(0.25 * m_strip[FS_LEFT].width());
@@ -80,22 +91,29 @@ public:
   // A control's place relative to the stamp picture.
   QRect Place(int nId) const {
     const CDialogItem* pItem = FindDialogItem(FeatureSpecTemplate(), nId);
-    return QRect(Scale(pItem->m_nX, m_nUnitX, 4) - m_origin.x(), Scale(pItem->m_nY, m_nUnitY, 8) - m_origin.y(),
+    return QRect(Scale(pItem->m_nX, m_nUnitX, 4) - m_origin.x(),
+                 Scale(pItem->m_nY, m_nUnitY, 8) - m_origin.y(),
                  Scale(pItem->m_nWidth, m_nUnitX, 4), Scale(pItem->m_nHeight, m_nUnitY, 8));
   }
 
   double Width() const { return m_nWidth; }
   double Height() const { return m_nHeight; }
   // Length of a side.
-  double Along(int nSide) const { return nSide == FS_LEFT || nSide == FS_RIGHT ? m_nHeight : m_nWidth; }
+  double Along(int nSide) const {
+    return nSide == FS_LEFT || nSide == FS_RIGHT ? m_nHeight : m_nWidth;
+  }
 
   // A band parallel to a side, from u0 to u1 pixels in from it, across the whole picture.
   QRectF Band(int nSide, double u0, double u1) const {
     switch (nSide) {
-    case FS_LEFT: return QRectF(u0, -1, u1 - u0, m_nHeight + 2);
-    case FS_RIGHT: return QRectF(m_nWidth - u1, -1, u1 - u0, m_nHeight + 2);
-    case FS_TOP: return QRectF(-1, u0, m_nWidth + 2, u1 - u0);
-    default: return QRectF(-1, m_nHeight - u1, m_nWidth + 2, u1 - u0);
+      case FS_LEFT:
+        return QRectF(u0, -1, u1 - u0, m_nHeight + 2);
+      case FS_RIGHT:
+        return QRectF(m_nWidth - u1, -1, u1 - u0, m_nHeight + 2);
+      case FS_TOP:
+        return QRectF(-1, u0, m_nWidth + 2, u1 - u0);
+      default:
+        return QRectF(-1, m_nHeight - u1, m_nWidth + 2, u1 - u0);
     }
   }
   // The part of a band between v0 and v1 along its side.
@@ -108,19 +126,27 @@ public:
   // A point u pixels in from a side, v along it.
   QPointF At(int nSide, double u, double v) const {
     switch (nSide) {
-    case FS_LEFT: return QPointF(u, v);
-    case FS_RIGHT: return QPointF(m_nWidth - u, v);
-    case FS_TOP: return QPointF(v, u);
-    default: return QPointF(v, m_nHeight - u);
+      case FS_LEFT:
+        return QPointF(u, v);
+      case FS_RIGHT:
+        return QPointF(m_nWidth - u, v);
+      case FS_TOP:
+        return QPointF(v, u);
+      default:
+        return QPointF(v, m_nHeight - u);
     }
   }
   // Distance of the frame's rule from a side.
   double RuleInset(int nSide) const {
     switch (nSide) {
-    case FS_LEFT: return m_frame.left();
-    case FS_RIGHT: return m_nWidth - m_frame.right();
-    case FS_TOP: return m_frame.top();
-    default: return m_nHeight - m_frame.bottom();
+      case FS_LEFT:
+        return m_frame.left();
+      case FS_RIGHT:
+        return m_nWidth - m_frame.right();
+      case FS_TOP:
+        return m_frame.top();
+      default:
+        return m_nHeight - m_frame.bottom();
     }
   }
   // Middle of a side's run along it.
@@ -133,7 +159,8 @@ public:
   QPolygonF Piece(int nSide, const QRectF& inner) const {
     const double w = m_nWidth, h = m_nHeight;
     const QPointF corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    const QPointF targets[4] = {inner.topLeft(), inner.topRight(), inner.bottomRight(), inner.bottomLeft()};
+    const QPointF targets[4] = {inner.topLeft(), inner.topRight(), inner.bottomRight(),
+                                inner.bottomLeft()};
     const double dDepth = std::min(m_nWidth, m_nHeight) / 3.0;
     // The point of mitre k at the given depth from a side.
     auto mitre = [&](int k, bool bAcrossX) {
@@ -142,10 +169,14 @@ public:
       return corners[k] + d * t;
     };
     switch (nSide) {
-    case FS_LEFT: return QPolygonF({corners[0], mitre(0, true), mitre(3, true), corners[3]});
-    case FS_TOP: return QPolygonF({corners[0], corners[1], mitre(1, false), mitre(0, false)});
-    case FS_RIGHT: return QPolygonF({corners[1], corners[2], mitre(2, true), mitre(1, true)});
-    default: return QPolygonF({corners[3], mitre(3, false), mitre(2, false), corners[2]});
+      case FS_LEFT:
+        return QPolygonF({corners[0], mitre(0, true), mitre(3, true), corners[3]});
+      case FS_TOP:
+        return QPolygonF({corners[0], corners[1], mitre(1, false), mitre(0, false)});
+      case FS_RIGHT:
+        return QPolygonF({corners[1], corners[2], mitre(2, true), mitre(1, true)});
+      default:
+        return QPolygonF({corners[3], mitre(3, false), mitre(2, false), corners[2]});
     }
   }
   QRectF StripInner() const {
@@ -166,7 +197,8 @@ private:
 };
 
 QImage NewLayer(const CArtLayout& layout) {
-  QImage layer(static_cast<int>(layout.Width()), static_cast<int>(layout.Height()), QImage::Format_ARGB32);
+  QImage layer(static_cast<int>(layout.Width()), static_cast<int>(layout.Height()),
+               QImage::Format_ARGB32);
   layer.fill(Qt::transparent);
   return layer;
 }
@@ -236,20 +268,28 @@ void DrawDesign(QPainter& p, const CArtLayout& layout) {
   p.drawEllipse(QPointF(centre.x() + 0.38 * rx, centre.y() - 0.42 * ry), 0.2 * rx, 0.2 * rx);
   const double x0 = centre.x() - rx, x1 = centre.x() + rx, yBase = centre.y() + ry;
   p.setBrush(HILL_FAR);
-  p.drawPolygon(QPolygonF({{x0, centre.y() + 0.25 * ry}, {centre.x() - 0.35 * rx, centre.y() - 0.35 * ry},
-                           {centre.x() + 0.05 * rx, centre.y() + 0.1 * ry}, {centre.x() + 0.45 * rx, centre.y() - 0.1 * ry},
-                           {x1, centre.y() + 0.3 * ry}, {x1, yBase}, {x0, yBase}}));
+  p.drawPolygon(QPolygonF({{x0, centre.y() + 0.25 * ry},
+                           {centre.x() - 0.35 * rx, centre.y() - 0.35 * ry},
+                           {centre.x() + 0.05 * rx, centre.y() + 0.1 * ry},
+                           {centre.x() + 0.45 * rx, centre.y() - 0.1 * ry},
+                           {x1, centre.y() + 0.3 * ry},
+                           {x1, yBase},
+                           {x0, yBase}}));
   p.setBrush(HILL_NEAR);
-  p.drawPolygon(QPolygonF({{x0, centre.y() + 0.55 * ry}, {centre.x() - 0.1 * rx, centre.y() + 0.2 * ry},
-                           {centre.x() + 0.6 * rx, centre.y() + 0.6 * ry}, {x1, centre.y() + 0.5 * ry},
-                           {x1, yBase}, {x0, yBase}}));
+  p.drawPolygon(QPolygonF({{x0, centre.y() + 0.55 * ry},
+                           {centre.x() - 0.1 * rx, centre.y() + 0.2 * ry},
+                           {centre.x() + 0.6 * rx, centre.y() + 0.6 * ry},
+                           {x1, centre.y() + 0.5 * ry},
+                           {x1, yBase},
+                           {x0, yBase}}));
   p.setBrush(INK_DARK);
   p.drawRect(QRectF(x0, centre.y() + 0.78 * ry, x1 - x0, ry));
   p.restore();
 
   const QSizeF tabletSize(0.26 * frame.width(), 0.1 * frame.height());
-  const QRectF tablet(QPointF(frame.center().x() - tabletSize.width() / 2, frame.bottom() - 0.19 * frame.height()),
-                      tabletSize);
+  const QRectF tablet(
+      QPointF(frame.center().x() - tabletSize.width() / 2, frame.bottom() - 0.19 * frame.height()),
+      tabletSize);
   p.setBrush(PAPER);
   p.setPen(QPen(INK_DARK, 1.0));
   p.drawRoundedRect(tablet, 3, 3);
@@ -348,7 +388,8 @@ QPainterPath FreeFormOutline(const CArtLayout& layout) {
     const double t = 2 * std::numbers::pi * k / nSteps;
     const double c = std::cos(t), s = std::sin(t);
     // A superellipse of exponent 4: straight along the middle of each side, round corners.
-    const QPointF point(a * std::copysign(std::sqrt(std::fabs(c)), c), b * std::copysign(std::sqrt(std::fabs(s)), s));
+    const QPointF point(a * std::copysign(std::sqrt(std::fabs(c)), c),
+                        b * std::copysign(std::sqrt(std::fabs(s)), s));
     const double dLength = std::hypot(point.x(), point.y());
     const double dWave = 1.8 * std::sin(14 * t);
     const QPointF waved = centre + point * ((dLength + dWave) / dLength);
@@ -386,11 +427,20 @@ QImage DrawOverlay(const CArtLayout& layout, const CFeaturePicture& picture) {
       piece.addPolygon(layout.Piece(nSide, layout.m_frame));
       bounds.addRect(layout.m_design);
       switch (picture.m_chCode) {
-      case 'S': DrawStraightFrame(p, layout, nSide); break;
-      case 'P': DrawPartialFrame(p, layout, nSide); break;
-      case 'O': DrawOrnateFrame(p, layout, nSide); break;
-      case 'F': DrawFreeFormFrame(p, layout); break;
-      default: break;
+        case 'S':
+          DrawStraightFrame(p, layout, nSide);
+          break;
+        case 'P':
+          DrawPartialFrame(p, layout, nSide);
+          break;
+        case 'O':
+          DrawOrnateFrame(p, layout, nSide);
+          break;
+        case 'F':
+          DrawFreeFormFrame(p, layout);
+          break;
+        default:
+          break;
       }
     }
     piece = piece.intersected(bounds);

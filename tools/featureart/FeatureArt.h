@@ -17,7 +17,7 @@ inline constexpr int FEATURE_ART_UNIT_Y = 12;
 
 // Each picture by bitmap number, at the size its control takes in the dialog.
 std::vector<std::pair<int, QImage>> DrawFeaturePictures(int nBaseUnitX = FEATURE_ART_UNIT_X,
-                                                         int nBaseUnitY = FEATURE_ART_UNIT_Y);
+                                                        int nBaseUnitY = FEATURE_ART_UNIT_Y);
 
 // The stamp as the dialog shows it for eight codes (edges left, top, right, bottom, then the
 // frames): the shown pictures stacked at their places.

@@ -1,7 +1,7 @@
 // Writes the stamp pictures of the feature codes dialog.
 //   centrova-featureart <dir>   <dir>/<bitmap number>.png for each of the 21 pictures
 
-#include "FeatureArt.h"
+#include "tools/featureart/FeatureArt.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "SampleScan.h"
+#include "tools/samplegen/SampleScan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "DibBlock.h"
+#include "image/imageload/DibBlock.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ std::uint64_t Hash2(std::uint64_t salt, std::int64_t i, std::int64_t j) {
 // Approximately normal with unit variance: sum of four uniforms, no libm involved.
 double Gaussian(std::uint64_t h) {
   double s = 0;
-  for (int i = 0; i < 4; ++i) s += static_cast<double>((h >> (16 * i)) & 0xFFFF) / 65536.0;
+  for (int i = 0; i < 4; ++i)
+    s += static_cast<double>((h >> (16 * i)) & 0xFFFF) / 65536.0;
   return (s - 2.0) * 1.7320508075688772;
 }
 
@@ -70,7 +71,7 @@ const CColor INKS[] = {{66, 56, 172}, {160, 80, 50}, {82, 118, 52}, {56, 86, 128
 
 // The stamp in its own unrotated pixel coordinates; pixel (x, y) covers [x, x+1) x [y, y+1).
 class CScene {
- public:
+public:
   bool Setup(const CSampleSpec& spec);
   bool InPaper(double u, double v) const;
   CColor Shade(double u, double v) const;
@@ -88,7 +89,7 @@ class CScene {
   std::uint64_t m_nSalt = 0;
   CColor m_ink{}, m_rule{};
 
- private:
+private:
   bool InHole(int nSide, double u, double v) const;
   // Where the design starts on a side at the given along-coordinate, and whether a rule is there.
   double Boundary(int nSide, double dAlong, bool& bRule) const;
@@ -97,14 +98,22 @@ class CScene {
 };
 
 bool CScene::Setup(const CSampleSpec& spec) {
-  if (spec.m_nDpi < 50 || spec.m_nDpi > 12000) return false;
-  if (!(spec.m_dPaperWidthMm >= 5 && spec.m_dPaperWidthMm <= 200)) return false;
-  if (!(spec.m_dPaperHeightMm >= 5 && spec.m_dPaperHeightMm <= 200)) return false;
-  if (!(spec.m_dBackgroundMm >= 0 && spec.m_dBackgroundMm <= 100)) return false;
-  if (!(std::fabs(spec.m_dRotationDeg) <= 15)) return false;
-  if (!(spec.m_dNoise >= 0 && spec.m_dNoise <= 60)) return false;
-  if (!(spec.m_dBlur >= 0 && spec.m_dBlur <= 20)) return false;
-  if (spec.m_nBitCount != 24 && spec.m_nBitCount != 8) return false;
+  if (spec.m_nDpi < 50 || spec.m_nDpi > 12000)
+    return false;
+  if (!(spec.m_dPaperWidthMm >= 5 && spec.m_dPaperWidthMm <= 200))
+    return false;
+  if (!(spec.m_dPaperHeightMm >= 5 && spec.m_dPaperHeightMm <= 200))
+    return false;
+  if (!(spec.m_dBackgroundMm >= 0 && spec.m_dBackgroundMm <= 100))
+    return false;
+  if (!(std::fabs(spec.m_dRotationDeg) <= 15))
+    return false;
+  if (!(spec.m_dNoise >= 0 && spec.m_dNoise <= 60))
+    return false;
+  if (!(spec.m_dBlur >= 0 && spec.m_dBlur <= 20))
+    return false;
+  if (spec.m_nBitCount != 24 && spec.m_nBitCount != 8)
+    return false;
 
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
   m_bTexture = spec.m_bTexture;
@@ -118,18 +127,23 @@ bool CScene::Setup(const CSampleSpec& spec) {
   double dMaxRadius = 0;
   for (int i = 0; i < 4; ++i) {
     const char chEdge = spec.m_chEdge[i], chFrame = spec.m_chFrame[i];
-    if (chEdge != 'P' && chEdge != 'I') return false;
-    if (!std::strchr("SOPFN", chFrame) || chFrame == 0) return false;
-    if (!(spec.m_dMarginMm[i] >= 0 && spec.m_dMarginMm[i] <= 100)) return false;
+    if (chEdge != 'P' && chEdge != 'I')
+      return false;
+    if (!std::strchr("SOPFN", chFrame) || chFrame == 0)
+      return false;
+    if (!(spec.m_dMarginMm[i] >= 0 && spec.m_dMarginMm[i] <= 100))
+      return false;
     m_chEdge[i] = chEdge;
     m_chFrame[i] = chFrame;
     if (chEdge == 'P') {
-      if (!(spec.m_dGauge[i] >= 4 && spec.m_dGauge[i] <= 30)) return false;
+      if (!(spec.m_dGauge[i] >= 4 && spec.m_dGauge[i] <= 30))
+        return false;
       m_dPitch[i] = spec.m_nDpi * (2.0 / 2.54) / spec.m_dGauge[i];
       m_dRadius[i] = 0.55 * m_dPitch[i] / 2;
       dMaxRadius = std::max(dMaxRadius, m_dRadius[i]);
     }
-    nMargin[i] = chFrame == 'N' ? 0 : static_cast<int>(std::lround(spec.m_dMarginMm[i] * m_dPxPerMm));
+    nMargin[i] =
+        chFrame == 'N' ? 0 : static_cast<int>(std::lround(spec.m_dMarginMm[i] * m_dPxPerMm));
   }
   // The teeth and a few dark pixels beyond them must fit inside the border.
   const int nBorder = std::max(static_cast<int>(std::lround(spec.m_dBackgroundMm * m_dPxPerMm)),
@@ -147,7 +161,8 @@ bool CScene::Setup(const CSampleSpec& spec) {
   m_nDesign[SIDE_BOTTOM] = m_nPaper[SIDE_BOTTOM] - nMargin[SIDE_BOTTOM];
   const int nDesignW = m_nDesign[SIDE_RIGHT] - m_nDesign[SIDE_LEFT] + 1;
   const int nDesignH = m_nDesign[SIDE_BOTTOM] - m_nDesign[SIDE_TOP] + 1;
-  if (nDesignW < 16 || nDesignH < 16) return false;
+  if (nDesignW < 16 || nDesignH < 16)
+    return false;
 
   m_dOuter[SIDE_LEFT] = m_nPaper[SIDE_LEFT] - m_dRadius[SIDE_LEFT];
   m_dOuter[SIDE_TOP] = m_nPaper[SIDE_TOP] - m_dRadius[SIDE_TOP];
@@ -160,12 +175,14 @@ bool CScene::Setup(const CSampleSpec& spec) {
       (m_nPaper[SIDE_LEFT] + m_nPaper[SIDE_RIGHT] + 1) / 2.0;
 
   m_dRule = std::max(2.0, std::round(0.35 * m_dPxPerMm));
-  m_dInset = std::min(std::max(3.0, std::round(0.8 * m_dPxPerMm)), std::min(nDesignW, nDesignH) / 4.0);
+  m_dInset =
+      std::min(std::max(3.0, std::round(0.8 * m_dPxPerMm)), std::min(nDesignW, nDesignH) / 4.0);
   m_dBumpSpacing = 3.5 * m_dPxPerMm;
   for (int i = 0; i < 4; ++i) {
     const int nAcross = (i == SIDE_LEFT || i == SIDE_RIGHT) ? nDesignW : nDesignH;
     m_dBulge[i] = std::round(std::min(1.5 * m_dPxPerMm, 0.2 * nAcross));
-    if (m_chFrame[i] == 'O') m_dBump[i] = std::min(0.45 * m_dPxPerMm, 0.5 * nMargin[i]);
+    if (m_chFrame[i] == 'O')
+      m_dBump[i] = std::min(0.45 * m_dPxPerMm, 0.5 * nMargin[i]);
   }
   return true;
 }
@@ -186,9 +203,12 @@ bool CScene::InPaper(double u, double v) const {
   if (u < m_dOuter[SIDE_LEFT] || u >= m_dOuter[SIDE_RIGHT] || v < m_dOuter[SIDE_TOP] ||
       v >= m_dOuter[SIDE_BOTTOM])
     return false;
-  if (m_chEdge[SIDE_LEFT] == 'P' && u < m_nPaper[SIDE_LEFT] && InHole(SIDE_LEFT, u, v)) return false;
-  if (m_chEdge[SIDE_RIGHT] == 'P' && u >= m_nPaper[SIDE_RIGHT] + 1 && InHole(SIDE_RIGHT, u, v)) return false;
-  if (m_chEdge[SIDE_TOP] == 'P' && v < m_nPaper[SIDE_TOP] && InHole(SIDE_TOP, u, v)) return false;
+  if (m_chEdge[SIDE_LEFT] == 'P' && u < m_nPaper[SIDE_LEFT] && InHole(SIDE_LEFT, u, v))
+    return false;
+  if (m_chEdge[SIDE_RIGHT] == 'P' && u >= m_nPaper[SIDE_RIGHT] + 1 && InHole(SIDE_RIGHT, u, v))
+    return false;
+  if (m_chEdge[SIDE_TOP] == 'P' && v < m_nPaper[SIDE_TOP] && InHole(SIDE_TOP, u, v))
+    return false;
   if (m_chEdge[SIDE_BOTTOM] == 'P' && v >= m_nPaper[SIDE_BOTTOM] + 1 && InHole(SIDE_BOTTOM, u, v))
     return false;
   return true;
@@ -200,7 +220,8 @@ double CScene::Boundary(int nSide, double dAlong, bool& bRule) const {
   const double dTo = (bVertical ? m_nDesign[SIDE_BOTTOM] : m_nDesign[SIDE_RIGHT]) + 1.0;
   const double t = std::clamp((dAlong - dFrom) / (dTo - dFrom), 0.0, 1.0);
   const double dSign = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? 1.0 : -1.0;
-  const double dEdge = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
+  const double dEdge =
+      (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
   bRule = true;
   switch (m_chFrame[nSide]) {
     case 'P':
@@ -227,14 +248,16 @@ double CScene::Boundary(int nSide, double dAlong, bool& bRule) const {
 bool CScene::InBump(int nSide, double u, double v) const {
   const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
   const double dAlong = bVertical ? v : u, dAcross = bVertical ? u : v;
-  const double dEdge = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
+  const double dEdge =
+      (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
   const double r = m_dBump[nSide];
   const double dFrom = bVertical ? m_nDesign[SIDE_TOP] : m_nDesign[SIDE_LEFT];
   const double dTo = (bVertical ? m_nDesign[SIDE_BOTTOM] : m_nDesign[SIDE_RIGHT]) + 1.0;
   const double dMid = (dFrom + dTo) / 2;
   const double k = std::round((dAlong - dMid) / m_dBumpSpacing - 0.5) + 0.5;
   const double dCentre = dMid + k * m_dBumpSpacing;
-  if (dCentre - r < dFrom + 2 * r || dCentre + r > dTo - 2 * r) return false;
+  if (dCentre - r < dFrom + 2 * r || dCentre + r > dTo - 2 * r)
+    return false;
   const double da = dAlong - dCentre, dc = dAcross - dEdge;
   return da * da + dc * dc < r * r;
 }
@@ -247,9 +270,11 @@ CColor CScene::Interior(double u, double v) const {
   const double ex = (u - cx) / (0.32 * (x1 - x0)), ey = (v - cy) / (0.34 * (y1 - y0));
   double dLight = 0.08;
   const double r2 = ex * ex + ey * ey;
-  if (r2 < 1) dLight = 0.34 - 0.12 * r2;
+  if (r2 < 1)
+    dLight = 0.34 - 0.12 * r2;
   dLight += 0.07 * std::sin(v * 2 * M_PI / (0.25 * m_dPxPerMm));
-  if (v > y1 - 0.22 * (y1 - y0) && std::fabs(u - cx) < 0.3 * (x1 - x0)) dLight = 0.0;
+  if (v > y1 - 0.22 * (y1 - y0) && std::fabs(u - cx) < 0.3 * (x1 - x0))
+    dLight = 0.0;
   dLight = std::clamp(dLight, 0.0, 0.36);
   return MixColor(m_ink, PAPER, dLight);
 }
@@ -271,16 +296,20 @@ CColor CScene::Shade(double u, double v) const {
     return Interior(u, v);
   }
   for (int i = 0; i < 4; ++i)
-    if (m_dBump[i] > 0 && InBump(i, u, v)) return m_rule;
-  if (!m_bTexture) return PAPER;
+    if (m_dBump[i] > 0 && InBump(i, u, v))
+      return m_rule;
+  if (!m_bTexture)
+    return PAPER;
   const double n = 3.5 * ValueNoise(m_nSalt ^ 2, u, v, 0.7 * m_dPxPerMm) +
                    1.5 * ValueNoise(m_nSalt ^ 3, u, v, 0.15 * m_dPxPerMm);
   return {PAPER.m_dBlue + n, PAPER.m_dGreen + n, PAPER.m_dRed + n};
 }
 
 std::uint8_t ToByte(double d) {
-  if (!(d > 0)) return 0;
-  if (d >= 255) return 255;
+  if (!(d > 0))
+    return 0;
+  if (d >= 255)
+    return 255;
   return static_cast<std::uint8_t>(d + 0.5);
 }
 
@@ -300,11 +329,14 @@ void Put16(std::uint8_t* p, std::uint16_t n) {
 HDIB NewDib(int nWidth, int nHeight, int nBitCount, int nDpi, int& nRowBytes) {
   nRowBytes = ((nWidth * (nBitCount / 8)) + 3) & ~3;
   const std::uint32_t nTable = nBitCount == 8 ? 1024u : 0u;
-  const std::uint64_t nImage = static_cast<std::uint64_t>(nRowBytes) * static_cast<std::uint64_t>(nHeight);
+  const std::uint64_t nImage =
+      static_cast<std::uint64_t>(nRowBytes) * static_cast<std::uint64_t>(nHeight);
   const std::uint64_t nTotal = 54 + nTable + nImage;
-  if (nTotal >= (1ull << 30)) return nullptr;
+  if (nTotal >= (1ull << 30))
+    return nullptr;
   HDIB hDib = DibAlloc(static_cast<std::size_t>(nTotal));
-  if (!hDib) return nullptr;
+  if (!hDib)
+    return nullptr;
   std::uint8_t* p = DibLock(hDib);
   p[0] = 'B';
   p[1] = 'M';
@@ -329,8 +361,8 @@ HDIB NewDib(int nWidth, int nHeight, int nBitCount, int nDpi, int& nRowBytes) {
 }
 
 // Short pale-dark fibres in the paper; drawn before the blur so they soften with the rest.
-void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double c,
-                double s, double dCentreX, double dCentreY) {
+void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight,
+                double c, double s, double dCentreX, double dCentreY) {
   const double dAreaMm2 = (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]) *
                           (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]) /
                           (scene.m_dPxPerMm * scene.m_dPxPerMm);
@@ -338,10 +370,10 @@ void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWi
   for (int f = 0; f < nFibres; ++f) {
     const std::uint64_t h = Hash2(scene.m_nSalt ^ 4, f, 0);
     const std::uint64_t g = Hash2(scene.m_nSalt ^ 5, f, 1);
-    const double u0 =
-        scene.m_dOuter[SIDE_LEFT] + Unit(h) * (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]);
-    const double v0 =
-        scene.m_dOuter[SIDE_TOP] + Unit(Mix(h)) * (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]);
+    const double u0 = scene.m_dOuter[SIDE_LEFT] +
+                      Unit(h) * (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]);
+    const double v0 = scene.m_dOuter[SIDE_TOP] +
+                      Unit(Mix(h)) * (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]);
     const double dAngle = Unit(g) * M_PI;
     const double dLength = (0.3 + 0.9 * Unit(Mix(g))) * scene.m_dPxPerMm;
     const double dDepth = 4 + 4 * Unit(Mix(Mix(g)));
@@ -350,16 +382,19 @@ void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWi
     for (int k = 0; k <= nSteps; ++k) {
       const double t = static_cast<double>(k) / nSteps - 0.5;
       const double u = u0 + t * dLength * std::cos(dAngle), v = v0 + t * dLength * std::sin(dAngle);
-      if (!scene.InPaper(u, v)) continue;
+      if (!scene.InPaper(u, v))
+        continue;
       // Stamp coordinates back to the scan.
       const double du = u - scene.m_nWidth / 2.0, dv = v - scene.m_nHeight / 2.0;
       const int x = static_cast<int>(std::floor(dCentreX + c * du - s * dv));
       const int y = static_cast<int>(std::floor(dCentreY + s * du + c * dv));
-      if (x < 0 || y < 0 || x >= nWidth || y >= nHeight || (x == nLastX && y == nLastY)) continue;
+      if (x < 0 || y < 0 || x >= nWidth || y >= nHeight || (x == nLastX && y == nLastY))
+        continue;
       nLastX = x;
       nLastY = y;
       std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes + 3 * x;
-      for (int ch = 0; ch < 3; ++ch) p[ch] = ToByte(p[ch] - dDepth);
+      for (int ch = 0; ch < 3; ++ch)
+        p[ch] = ToByte(p[ch] - dDepth);
     }
   }
 }
@@ -367,12 +402,14 @@ void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWi
 // Separable Gaussian over the three channels of a 24-bit pixel area.
 bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dSigma) {
   const int nRadius = static_cast<int>(std::ceil(3 * dSigma));
-  if (nRadius < 1) return true;
+  if (nRadius < 1)
+    return true;
   std::vector<double> weights(2 * nRadius + 1);
   double dSum = 0;
   for (int k = -nRadius; k <= nRadius; ++k)
     dSum += weights[k + nRadius] = std::exp(-0.5 * k * k / (dSigma * dSigma));
-  for (double& w : weights) w /= dSum;
+  for (double& w : weights)
+    w /= dSum;
 
   const int nLine = 3 * nWidth;
   std::vector<double> acc(static_cast<std::size_t>(nLine));
@@ -390,7 +427,8 @@ bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dS
   }
   const std::size_t nBytes = static_cast<std::size_t>(nRowBytes) * nHeight;
   std::unique_ptr<std::uint8_t[]> source(new (std::nothrow) std::uint8_t[nBytes]);
-  if (!source) return false;
+  if (!source)
+    return false;
   std::memcpy(source.get(), pBits, nBytes);
   for (int y = 0; y < nHeight; ++y) {
     std::fill(acc.begin(), acc.end(), 0.0);
@@ -398,10 +436,12 @@ bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dS
       const std::uint8_t* q =
           source.get() + static_cast<std::size_t>(std::clamp(y + k, 0, nHeight - 1)) * nRowBytes;
       const double w = weights[k + nRadius];
-      for (int i = 0; i < nLine; ++i) acc[i] += w * q[i];
+      for (int i = 0; i < nLine; ++i)
+        acc[i] += w * q[i];
     }
     std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
-    for (int i = 0; i < nLine; ++i) p[i] = ToByte(acc[i]);
+    for (int i = 0; i < nLine; ++i)
+      p[i] = ToByte(acc[i]);
   }
   return true;
 }
@@ -410,22 +450,27 @@ bool Blur(std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight, double dS
 
 bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth& truth) {
   CScene scene;
-  if (!scene.Setup(spec)) return false;
+  if (!scene.Setup(spec))
+    return false;
 
   const double dAngle = spec.m_dRotationDeg * M_PI / 180.0;
   const double c = std::cos(dAngle), s = std::sin(dAngle);
   const bool bRotated = spec.m_dRotationDeg != 0;
   int nWidth = scene.m_nWidth, nHeight = scene.m_nHeight;
   if (bRotated) {
-    nWidth = static_cast<int>(std::ceil(std::fabs(c) * scene.m_nWidth + std::fabs(s) * scene.m_nHeight));
-    nHeight = static_cast<int>(std::ceil(std::fabs(s) * scene.m_nWidth + std::fabs(c) * scene.m_nHeight));
+    nWidth =
+        static_cast<int>(std::ceil(std::fabs(c) * scene.m_nWidth + std::fabs(s) * scene.m_nHeight));
+    nHeight =
+        static_cast<int>(std::ceil(std::fabs(s) * scene.m_nWidth + std::fabs(c) * scene.m_nHeight));
   }
-  if (nWidth > 32768 || nHeight > 32768) return false;
+  if (nWidth > 32768 || nHeight > 32768)
+    return false;
   const double dCentreX = nWidth / 2.0, dCentreY = nHeight / 2.0;
 
   int nRowBytes = 0;
   HDIB hDib = NewDib(nWidth, nHeight, 24, spec.m_nDpi, nRowBytes);
-  if (!hDib) return false;
+  if (!hDib)
+    return false;
   std::uint8_t* pBits = DibLock(hDib) + 54;
 
   for (int y = 0; y < nHeight; ++y) {
@@ -445,7 +490,8 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
       p[2] = ToByte(col.m_dRed);
     }
   }
-  if (spec.m_bTexture) DrawFibres(scene, pBits, nRowBytes, nWidth, nHeight, c, s, dCentreX, dCentreY);
+  if (spec.m_bTexture)
+    DrawFibres(scene, pBits, nRowBytes, nWidth, nHeight, c, s, dCentreX, dCentreY);
   if (spec.m_dBlur > 0 && !Blur(pBits, nRowBytes, nWidth, nHeight, spec.m_dBlur)) {
     DibUnlock(hDib);
     DibFree(hDib);
@@ -457,7 +503,8 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
       std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
       for (int x = 0; x < nWidth; ++x, p += 3) {
         const double n = spec.m_dNoise * Gaussian(Hash2(nSalt, x, y));
-        for (int ch = 0; ch < 3; ++ch) p[ch] = ToByte(p[ch] + n);
+        for (int ch = 0; ch < 3; ++ch)
+          p[ch] = ToByte(p[ch] + n);
       }
     }
   }
@@ -496,7 +543,8 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
     truth.m_chFrame[i] = scene.m_chFrame[i];
     truth.m_nPaperEdge[i] = scene.m_nPaper[i];
     truth.m_nDesignEdge[i] = scene.m_chFrame[i] == 'N' ? scene.m_nPaper[i] : scene.m_nDesign[i];
-    truth.m_dMarginPx[i] = std::fabs(static_cast<double>(truth.m_nDesignEdge[i] - truth.m_nPaperEdge[i]));
+    truth.m_dMarginPx[i] =
+        std::fabs(static_cast<double>(truth.m_nDesignEdge[i] - truth.m_nPaperEdge[i]));
     truth.m_dOrnamentPx[i] = scene.m_dBump[i];
     if (scene.m_chEdge[i] == 'P') {
       truth.m_dGauge[i] = spec.m_dGauge[i];
@@ -508,18 +556,22 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
 
 bool WriteTruthFile(const char* pszPath, const CSampleTruth& truth) {
   std::FILE* f = std::fopen(pszPath, "w");
-  if (!f) return false;
+  if (!f)
+    return false;
   auto list = [f](const char* pszName, const double* p, const char* pszTail) {
-    std::fprintf(f, "  \"%s\": [%.3f, %.3f, %.3f, %.3f]%s\n", pszName, p[0], p[1], p[2], p[3], pszTail);
+    std::fprintf(f, "  \"%s\": [%.3f, %.3f, %.3f, %.3f]%s\n", pszName, p[0], p[1], p[2], p[3],
+                 pszTail);
   };
   const double dPaper[4] = {double(truth.m_nPaperEdge[0]), double(truth.m_nPaperEdge[1]),
                             double(truth.m_nPaperEdge[2]), double(truth.m_nPaperEdge[3])};
   const double dDesign[4] = {double(truth.m_nDesignEdge[0]), double(truth.m_nDesignEdge[1]),
                              double(truth.m_nDesignEdge[2]), double(truth.m_nDesignEdge[3])};
   std::fprintf(f, "{\n  \"sides\": [\"left\", \"top\", \"right\", \"bottom\"],\n");
-  std::fprintf(f, "  \"width\": %d,\n  \"height\": %d,\n  \"dpi\": %d,\n  \"rotation_deg\": %.3f,\n",
+  std::fprintf(f,
+               "  \"width\": %d,\n  \"height\": %d,\n  \"dpi\": %d,\n  \"rotation_deg\": %.3f,\n",
                truth.m_nWidth, truth.m_nHeight, truth.m_nDpi, truth.m_dRotationDeg);
-  std::fprintf(f, "  \"edges\": \"%.4s\",\n  \"frames\": \"%.4s\",\n", truth.m_chEdge, truth.m_chFrame);
+  std::fprintf(f, "  \"edges\": \"%.4s\",\n  \"frames\": \"%.4s\",\n", truth.m_chEdge,
+               truth.m_chFrame);
   list("margin_px", truth.m_dMarginPx, ",");
   list("gauge", truth.m_dGauge, ",");
   list("pitch_px", truth.m_dPitchPx, ",");

@@ -2,7 +2,7 @@
 // Renders a synthetic scan of one stamp on a near-black background, with known margins and
 // perforation gauge, for the bundled samples, the tests and the benchmark.
 
-#include "StampImage.h"
+#include "image/StampImage.h"
 
 // Side order of the arrays: left, top, right, bottom.
 struct CSampleSpec {
@@ -41,7 +41,8 @@ struct CSampleTruth {
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};
 };
 
-// Deterministic for a seed. Returns false when a value of the description is out of range or memory is short.
+// Deterministic for a seed. Returns false when a value of the description is out of range or memory
+// is short.
 bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth& truth);
 // Small JSON file with the truth.
 bool WriteTruthFile(const char* pszPath, const CSampleTruth& truth);

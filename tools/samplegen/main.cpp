@@ -7,24 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "ImageLoad.h"
-#include "SampleScan.h"
+#include "image/imageload/ImageLoad.h"
+#include "tools/samplegen/SampleScan.h"
 
 namespace {
 
 // One value for all four sides, or four values in the order left, top, right, bottom.
 bool SpreadFour(const std::vector<double>& values, double* pOut) {
-  if (values.empty()) return true;
-  if (values.size() != 1 && values.size() != 4) return false;
-  for (int i = 0; i < 4; ++i) pOut[i] = values[values.size() == 1 ? 0 : i];
+  if (values.empty())
+    return true;
+  if (values.size() != 1 && values.size() != 4)
+    return false;
+  for (int i = 0; i < 4; ++i)
+    pOut[i] = values[values.size() == 1 ? 0 : i];
   return true;
 }
 
 bool CopyCodes(const std::string& str, const char* pszAllowed, char* pOut) {
-  if (str.size() != 4) return false;
+  if (str.size() != 4)
+    return false;
   for (int i = 0; i < 4; ++i) {
     const char ch = static_cast<char>(std::toupper(static_cast<unsigned char>(str[i])));
-    if (std::string(pszAllowed).find(ch) == std::string::npos) return false;
+    if (std::string(pszAllowed).find(ch) == std::string::npos)
+      return false;
     pOut[i] = ch;
   }
   return true;
@@ -34,8 +39,10 @@ int OutputType(const std::string& strPath) {
   std::string strLower = strPath;
   std::transform(strLower.begin(), strLower.end(), strLower.begin(),
                  [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-  if (strLower.ends_with(".jpeg")) return PIC_JPG;
-  if (strLower.ends_with(".tiff")) return PIC_TIF;
+  if (strLower.ends_with(".jpeg"))
+    return PIC_JPG;
+  if (strLower.ends_with(".tiff"))
+    return PIC_TIF;
   return CStampImage::TypeFromExtension(strPath.c_str());
 }
 
@@ -51,27 +58,34 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Renders a synthetic scan of one stamp on a black background with known margins "
       "and perforation gauge. Four-value options are in the order left, top, right, bottom."};
-  app.add_option("--out", strOut, "Scan to write: .bmp .tif .jpg .tga, or .gif .pcx with --gray")->required();
+  app.add_option("--out", strOut, "Scan to write: .bmp .tif .jpg .tga, or .gif .pcx with --gray")
+      ->required();
   app.add_option("--truth", strTruth, "JSON file with the true margins (px) and gauges");
   app.add_option("--dpi", spec.m_nDpi, "Resolution")->capture_default_str();
   app.add_option("--width-mm", spec.m_dPaperWidthMm, "Paper width between hole bottoms")
       ->capture_default_str();
   app.add_option("--height-mm", spec.m_dPaperHeightMm, "Paper height between hole bottoms")
       ->capture_default_str();
-  app.add_option("--edges", strEdges, "Edge kinds: P perforated, I straight cut")->capture_default_str();
-  app.add_option("--frames", strFrames,
-                 "Frame kinds: S straight, O ornate, P partial, F free form, N design into the holes")
+  app.add_option("--edges", strEdges, "Edge kinds: P perforated, I straight cut")
       ->capture_default_str();
-  app.add_option("--gauge", gauges, "Holes per 2 cm: one value or four (default 12)")->delimiter(',');
-  app.add_option("--margins", margins, "Margins in mm from hole bottoms to design: one or four (default 2)")
+  app.add_option(
+         "--frames", strFrames,
+         "Frame kinds: S straight, O ornate, P partial, F free form, N design into the holes")
+      ->capture_default_str();
+  app.add_option("--gauge", gauges, "Holes per 2 cm: one value or four (default 12)")
+      ->delimiter(',');
+  app.add_option("--margins", margins,
+                 "Margins in mm from hole bottoms to design: one or four (default 2)")
       ->delimiter(',');
   app.add_option("--rotation", spec.m_dRotationDeg, "Rotation in degrees")->capture_default_str();
-  app.add_option("--noise", spec.m_dNoise, "Noise, standard deviation in gray levels")->capture_default_str();
+  app.add_option("--noise", spec.m_dNoise, "Noise, standard deviation in gray levels")
+      ->capture_default_str();
   app.add_flag("--texture", spec.m_bTexture, "Paper fibres and mottling");
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();
-  app.add_option("--seed", spec.m_nSeed, "Seed of the noise, texture and ink colour")->capture_default_str();
+  app.add_option("--seed", spec.m_nSeed, "Seed of the noise, texture and ink colour")
+      ->capture_default_str();
   app.add_flag("--gray", bGray, "Write an 8-bit gray scan instead of 24-bit colour");
   app.add_option("--jpeg-quality", nJpegQuality, "Quality of a JPEG file")
       ->capture_default_str()
@@ -93,7 +107,8 @@ int main(int argc, char** argv) {
   spec.m_nBitCount = bGray ? 8 : 24;
   const int nType = OutputType(strOut);
   if (nType < PIC_BMP || nType > PIC_TIF) {
-    std::fprintf(stderr, "%s: unknown image type (use .bmp .tif .jpg .gif .pcx .tga)\n", strOut.c_str());
+    std::fprintf(stderr, "%s: unknown image type (use .bmp .tif .jpg .gif .pcx .tga)\n",
+                 strOut.c_str());
     return 2;
   }
 
@@ -113,8 +128,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot write the truth file\n", strTruth.c_str());
     return 1;
   }
-  std::printf("%s: %d x %d px, margins %.0f %.0f %.0f %.0f px (left, top, right, bottom)\n", strOut.c_str(),
-              truth.m_nWidth, truth.m_nHeight, truth.m_dMarginPx[0], truth.m_dMarginPx[1],
-              truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
+  std::printf("%s: %d x %d px, margins %.0f %.0f %.0f %.0f px (left, top, right, bottom)\n",
+              strOut.c_str(), truth.m_nWidth, truth.m_nHeight, truth.m_dMarginPx[0],
+              truth.m_dMarginPx[1], truth.m_dMarginPx[2], truth.m_dMarginPx[3]);
   return 0;
 }

@@ -2,7 +2,7 @@
 // library's error codes or delivers a block in the layout the program relies on; a delivered
 // block goes through every writer, and its BMP encoding reads back as the same block.
 
-#include "PicLib.h"
+#include "image/imageload/PicLib.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,17 +11,19 @@ namespace {
 
 // Stops the run so libFuzzer keeps the input.
 void Check(bool bOk) {
-  if (!bOk) std::abort();
+  if (!bOk)
+    std::abort();
 }
 
 bool HasLayout(HDIB hDib) {
   const std::size_t nSize = DibSize(hDib);
-  if (nSize < 54) return false;
+  if (nSize < 54)
+    return false;
   const std::uint8_t* p = DibLock(hDib);
   const std::int32_t w = piclib::GetS32(p + 18), h = piclib::GetS32(p + 22);
   const int nBits = piclib::Get16(p + 28);
-  const bool bDepth = nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 ||
-                      nBits == 32;
+  const bool bDepth =
+      nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32;
   const std::uint32_t nOffset =
       54 + 4 * static_cast<std::uint32_t>(bDepth ? piclib::ColorCount(nBits) : 0);
   const bool bOk = bDepth && p[0] == 'B' && p[1] == 'M' && piclib::Get32(p + 10) == nOffset &&
@@ -65,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     Check(HasLayout(hDib));
     Check(DibLockCount(hDib) == 0);
     // Writers on small images only, so that the readers get most of the time.
-    if (DibSize(hDib) <= 65536) CheckWriters(hDib);
+    if (DibSize(hDib) <= 65536)
+      CheckWriters(hDib);
     DibFree(hDib);
   }
   return 0;
