@@ -155,24 +155,24 @@ CJson JsonReport(const CScanGrading& g) {
   json["dpi"] = g.m_nDpi;
 
   CJson& lines = json["lines"];
-  lines["left_margin"] = LineJson(m.m_pLeftMargin.get());
-  lines["right_margin"] = LineJson(m.m_pRightMargin.get());
-  lines["top_margin"] = LineJson(m.m_pTopMargin.get());
-  lines["bottom_margin"] = LineJson(m.m_pBottomMargin.get());
-  lines["left_frame"] = LineJson(m.m_pLeftFrame.get());
-  lines["right_frame"] = LineJson(m.m_pRightFrame.get());
-  lines["top_frame"] = LineJson(m.m_pTopFrame.get());
-  lines["bottom_frame"] = LineJson(m.m_pBottomFrame.get());
-  lines["left_perf"] = LineJson(m.m_pLeftPerf.get());
-  lines["right_perf"] = LineJson(m.m_pRightPerf.get());
-  lines["top_perf"] = LineJson(m.m_pTopPerf.get());
-  lines["bottom_perf"] = LineJson(m.m_pBottomPerf.get());
+  lines["left_margin"] = LineJson(m.m_pMargin[ESide::Left].get());
+  lines["right_margin"] = LineJson(m.m_pMargin[ESide::Right].get());
+  lines["top_margin"] = LineJson(m.m_pMargin[ESide::Top].get());
+  lines["bottom_margin"] = LineJson(m.m_pMargin[ESide::Bottom].get());
+  lines["left_frame"] = LineJson(m.m_pFrame[ESide::Left].get());
+  lines["right_frame"] = LineJson(m.m_pFrame[ESide::Right].get());
+  lines["top_frame"] = LineJson(m.m_pFrame[ESide::Top].get());
+  lines["bottom_frame"] = LineJson(m.m_pFrame[ESide::Bottom].get());
+  lines["left_perf"] = LineJson(m.m_pPerf[ESide::Left].get());
+  lines["right_perf"] = LineJson(m.m_pPerf[ESide::Right].get());
+  lines["top_perf"] = LineJson(m.m_pPerf[ESide::Top].get());
+  lines["bottom_perf"] = LineJson(m.m_pPerf[ESide::Bottom].get());
 
   CJson& rows = json["perf_rows"];
-  rows["left"] = PerfRowJson(m.m_pLeftPerfRow.get());
-  rows["top"] = PerfRowJson(m.m_pTopPerfRow.get());
-  rows["right"] = PerfRowJson(m.m_pRightPerfRow.get());
-  rows["bottom"] = PerfRowJson(m.m_pBottomPerfRow.get());
+  rows["left"] = PerfRowJson(m.m_pPerfRow[ESide::Left].get());
+  rows["top"] = PerfRowJson(m.m_pPerfRow[ESide::Top].get());
+  rows["right"] = PerfRowJson(m.m_pPerfRow[ESide::Right].get());
+  rows["bottom"] = PerfRowJson(m.m_pPerfRow[ESide::Bottom].get());
 
   const bool bHorz = result.IsWithheld(GRADE_FIG_HORZ);
   const bool bVert = result.IsWithheld(GRADE_FIG_VERT);

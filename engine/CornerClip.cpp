@@ -153,31 +153,33 @@ void CMeasurement::ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatu
 }
 
 void CMeasurement::ClipMargins() {
-  if (!m_pLeftMargin || !m_pTopMargin || !m_pRightMargin || !m_pBottomMargin)
+  if (!m_pMargin[ESide::Left] || !m_pMargin[ESide::Top] || !m_pMargin[ESide::Right] ||
+      !m_pMargin[ESide::Bottom])
     return;
   // All four boxes come from the margin lines as they are on entry.
   CBox boxes[4];
   const char sides[4] = {'T', 'B', 'L', 'R'};
   for (int k = 0; k < 4; ++k)
-    SideBox(sides[k], 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin,
-            EBoundUse::Clip, boxes[k]);
-  CFeatureLine* lines[4] = {m_pTopMargin.get(), m_pBottomMargin.get(), m_pLeftMargin.get(),
-                            m_pRightMargin.get()};
+    SideBox(sides[k], 0, *m_pMargin[ESide::Left], *m_pMargin[ESide::Top], *m_pMargin[ESide::Right],
+            *m_pMargin[ESide::Bottom], EBoundUse::Clip, boxes[k]);
+  CFeatureLine* lines[4] = {m_pMargin[ESide::Top].get(), m_pMargin[ESide::Bottom].get(),
+                            m_pMargin[ESide::Left].get(), m_pMargin[ESide::Right].get()};
   for (int k = 0; k < 4; ++k)
     lines[k]->ClipToBox(boxes[k].nXLow, boxes[k].nYLow, boxes[k].nXHigh, boxes[k].nYHigh);
 }
 
 void CMeasurement::TrimPerfRow(char chSide) {
-  if (!m_pLeftMargin || !m_pTopMargin || !m_pRightMargin || !m_pBottomMargin)
+  if (!m_pMargin[ESide::Left] || !m_pMargin[ESide::Top] || !m_pMargin[ESide::Right] ||
+      !m_pMargin[ESide::Bottom])
     return;
   CBox box;
-  if (!SideBox(chSide, 0, *m_pLeftMargin, *m_pTopMargin, *m_pRightMargin, *m_pBottomMargin,
-               EBoundUse::Trim, box))
+  if (!SideBox(chSide, 0, *m_pMargin[ESide::Left], *m_pMargin[ESide::Top], *m_pMargin[ESide::Right],
+               *m_pMargin[ESide::Bottom], EBoundUse::Trim, box))
     return;
-  CFeatureLine* pPerf = chSide == 'T'   ? m_pTopPerf.get()
-                        : chSide == 'B' ? m_pBottomPerf.get()
-                        : chSide == 'L' ? m_pLeftPerf.get()
-                                        : m_pRightPerf.get();
+  CFeatureLine* pPerf = chSide == 'T'   ? m_pPerf[ESide::Top].get()
+                        : chSide == 'B' ? m_pPerf[ESide::Bottom].get()
+                        : chSide == 'L' ? m_pPerf[ESide::Left].get()
+                                        : m_pPerf[ESide::Right].get();
   if (pPerf != nullptr)
     pPerf->TrimToSpan(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
 }

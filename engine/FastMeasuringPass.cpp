@@ -27,15 +27,17 @@ struct CSideLines {
 CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
   switch (nSide) {
     case SIDE_LEFT:
-      return {&m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", true};
+      return {&m.m_pFrame[ESide::Left], m.m_pMargin[ESide::Left].get(), bank.m_pFrameLeft.get(),
+              "Left Frame", true};
     case SIDE_RIGHT:
-      return {&m.m_pRightFrame, m.m_pRightMargin.get(), bank.m_pFrameRight.get(), "Right Frame",
-              false};
+      return {&m.m_pFrame[ESide::Right], m.m_pMargin[ESide::Right].get(), bank.m_pFrameRight.get(),
+              "Right Frame", false};
     case SIDE_TOP:
-      return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", true};
+      return {&m.m_pFrame[ESide::Top], m.m_pMargin[ESide::Top].get(), bank.m_pFrameTop.get(),
+              "Top Frame", true};
     default:
-      return {&m.m_pBottomFrame, m.m_pBottomMargin.get(), bank.m_pFrameBottom.get(), "Bottom Frame",
-              false};
+      return {&m.m_pFrame[ESide::Bottom], m.m_pMargin[ESide::Bottom].get(),
+              bank.m_pFrameBottom.get(), "Bottom Frame", false};
   }
 }
 
@@ -97,7 +99,8 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
     return;
   const CSideLines lines = LinesOfSide(m, bank, nSide);
   const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
-  const CFeatureLine* pLimitLine = bVertical ? m.m_pRightMargin.get() : m.m_pBottomMargin.get();
+  const CFeatureLine* pLimitLine =
+      bVertical ? m.m_pMargin[ESide::Right].get() : m.m_pMargin[ESide::Bottom].get();
   if (lines.pMargin == nullptr || pLimitLine == nullptr)
     return;
 
@@ -123,20 +126,20 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
 
   switch (nSide) {
     case SIDE_LEFT:
-      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(),
-                 m.m_pBottomMargin.get());
+      m.ClipSide('L', 2, &frame, m.m_pMargin[ESide::Top].get(), m.m_pFrame[ESide::Right].get(),
+                 m.m_pMargin[ESide::Bottom].get());
       break;
     case SIDE_RIGHT:
-      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame,
-                 m.m_pBottomMargin.get());
+      m.ClipSide('R', 2, m.m_pFrame[ESide::Left].get(), m.m_pMargin[ESide::Top].get(), &frame,
+                 m.m_pMargin[ESide::Bottom].get());
       break;
     case SIDE_TOP:
-      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(),
-                 m.m_pBottomFrame.get());
+      m.ClipSide('T', 2, m.m_pMargin[ESide::Left].get(), &frame, m.m_pMargin[ESide::Right].get(),
+                 m.m_pFrame[ESide::Bottom].get());
       break;
     default:
-      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
-                 &frame);
+      m.ClipSide('B', 2, m.m_pMargin[ESide::Left].get(), m.m_pFrame[ESide::Top].get(),
+                 m.m_pMargin[ESide::Right].get(), &frame);
       break;
   }
 
@@ -270,25 +273,25 @@ void CFastMeasuringPass::PrepareLines() {
   }
   m_pFreeFormImage = m_pMeasuredImage.get();
 
-  m.m_pLeftMargin = fastpass::MakeScannedLine(SIDE_LEFT, leftMargin.m_points);
-  m.m_pLeftMargin->m_strName = "Left Margin";
-  m.m_pRightMargin = fastpass::MakeScannedLine(SIDE_RIGHT, rightMargin.m_points);
-  m.m_pRightMargin->m_strName = "Right Margin";
-  m.m_pTopMargin = fastpass::MakeScannedLine(SIDE_TOP, topMargin.m_points);
-  m.m_pTopMargin->m_strName = "Top Margin";
-  m.m_pBottomMargin = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomMargin.m_points);
-  m.m_pBottomMargin->m_strName = "Bottom Margin";
+  m.m_pMargin[ESide::Left] = fastpass::MakeScannedLine(SIDE_LEFT, leftMargin.m_points);
+  m.m_pMargin[ESide::Left]->m_strName = "Left Margin";
+  m.m_pMargin[ESide::Right] = fastpass::MakeScannedLine(SIDE_RIGHT, rightMargin.m_points);
+  m.m_pMargin[ESide::Right]->m_strName = "Right Margin";
+  m.m_pMargin[ESide::Top] = fastpass::MakeScannedLine(SIDE_TOP, topMargin.m_points);
+  m.m_pMargin[ESide::Top]->m_strName = "Top Margin";
+  m.m_pMargin[ESide::Bottom] = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomMargin.m_points);
+  m.m_pMargin[ESide::Bottom]->m_strName = "Bottom Margin";
 
   m.CopyPerfLines();
 
-  m.m_pLeftFrame = fastpass::MakeScannedLine(SIDE_LEFT, leftFrame.m_points);
-  m.m_pLeftFrame->m_strName = "Left Frame";
-  m.m_pRightFrame = fastpass::MakeScannedLine(SIDE_RIGHT, rightFrame.m_points);
-  m.m_pRightFrame->m_strName = "Right Frame";
-  m.m_pTopFrame = fastpass::MakeScannedLine(SIDE_TOP, topFrame.m_points);
-  m.m_pTopFrame->m_strName = "Top Frame";
-  m.m_pBottomFrame = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomFrame.m_points);
-  m.m_pBottomFrame->m_strName = "Bottom Frame";
+  m.m_pFrame[ESide::Left] = fastpass::MakeScannedLine(SIDE_LEFT, leftFrame.m_points);
+  m.m_pFrame[ESide::Left]->m_strName = "Left Frame";
+  m.m_pFrame[ESide::Right] = fastpass::MakeScannedLine(SIDE_RIGHT, rightFrame.m_points);
+  m.m_pFrame[ESide::Right]->m_strName = "Right Frame";
+  m.m_pFrame[ESide::Top] = fastpass::MakeScannedLine(SIDE_TOP, topFrame.m_points);
+  m.m_pFrame[ESide::Top]->m_strName = "Top Frame";
+  m.m_pFrame[ESide::Bottom] = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomFrame.m_points);
+  m.m_pFrame[ESide::Bottom]->m_strName = "Bottom Frame";
 }
 
 void CFastMeasuringPass::FindFreeFormFrames() {

@@ -18,20 +18,29 @@ struct CSideLines {
 CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
   switch (nSide) {
     case SIDE_LEFT:
-      return {
-          &m.m_pLeftFrame, m.m_pLeftMargin.get(), bank.m_pFrameLeft.get(), "Left Frame", 'L', true};
+      return {&m.m_pFrame[ESide::Left],
+              m.m_pMargin[ESide::Left].get(),
+              bank.m_pFrameLeft.get(),
+              "Left Frame",
+              'L',
+              true};
     case SIDE_RIGHT:
-      return {&m.m_pRightFrame,
-              m.m_pRightMargin.get(),
+      return {&m.m_pFrame[ESide::Right],
+              m.m_pMargin[ESide::Right].get(),
               bank.m_pFrameRight.get(),
               "Right Frame",
               'R',
               false};
     case SIDE_TOP:
-      return {&m.m_pTopFrame, m.m_pTopMargin.get(), bank.m_pFrameTop.get(), "Top Frame", 'T', true};
+      return {&m.m_pFrame[ESide::Top],
+              m.m_pMargin[ESide::Top].get(),
+              bank.m_pFrameTop.get(),
+              "Top Frame",
+              'T',
+              true};
     default:
-      return {&m.m_pBottomFrame,
-              m.m_pBottomMargin.get(),
+      return {&m.m_pFrame[ESide::Bottom],
+              m.m_pMargin[ESide::Bottom].get(),
               bank.m_pFrameBottom.get(),
               "Bottom Frame",
               'B',
@@ -47,7 +56,8 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
     return;
   const CSideLines lines = LinesOfSide(m, bank, nSide);
   const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
-  const CFeatureLine* pLimitLine = bVertical ? m.m_pRightMargin.get() : m.m_pBottomMargin.get();
+  const CFeatureLine* pLimitLine =
+      bVertical ? m.m_pMargin[ESide::Right].get() : m.m_pMargin[ESide::Bottom].get();
   if (lines.pMargin == nullptr || pLimitLine == nullptr)
     return;
 
@@ -58,20 +68,20 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
   grid.Convolve(*bank.m_pNeighbours, 1.0);
   switch (nSide) {
     case SIDE_LEFT:
-      m.ClipSide('L', 2, &frame, m.m_pTopMargin.get(), m.m_pRightFrame.get(),
-                 m.m_pBottomMargin.get());
+      m.ClipSide('L', 2, &frame, m.m_pMargin[ESide::Top].get(), m.m_pFrame[ESide::Right].get(),
+                 m.m_pMargin[ESide::Bottom].get());
       break;
     case SIDE_RIGHT:
-      m.ClipSide('R', 2, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), &frame,
-                 m.m_pBottomMargin.get());
+      m.ClipSide('R', 2, m.m_pFrame[ESide::Left].get(), m.m_pMargin[ESide::Top].get(), &frame,
+                 m.m_pMargin[ESide::Bottom].get());
       break;
     case SIDE_TOP:
-      m.ClipSide('T', 2, m.m_pLeftMargin.get(), &frame, m.m_pRightMargin.get(),
-                 m.m_pBottomFrame.get());
+      m.ClipSide('T', 2, m.m_pMargin[ESide::Left].get(), &frame, m.m_pMargin[ESide::Right].get(),
+                 m.m_pFrame[ESide::Bottom].get());
       break;
     default:
-      m.ClipSide('B', 2, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
-                 &frame);
+      m.ClipSide('B', 2, m.m_pMargin[ESide::Left].get(), m.m_pFrame[ESide::Top].get(),
+                 m.m_pMargin[ESide::Right].get(), &frame);
       break;
   }
 

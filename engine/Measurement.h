@@ -4,6 +4,7 @@
 
 #include "engine/FeatureLine.h"
 #include "engine/PerfRow.h"
+#include "engine/Side.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,8 +46,9 @@ public:
   char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
 
-  std::unique_ptr<CFeatureLine> m_pLeftMargin, m_pRightMargin, m_pTopMargin, m_pBottomMargin;
-  std::unique_ptr<CFeatureLine> m_pLeftFrame, m_pRightFrame, m_pTopFrame, m_pBottomFrame;
-  std::unique_ptr<CFeatureLine> m_pLeftPerf, m_pRightPerf, m_pTopPerf, m_pBottomPerf;
-  std::unique_ptr<CPerfRow> m_pLeftPerfRow, m_pRightPerfRow, m_pTopPerfRow, m_pBottomPerfRow;
+  // The lines and rows of each side, indexed by ESide.
+  CSideArray<std::unique_ptr<CFeatureLine>> m_pMargin;
+  CSideArray<std::unique_ptr<CFeatureLine>> m_pFrame;
+  CSideArray<std::unique_ptr<CFeatureLine>> m_pPerf;
+  CSideArray<std::unique_ptr<CPerfRow>> m_pPerfRow;
 };

@@ -22,10 +22,10 @@ int CMeasuringPass::Measure() {
 void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrames) {
   m.ClipMargins();
 
-  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pRightMargin.get(), m.m_pTopMargin.get(),
-                              m.m_pBottomMargin.get()};
-  CFeatureLine* frames[4] = {m.m_pLeftFrame.get(), m.m_pRightFrame.get(), m.m_pTopFrame.get(),
-                             m.m_pBottomFrame.get()};
+  CFeatureLine* margins[4] = {m.m_pMargin[ESide::Left].get(), m.m_pMargin[ESide::Right].get(),
+                              m.m_pMargin[ESide::Top].get(), m.m_pMargin[ESide::Bottom].get()};
+  CFeatureLine* frames[4] = {m.m_pFrame[ESide::Left].get(), m.m_pFrame[ESide::Right].get(),
+                             m.m_pFrame[ESide::Top].get(), m.m_pFrame[ESide::Bottom].get()};
   // Slot order left, right, top, bottom, and where each side's codes sit in code order.
   const int codeOfSlot[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
   const int inwards[4] = {+1, -1, +1, -1};
@@ -54,10 +54,10 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
   findFreeFormFrames();
 
   // The free-form search replaced some frame lines.
-  frames[0] = m.m_pLeftFrame.get();
-  frames[1] = m.m_pRightFrame.get();
-  frames[2] = m.m_pTopFrame.get();
-  frames[3] = m.m_pBottomFrame.get();
+  frames[0] = m.m_pFrame[ESide::Left].get();
+  frames[1] = m.m_pFrame[ESide::Right].get();
+  frames[2] = m.m_pFrame[ESide::Top].get();
+  frames[3] = m.m_pFrame[ESide::Bottom].get();
   for (int s = 0; s < 4; ++s) {
     const char chCode = m.m_chFrame[codeOfSlot[s]];
     if (chCode != 'S' && chCode != 'P')
@@ -65,25 +65,26 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
     if (chCode == 'P' && frames[s]->m_dSpread > 1.0)
       frames[s]->KeepSide(-inwards[s]);
     frames[s]->DropOutliers(0.92);
-    m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopFrame.get(), m.m_pRightFrame.get(),
-               m.m_pBottomFrame.get());
+    m.ClipSide(letters[s], 0, m.m_pFrame[ESide::Left].get(), m.m_pFrame[ESide::Top].get(),
+               m.m_pFrame[ESide::Right].get(), m.m_pFrame[ESide::Bottom].get());
   }
 
   for (int s = 0; s < 4; ++s) {
     if (m.m_chFrame[codeOfSlot[s]] != 'O')
       continue;
     if (s == 0 || s == 1)
-      m.ClipSide(letters[s], 0, m.m_pLeftFrame.get(), m.m_pTopMargin.get(), m.m_pRightFrame.get(),
-                 m.m_pBottomMargin.get());
+      m.ClipSide(letters[s], 0, m.m_pFrame[ESide::Left].get(), m.m_pMargin[ESide::Top].get(),
+                 m.m_pFrame[ESide::Right].get(), m.m_pMargin[ESide::Bottom].get());
     else
-      m.ClipSide(letters[s], 0, m.m_pLeftMargin.get(), m.m_pTopFrame.get(), m.m_pRightMargin.get(),
-                 m.m_pBottomFrame.get());
+      m.ClipSide(letters[s], 0, m.m_pMargin[ESide::Left].get(), m.m_pFrame[ESide::Top].get(),
+                 m.m_pMargin[ESide::Right].get(), m.m_pFrame[ESide::Bottom].get());
     frames[s]->m_dSlope = margins[s]->m_dSlope;
     frames[s]->m_bFitDefined = frames[s]->m_bFitDefined && margins[s]->m_bFitDefined;
   }
 
-  std::unique_ptr<CFeatureLine>* frameSlots[4] = {&m.m_pLeftFrame, &m.m_pRightFrame, &m.m_pTopFrame,
-                                                  &m.m_pBottomFrame};
+  std::unique_ptr<CFeatureLine>* frameSlots[4] = {
+      &m.m_pFrame[ESide::Left], &m.m_pFrame[ESide::Right], &m.m_pFrame[ESide::Top],
+      &m.m_pFrame[ESide::Bottom]};
   const char* frameNames[4] = {"Left Frame", "Right Frame", "Top Frame", "Bottom Frame"};
   for (int s = 0; s < 4; ++s) {
     if (m.m_chFrame[codeOfSlot[s]] != 'N')
@@ -107,25 +108,25 @@ void CMeasuringPass::PrepareLines() {
   m.DestroyLines();
 
   const CKernelBank& bank = m_kernelBank;
-  m.m_pLeftMargin = ScanLine(grid, *bank.m_pEdgeLeft, SIDE_LEFT, 1.0f);
-  m.m_pLeftMargin->m_strName = "Left Margin";
-  m.m_pRightMargin = ScanLine(grid, *bank.m_pEdgeRight, SIDE_RIGHT, 1.0f);
-  m.m_pRightMargin->m_strName = "Right Margin";
-  m.m_pTopMargin = ScanLine(grid, *bank.m_pEdgeTop, SIDE_TOP, 1.0f);
-  m.m_pTopMargin->m_strName = "Top Margin";
-  m.m_pBottomMargin = ScanLine(grid, *bank.m_pEdgeBottom, SIDE_BOTTOM, 1.0f);
-  m.m_pBottomMargin->m_strName = "Bottom Margin";
+  m.m_pMargin[ESide::Left] = ScanLine(grid, *bank.m_pEdgeLeft, SIDE_LEFT, 1.0f);
+  m.m_pMargin[ESide::Left]->m_strName = "Left Margin";
+  m.m_pMargin[ESide::Right] = ScanLine(grid, *bank.m_pEdgeRight, SIDE_RIGHT, 1.0f);
+  m.m_pMargin[ESide::Right]->m_strName = "Right Margin";
+  m.m_pMargin[ESide::Top] = ScanLine(grid, *bank.m_pEdgeTop, SIDE_TOP, 1.0f);
+  m.m_pMargin[ESide::Top]->m_strName = "Top Margin";
+  m.m_pMargin[ESide::Bottom] = ScanLine(grid, *bank.m_pEdgeBottom, SIDE_BOTTOM, 1.0f);
+  m.m_pMargin[ESide::Bottom]->m_strName = "Bottom Margin";
 
   m.CopyPerfLines();
 
-  m.m_pLeftFrame = ScanLine(grid, *bank.m_pFrameLeft, SIDE_LEFT, 4.0f);
-  m.m_pLeftFrame->m_strName = "Left Frame";
-  m.m_pRightFrame = ScanLine(grid, *bank.m_pFrameRight, SIDE_RIGHT, 4.0f);
-  m.m_pRightFrame->m_strName = "Right Frame";
-  m.m_pTopFrame = ScanLine(grid, *bank.m_pFrameTop, SIDE_TOP, 4.0f);
-  m.m_pTopFrame->m_strName = "Top Frame";
-  m.m_pBottomFrame = ScanLine(grid, *bank.m_pFrameBottom, SIDE_BOTTOM, 4.0f);
-  m.m_pBottomFrame->m_strName = "Bottom Frame";
+  m.m_pFrame[ESide::Left] = ScanLine(grid, *bank.m_pFrameLeft, SIDE_LEFT, 4.0f);
+  m.m_pFrame[ESide::Left]->m_strName = "Left Frame";
+  m.m_pFrame[ESide::Right] = ScanLine(grid, *bank.m_pFrameRight, SIDE_RIGHT, 4.0f);
+  m.m_pFrame[ESide::Right]->m_strName = "Right Frame";
+  m.m_pFrame[ESide::Top] = ScanLine(grid, *bank.m_pFrameTop, SIDE_TOP, 4.0f);
+  m.m_pFrame[ESide::Top]->m_strName = "Top Frame";
+  m.m_pFrame[ESide::Bottom] = ScanLine(grid, *bank.m_pFrameBottom, SIDE_BOTTOM, 4.0f);
+  m.m_pFrame[ESide::Bottom]->m_strName = "Bottom Frame";
 }
 
 std::unique_ptr<CFeatureLine> CMeasuringPass::ScanLine(const CPixelGrid& grid,
@@ -151,17 +152,17 @@ void CMeasuringPass::FindFreeFormFrame(int nSide, double dScale, double dStep) {
 
 void CMeasuringPass::FindPerforations() {
   CMeasurement& m = *m_pMeasurement;
-  m.m_pLeftPerfRow.reset();
-  m.m_pTopPerfRow.reset();
-  m.m_pRightPerfRow.reset();
-  m.m_pBottomPerfRow.reset();
+  m.m_pPerfRow[ESide::Left].reset();
+  m.m_pPerfRow[ESide::Top].reset();
+  m.m_pPerfRow[ESide::Right].reset();
+  m.m_pPerfRow[ESide::Bottom].reset();
   // Code order: left, top, right, bottom.
-  CFeatureLine* perfs[4] = {m.m_pLeftPerf.get(), m.m_pTopPerf.get(), m.m_pRightPerf.get(),
-                            m.m_pBottomPerf.get()};
-  CFeatureLine* margins[4] = {m.m_pLeftMargin.get(), m.m_pTopMargin.get(), m.m_pRightMargin.get(),
-                              m.m_pBottomMargin.get()};
-  std::unique_ptr<CPerfRow>* rows[4] = {&m.m_pLeftPerfRow, &m.m_pTopPerfRow, &m.m_pRightPerfRow,
-                                        &m.m_pBottomPerfRow};
+  CFeatureLine* perfs[4] = {m.m_pPerf[ESide::Left].get(), m.m_pPerf[ESide::Top].get(),
+                            m.m_pPerf[ESide::Right].get(), m.m_pPerf[ESide::Bottom].get()};
+  CFeatureLine* margins[4] = {m.m_pMargin[ESide::Left].get(), m.m_pMargin[ESide::Top].get(),
+                              m.m_pMargin[ESide::Right].get(), m.m_pMargin[ESide::Bottom].get()};
+  std::unique_ptr<CPerfRow>* rows[4] = {&m.m_pPerfRow[ESide::Left], &m.m_pPerfRow[ESide::Top],
+                                        &m.m_pPerfRow[ESide::Right], &m.m_pPerfRow[ESide::Bottom]};
   const int inwards[4] = {+1, +1, -1, -1};
   const char letters[4] = {'L', 'T', 'R', 'B'};
   for (int c = 0; c < 4; ++c) {

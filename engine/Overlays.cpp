@@ -9,9 +9,10 @@ void CMeasurement::DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(254);
-  const CFeatureLine* lines[8] = {m_pLeftFrame.get(),   m_pRightFrame.get(),  m_pTopFrame.get(),
-                                  m_pBottomFrame.get(), m_pLeftMargin.get(),  m_pRightMargin.get(),
-                                  m_pTopMargin.get(),   m_pBottomMargin.get()};
+  const CFeatureLine* lines[8] = {m_pFrame[ESide::Left].get(),  m_pFrame[ESide::Right].get(),
+                                  m_pFrame[ESide::Top].get(),   m_pFrame[ESide::Bottom].get(),
+                                  m_pMargin[ESide::Left].get(), m_pMargin[ESide::Right].get(),
+                                  m_pMargin[ESide::Top].get(),  m_pMargin[ESide::Bottom].get()};
   for (const CFeatureLine* pLine : lines)
     if (pLine != nullptr)
       editor.DrawFittedLine(*pLine, red, green, blue);
@@ -23,9 +24,10 @@ void CMeasurement::DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std:
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(255);
-  const CFeatureLine* lines[8] = {m_pLeftFrame.get(),   m_pRightFrame.get(),  m_pTopFrame.get(),
-                                  m_pBottomFrame.get(), m_pLeftMargin.get(),  m_pRightMargin.get(),
-                                  m_pTopMargin.get(),   m_pBottomMargin.get()};
+  const CFeatureLine* lines[8] = {m_pFrame[ESide::Left].get(),  m_pFrame[ESide::Right].get(),
+                                  m_pFrame[ESide::Top].get(),   m_pFrame[ESide::Bottom].get(),
+                                  m_pMargin[ESide::Left].get(), m_pMargin[ESide::Right].get(),
+                                  m_pMargin[ESide::Top].get(),  m_pMargin[ESide::Bottom].get()};
   for (const CFeatureLine* pLine : lines)
     if (pLine != nullptr)
       editor.MarkPoints(*pLine, red, green, blue);
@@ -37,8 +39,8 @@ void CMeasurement::DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, 
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(255);
-  const CFeatureLine* lines[4] = {m_pLeftPerf.get(), m_pRightPerf.get(), m_pTopPerf.get(),
-                                  m_pBottomPerf.get()};
+  const CFeatureLine* lines[4] = {m_pPerf[ESide::Left].get(), m_pPerf[ESide::Right].get(),
+                                  m_pPerf[ESide::Top].get(), m_pPerf[ESide::Bottom].get()};
   for (const CFeatureLine* pLine : lines)
     if (pLine != nullptr)
       editor.MarkPoints(*pLine, red, green, blue);

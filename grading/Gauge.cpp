@@ -8,16 +8,16 @@ double CMeasurement::GetPerfGauge(char chSide, int nDpi) const {
   const CPerfRow* pRow = nullptr;
   switch (chSide) {
     case 'L':
-      pRow = m_pLeftPerfRow.get();
+      pRow = m_pPerfRow[ESide::Left].get();
       break;
     case 'T':
-      pRow = m_pTopPerfRow.get();
+      pRow = m_pPerfRow[ESide::Top].get();
       break;
     case 'R':
-      pRow = m_pRightPerfRow.get();
+      pRow = m_pPerfRow[ESide::Right].get();
       break;
     case 'B':
-      pRow = m_pBottomPerfRow.get();
+      pRow = m_pPerfRow[ESide::Bottom].get();
       break;
     default:
       return 0;
@@ -33,12 +33,12 @@ double CMeasurement::GetDesignSize(char chAxis, int nDpi) const {
   const CFeatureLine* pSecond = nullptr;
   switch (chAxis) {
     case 'H':
-      pFirst = m_pLeftFrame.get();
-      pSecond = m_pRightFrame.get();
+      pFirst = m_pFrame[ESide::Left].get();
+      pSecond = m_pFrame[ESide::Right].get();
       break;
     case 'V':
-      pFirst = m_pTopFrame.get();
-      pSecond = m_pBottomFrame.get();
+      pFirst = m_pFrame[ESide::Top].get();
+      pSecond = m_pFrame[ESide::Bottom].get();
       break;
     default:
       return 0;

@@ -73,9 +73,9 @@ CGaugeReport::CGaugeReport(const CMeasurement& m, int nDpi) : m_nDpi(nDpi) {
     m_strGauge[i] = GaugeText(m_dGauge[i]);
   }
   m_bDesignWidthWithheld =
-      !FrameUsable(m.m_pLeftFrame.get()) || !FrameUsable(m.m_pRightFrame.get());
+      !FrameUsable(m.m_pFrame[ESide::Left].get()) || !FrameUsable(m.m_pFrame[ESide::Right].get());
   m_bDesignHeightWithheld =
-      !FrameUsable(m.m_pTopFrame.get()) || !FrameUsable(m.m_pBottomFrame.get());
+      !FrameUsable(m.m_pFrame[ESide::Top].get()) || !FrameUsable(m.m_pFrame[ESide::Bottom].get());
   if (!m_bDesignWidthWithheld) {
     m_dDesignWidth = m.GetDesignSize('H', nDpi);
     m_strDesignWidth = DesignSizeText(m_dDesignWidth);

@@ -95,10 +95,14 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
   const struct {
     const CFeatureLine* pLine;
     const char* pszName;
-  } kLines[] = {{m.m_pLeftMargin.get(), "Left Margin"}, {m.m_pRightMargin.get(), "Right Margin"},
-                {m.m_pTopMargin.get(), "Top Margin"},   {m.m_pBottomMargin.get(), "Bottom Margin"},
-                {m.m_pLeftFrame.get(), "Left Frame"},   {m.m_pRightFrame.get(), "Right Frame"},
-                {m.m_pTopFrame.get(), "Top Frame"},     {m.m_pBottomFrame.get(), "Bottom Frame"}};
+  } kLines[] = {{m.m_pMargin[ESide::Left].get(), "Left Margin"},
+                {m.m_pMargin[ESide::Right].get(), "Right Margin"},
+                {m.m_pMargin[ESide::Top].get(), "Top Margin"},
+                {m.m_pMargin[ESide::Bottom].get(), "Bottom Margin"},
+                {m.m_pFrame[ESide::Left].get(), "Left Frame"},
+                {m.m_pFrame[ESide::Right].get(), "Right Frame"},
+                {m.m_pFrame[ESide::Top].get(), "Top Frame"},
+                {m.m_pFrame[ESide::Bottom].get(), "Bottom Frame"}};
   for (const auto& entry : kLines) {
     if (!LineUsable(entry.pLine)) {
       m_warnings.push_back(std::string(entry.pszName) +
@@ -110,14 +114,19 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
     }
   }
 
-  const CFigure left = Distance(m.m_pLeftFrame.get(), m.m_pLeftMargin.get());
-  const CFigure right = Distance(m.m_pRightMargin.get(), m.m_pRightFrame.get());
-  const CFigure top = Distance(m.m_pTopMargin.get(), m.m_pTopFrame.get());
-  const CFigure bottom = Distance(m.m_pBottomFrame.get(), m.m_pBottomMargin.get());
-  const CFigure stampWidth = Distance(m.m_pRightMargin.get(), m.m_pLeftMargin.get());
-  const CFigure stampHeight = Distance(m.m_pBottomMargin.get(), m.m_pTopMargin.get());
-  const CFigure designWidth = Distance(m.m_pRightFrame.get(), m.m_pLeftFrame.get());
-  const CFigure designHeight = Distance(m.m_pBottomFrame.get(), m.m_pTopFrame.get());
+  const CFigure left = Distance(m.m_pFrame[ESide::Left].get(), m.m_pMargin[ESide::Left].get());
+  const CFigure right = Distance(m.m_pMargin[ESide::Right].get(), m.m_pFrame[ESide::Right].get());
+  const CFigure top = Distance(m.m_pMargin[ESide::Top].get(), m.m_pFrame[ESide::Top].get());
+  const CFigure bottom =
+      Distance(m.m_pFrame[ESide::Bottom].get(), m.m_pMargin[ESide::Bottom].get());
+  const CFigure stampWidth =
+      Distance(m.m_pMargin[ESide::Right].get(), m.m_pMargin[ESide::Left].get());
+  const CFigure stampHeight =
+      Distance(m.m_pMargin[ESide::Bottom].get(), m.m_pMargin[ESide::Top].get());
+  const CFigure designWidth =
+      Distance(m.m_pFrame[ESide::Right].get(), m.m_pFrame[ESide::Left].get());
+  const CFigure designHeight =
+      Distance(m.m_pFrame[ESide::Bottom].get(), m.m_pFrame[ESide::Top].get());
 
   // Centering ratios and verdicts.
   const CDirection horz =

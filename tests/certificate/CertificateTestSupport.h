@@ -138,14 +138,14 @@ inline std::unique_ptr<CFeatureLine> MakeLine(int nSide, int nPosition, int nLen
 inline std::unique_ptr<CMeasurement> MakeMeasurement(const int edges[4], const int frames[4],
                                                      int nWidth, int nHeight, int nPoints = 6) {
   auto p = std::make_unique<CMeasurement>();
-  p->m_pLeftMargin = MakeLine(SIDE_LEFT, edges[0], nHeight, nPoints);
-  p->m_pTopMargin = MakeLine(SIDE_TOP, edges[1], nWidth, nPoints);
-  p->m_pRightMargin = MakeLine(SIDE_RIGHT, edges[2], nHeight, nPoints);
-  p->m_pBottomMargin = MakeLine(SIDE_BOTTOM, edges[3], nWidth, nPoints);
-  p->m_pLeftFrame = MakeLine(SIDE_LEFT, frames[0], nHeight, nPoints);
-  p->m_pTopFrame = MakeLine(SIDE_TOP, frames[1], nWidth, nPoints);
-  p->m_pRightFrame = MakeLine(SIDE_RIGHT, frames[2], nHeight, nPoints);
-  p->m_pBottomFrame = MakeLine(SIDE_BOTTOM, frames[3], nWidth, nPoints);
+  p->m_pMargin[ESide::Left] = MakeLine(SIDE_LEFT, edges[0], nHeight, nPoints);
+  p->m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, edges[1], nWidth, nPoints);
+  p->m_pMargin[ESide::Right] = MakeLine(SIDE_RIGHT, edges[2], nHeight, nPoints);
+  p->m_pMargin[ESide::Bottom] = MakeLine(SIDE_BOTTOM, edges[3], nWidth, nPoints);
+  p->m_pFrame[ESide::Left] = MakeLine(SIDE_LEFT, frames[0], nHeight, nPoints);
+  p->m_pFrame[ESide::Top] = MakeLine(SIDE_TOP, frames[1], nWidth, nPoints);
+  p->m_pFrame[ESide::Right] = MakeLine(SIDE_RIGHT, frames[2], nHeight, nPoints);
+  p->m_pFrame[ESide::Bottom] = MakeLine(SIDE_BOTTOM, frames[3], nWidth, nPoints);
   return p;
 }
 

@@ -160,9 +160,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     const struct {
       const char* pszKey;
       const CFeatureLine* pLine;
-    } kLines[] = {{"left_margin", m.m_pLeftMargin.get()},
-                  {"bottom_frame", m.m_pBottomFrame.get()},
-                  {"top_perf", m.m_pTopPerf.get()}};
+    } kLines[] = {{"left_margin", m.m_pMargin[ESide::Left].get()},
+                  {"bottom_frame", m.m_pFrame[ESide::Bottom].get()},
+                  {"top_perf", m.m_pPerf[ESide::Top].get()}};
     for (const auto& line : kLines) {
       const CJson& j = json["lines"][line.pszKey];
       EXPECT_EQ(j["count"], line.pLine->m_nCount);
@@ -172,9 +172,10 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
       ExpectNumber(j["spread"], line.pLine->m_dSpread, line.pszKey);
       ExpectNumber(j["correlation"], line.pLine->m_dCorrelation, line.pszKey);
     }
-    ASSERT_NE(m.m_pRightPerfRow, nullptr);
-    EXPECT_EQ(json["perf_rows"]["right"]["gaps"], m.m_pRightPerfRow->m_nGaps);
-    ExpectNumber(json["perf_rows"]["right"]["pitch"], m.m_pRightPerfRow->m_dPitch, "pitch");
+    ASSERT_NE(m.m_pPerfRow[ESide::Right], nullptr);
+    EXPECT_EQ(json["perf_rows"]["right"]["gaps"], m.m_pPerfRow[ESide::Right]->m_nGaps);
+    ExpectNumber(json["perf_rows"]["right"]["pitch"], m.m_pPerfRow[ESide::Right]->m_dPitch,
+                 "pitch");
 
     const CJson& g = json["grade"];
     EXPECT_EQ(g["horizontal_percent"], r.m_nHorzPercent);

@@ -33,18 +33,18 @@ protected:
       pRow->m_dPitch = dPitch;
       return pRow;
     };
-    pMeasurement->m_pTopPerfRow = row(SIDE_TOP, 50);
-    pMeasurement->m_pBottomPerfRow = row(SIDE_BOTTOM, 50);
+    pMeasurement->m_pPerfRow[ESide::Top] = row(SIDE_TOP, 50);
+    pMeasurement->m_pPerfRow[ESide::Bottom] = row(SIDE_BOTTOM, 50);
     auto frame = [&](int nSide, double dPosition) {
       auto pLine = std::make_unique<CFeatureLine>(grid, nSide);
       pLine->m_dPosition = dPosition;
       pLine->m_bFitDefined = true;
       return pLine;
     };
-    pMeasurement->m_pLeftFrame = frame(SIDE_LEFT, 100);
-    pMeasurement->m_pRightFrame = frame(SIDE_RIGHT, 1100);
-    pMeasurement->m_pTopFrame = frame(SIDE_TOP, 50);
-    pMeasurement->m_pBottomFrame = frame(SIDE_BOTTOM, 650);
+    pMeasurement->m_pFrame[ESide::Left] = frame(SIDE_LEFT, 100);
+    pMeasurement->m_pFrame[ESide::Right] = frame(SIDE_RIGHT, 1100);
+    pMeasurement->m_pFrame[ESide::Top] = frame(SIDE_TOP, 50);
+    pMeasurement->m_pFrame[ESide::Bottom] = frame(SIDE_BOTTOM, 650);
     return pMeasurement;
   }
   static QString Text(const CPerfMeasureDlg& dlg, int nId) {

@@ -115,19 +115,19 @@ TEST(ClipMargins, UsesTheCornersOfTheMarginsOnEntry) {
   std::vector<std::pair<int, int>> top;
   for (int x = 0; x <= 100; ++x)
     top.emplace_back(x, x <= 10 || x >= 90 ? 40 : 20);
-  m.m_pTopMargin = std::make_unique<CFeatureLine>(MakeLine(SIDE_TOP, top));
-  m.m_pLeftMargin = std::make_unique<CFeatureLine>(LeftLine(10, {0, 22, 30, 50}));
-  m.m_pRightMargin = Fixed(SIDE_RIGHT, 1e-6, 90);
-  m.m_pBottomMargin = Fixed(SIDE_BOTTOM, 1e-6, 80);
+  m.m_pMargin[ESide::Top] = std::make_unique<CFeatureLine>(MakeLine(SIDE_TOP, top));
+  m.m_pMargin[ESide::Left] = std::make_unique<CFeatureLine>(LeftLine(10, {0, 22, 30, 50}));
+  m.m_pMargin[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 90);
+  m.m_pMargin[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 80);
   m.ClipMargins();
-  EXPECT_EQ(Alongs(*m.m_pLeftMargin), (std::vector<int>{30, 50}));
-  EXPECT_EQ(m.m_pTopMargin->m_nCount, 78);  // 11 to 88
-  EXPECT_EQ(m.m_pTopMargin->m_dPosition, 20);
+  EXPECT_EQ(Alongs(*m.m_pMargin[ESide::Left]), (std::vector<int>{30, 50}));
+  EXPECT_EQ(m.m_pMargin[ESide::Top]->m_nCount, 78);  // 11 to 88
+  EXPECT_EQ(m.m_pMargin[ESide::Top]->m_dPosition, 20);
 
   CMeasurement missing;
-  missing.m_pLeftMargin = std::make_unique<CFeatureLine>(LeftLine(10, {0, 22, 30, 50}));
+  missing.m_pMargin[ESide::Left] = std::make_unique<CFeatureLine>(LeftLine(10, {0, 22, 30, 50}));
   missing.ClipMargins();
-  EXPECT_EQ(missing.m_pLeftMargin->m_nCount, 4);
+  EXPECT_EQ(missing.m_pMargin[ESide::Left]->m_nCount, 4);
 }
 
 // A top perforation line of 20 points: 14 leading ones, then the tail given.
@@ -201,18 +201,18 @@ TEST(TrimToSpan, StopsAtTheMiddleAndKeepsTooShortARest) {
 
 TEST(TrimPerfRow, TrimsBetweenTheMarginCorners) {
   CMeasurement m;
-  m.m_pLeftMargin = Fixed(SIDE_LEFT, 1e-6, 10);
-  m.m_pRightMargin = Fixed(SIDE_RIGHT, 1e-6, 211.4);  // upper(211.4) = 210
-  m.m_pTopMargin = Fixed(SIDE_TOP, 1e-6, 5);
-  m.m_pBottomMargin = Fixed(SIDE_BOTTOM, 1e-6, 300);
-  m.m_pTopPerf = std::make_unique<CFeatureLine>(PerfWithTail({190, 209, 210, 211}));
+  m.m_pMargin[ESide::Left] = Fixed(SIDE_LEFT, 1e-6, 10);
+  m.m_pMargin[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 211.4);  // upper(211.4) = 210
+  m.m_pMargin[ESide::Top] = Fixed(SIDE_TOP, 1e-6, 5);
+  m.m_pMargin[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 300);
+  m.m_pPerf[ESide::Top] = std::make_unique<CFeatureLine>(PerfWithTail({190, 209, 210, 211}));
   m.TrimPerfRow('T');
   // The head loses 0 (below lower(10) = 10), the tail 211.
-  EXPECT_EQ(Alongs(*m.m_pTopPerf).front(), 10);
-  EXPECT_EQ(Tail(*m.m_pTopPerf, 15), (std::vector<int>{190, 209, 210}));
+  EXPECT_EQ(Alongs(*m.m_pPerf[ESide::Top]).front(), 10);
+  EXPECT_EQ(Tail(*m.m_pPerf[ESide::Top], 15), (std::vector<int>{190, 209, 210}));
   m.TrimPerfRow('Q');
   m.TrimPerfRow('L');  // no left perforation line
-  EXPECT_EQ(m.m_pTopPerf->m_nCount, 18);
+  EXPECT_EQ(m.m_pPerf[ESide::Top]->m_nCount, 18);
 }
 
 }  // namespace

@@ -107,24 +107,27 @@ struct CBoth {
 void ExpectSameMeasurement(const CBoth& both) {
   const CMeasurement& a = *both.pPlain;
   const CMeasurement& b = *both.pFast;
-  ExpectSameLine(a.m_pLeftMargin.get(), b.m_pLeftMargin.get(), "left margin");
-  ExpectSameLine(a.m_pRightMargin.get(), b.m_pRightMargin.get(), "right margin");
-  ExpectSameLine(a.m_pTopMargin.get(), b.m_pTopMargin.get(), "top margin");
-  ExpectSameLine(a.m_pBottomMargin.get(), b.m_pBottomMargin.get(), "bottom margin");
-  ExpectSameLine(a.m_pLeftFrame.get(), b.m_pLeftFrame.get(), "left frame");
-  ExpectSameLine(a.m_pRightFrame.get(), b.m_pRightFrame.get(), "right frame");
-  ExpectSameLine(a.m_pTopFrame.get(), b.m_pTopFrame.get(), "top frame");
-  ExpectSameLine(a.m_pBottomFrame.get(), b.m_pBottomFrame.get(), "bottom frame");
-  ExpectSameLine(a.m_pLeftPerf.get(), b.m_pLeftPerf.get(), "left perf");
-  ExpectSameLine(a.m_pRightPerf.get(), b.m_pRightPerf.get(), "right perf");
-  ExpectSameLine(a.m_pTopPerf.get(), b.m_pTopPerf.get(), "top perf");
-  ExpectSameLine(a.m_pBottomPerf.get(), b.m_pBottomPerf.get(), "bottom perf");
-  ExpectSameRow(a.m_pLeftPerfRow.get(), b.m_pLeftPerfRow.get(), a.m_pLeftPerf.get(), "left row");
-  ExpectSameRow(a.m_pRightPerfRow.get(), b.m_pRightPerfRow.get(), a.m_pRightPerf.get(),
-                "right row");
-  ExpectSameRow(a.m_pTopPerfRow.get(), b.m_pTopPerfRow.get(), a.m_pTopPerf.get(), "top row");
-  ExpectSameRow(a.m_pBottomPerfRow.get(), b.m_pBottomPerfRow.get(), a.m_pBottomPerf.get(),
-                "bottom row");
+  ExpectSameLine(a.m_pMargin[ESide::Left].get(), b.m_pMargin[ESide::Left].get(), "left margin");
+  ExpectSameLine(a.m_pMargin[ESide::Right].get(), b.m_pMargin[ESide::Right].get(), "right margin");
+  ExpectSameLine(a.m_pMargin[ESide::Top].get(), b.m_pMargin[ESide::Top].get(), "top margin");
+  ExpectSameLine(a.m_pMargin[ESide::Bottom].get(), b.m_pMargin[ESide::Bottom].get(),
+                 "bottom margin");
+  ExpectSameLine(a.m_pFrame[ESide::Left].get(), b.m_pFrame[ESide::Left].get(), "left frame");
+  ExpectSameLine(a.m_pFrame[ESide::Right].get(), b.m_pFrame[ESide::Right].get(), "right frame");
+  ExpectSameLine(a.m_pFrame[ESide::Top].get(), b.m_pFrame[ESide::Top].get(), "top frame");
+  ExpectSameLine(a.m_pFrame[ESide::Bottom].get(), b.m_pFrame[ESide::Bottom].get(), "bottom frame");
+  ExpectSameLine(a.m_pPerf[ESide::Left].get(), b.m_pPerf[ESide::Left].get(), "left perf");
+  ExpectSameLine(a.m_pPerf[ESide::Right].get(), b.m_pPerf[ESide::Right].get(), "right perf");
+  ExpectSameLine(a.m_pPerf[ESide::Top].get(), b.m_pPerf[ESide::Top].get(), "top perf");
+  ExpectSameLine(a.m_pPerf[ESide::Bottom].get(), b.m_pPerf[ESide::Bottom].get(), "bottom perf");
+  ExpectSameRow(a.m_pPerfRow[ESide::Left].get(), b.m_pPerfRow[ESide::Left].get(),
+                a.m_pPerf[ESide::Left].get(), "left row");
+  ExpectSameRow(a.m_pPerfRow[ESide::Right].get(), b.m_pPerfRow[ESide::Right].get(),
+                a.m_pPerf[ESide::Right].get(), "right row");
+  ExpectSameRow(a.m_pPerfRow[ESide::Top].get(), b.m_pPerfRow[ESide::Top].get(),
+                a.m_pPerf[ESide::Top].get(), "top row");
+  ExpectSameRow(a.m_pPerfRow[ESide::Bottom].get(), b.m_pPerfRow[ESide::Bottom].get(),
+                a.m_pPerf[ESide::Bottom].get(), "bottom row");
   ExpectSameImage(both.pPlainMeasured.get(), both.pFastMeasured.get(), "measured image");
   ExpectSameImage(both.pPlainPerf.get(), both.pFastPerf.get(), "perforation image");
 }
@@ -376,8 +379,8 @@ TEST(FastPass, SameAsThePlainPassOnGeneratedScans) {
     MeasureBoth(measured, c.pszEdges, pszMeasured, bank, both);
     ExpectSameMeasurement(both);
     // Lines must be there: otherwise the case shows little.
-    EXPECT_GE(both.pFast->m_pLeftMargin->m_nCount, 10);
-    EXPECT_TRUE(both.pFast->m_pBottomFrame->m_bFitDefined);
+    EXPECT_GE(both.pFast->m_pMargin[ESide::Left]->m_nCount, 10);
+    EXPECT_TRUE(both.pFast->m_pFrame[ESide::Bottom]->m_bFitDefined);
     // Measuring again replaces every line and row, as the plain pass does.
     MeasureBoth(measured, nullptr, nullptr, bank, both);
     ExpectSameMeasurement(both);
@@ -493,14 +496,14 @@ TEST(FastPass, SameFreeFormSearchForEveryMarginLineAndStep) {
     for (int i = 0; i < 2; ++i) {
       const CMeasurement& from = *prepared[i];
       auto pM = std::make_unique<CMeasurement>();
-      pM->m_pLeftFrame = std::make_unique<CFeatureLine>(*from.m_pLeftFrame);
-      pM->m_pRightFrame = std::make_unique<CFeatureLine>(*from.m_pRightFrame);
-      pM->m_pTopFrame = std::make_unique<CFeatureLine>(*from.m_pTopFrame);
-      pM->m_pBottomFrame = std::make_unique<CFeatureLine>(*from.m_pBottomFrame);
-      pM->m_pLeftMargin = Placed(*from.m_pLeftMargin, c.dSlope, c.dNear, 0);
-      pM->m_pTopMargin = Placed(*from.m_pTopMargin, c.dSlope, c.dNear, 0);
-      pM->m_pRightMargin = Placed(*from.m_pRightMargin, c.dSlope, c.dFar, 240);
-      pM->m_pBottomMargin = Placed(*from.m_pBottomMargin, c.dSlope, c.dFar, 240);
+      pM->m_pFrame[ESide::Left] = std::make_unique<CFeatureLine>(*from.m_pFrame[ESide::Left]);
+      pM->m_pFrame[ESide::Right] = std::make_unique<CFeatureLine>(*from.m_pFrame[ESide::Right]);
+      pM->m_pFrame[ESide::Top] = std::make_unique<CFeatureLine>(*from.m_pFrame[ESide::Top]);
+      pM->m_pFrame[ESide::Bottom] = std::make_unique<CFeatureLine>(*from.m_pFrame[ESide::Bottom]);
+      pM->m_pMargin[ESide::Left] = Placed(*from.m_pMargin[ESide::Left], c.dSlope, c.dNear, 0);
+      pM->m_pMargin[ESide::Top] = Placed(*from.m_pMargin[ESide::Top], c.dSlope, c.dNear, 0);
+      pM->m_pMargin[ESide::Right] = Placed(*from.m_pMargin[ESide::Right], c.dSlope, c.dFar, 240);
+      pM->m_pMargin[ESide::Bottom] = Placed(*from.m_pMargin[ESide::Bottom], c.dSlope, c.dFar, 240);
       (i == 0 ? both.pPlain : both.pFast) = std::move(pM);
     }
     // In code order; each side's search clips with the frames the earlier ones placed.

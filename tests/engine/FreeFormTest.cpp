@@ -59,28 +59,28 @@ CPixelGrid StampGrid(bool bDesign = true) {
 
 // Margins at 60 and 240 on every side, frames at the design's edges.
 void SetLines(CMeasurement& m, double dNearMargin = 60) {
-  m.m_pLeftMargin = Fixed(SIDE_LEFT, 1e-6, dNearMargin);
-  m.m_pTopMargin = Fixed(SIDE_TOP, 1e-6, dNearMargin);
-  m.m_pRightMargin = Fixed(SIDE_RIGHT, 1e-6, 240);
-  m.m_pBottomMargin = Fixed(SIDE_BOTTOM, 1e-6, 240);
-  m.m_pRightMargin->m_nMaxX = 240;  // limits at 120
-  m.m_pBottomMargin->m_nMaxY = 240;
-  m.m_pLeftFrame = Fixed(SIDE_LEFT, 1e-6, 100);
-  m.m_pTopFrame = Fixed(SIDE_TOP, 1e-6, 100);
-  m.m_pRightFrame = Fixed(SIDE_RIGHT, 1e-6, 199);
-  m.m_pBottomFrame = Fixed(SIDE_BOTTOM, 1e-6, 199);
+  m.m_pMargin[ESide::Left] = Fixed(SIDE_LEFT, 1e-6, dNearMargin);
+  m.m_pMargin[ESide::Top] = Fixed(SIDE_TOP, 1e-6, dNearMargin);
+  m.m_pMargin[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 240);
+  m.m_pMargin[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 240);
+  m.m_pMargin[ESide::Right]->m_nMaxX = 240;  // limits at 120
+  m.m_pMargin[ESide::Bottom]->m_nMaxY = 240;
+  m.m_pFrame[ESide::Left] = Fixed(SIDE_LEFT, 1e-6, 100);
+  m.m_pFrame[ESide::Top] = Fixed(SIDE_TOP, 1e-6, 100);
+  m.m_pFrame[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 199);
+  m.m_pFrame[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 199);
 }
 
 CFeatureLine& Frame(CMeasurement& m, int nSide) {
   switch (nSide) {
     case SIDE_LEFT:
-      return *m.m_pLeftFrame;
+      return *m.m_pFrame[ESide::Left];
     case SIDE_RIGHT:
-      return *m.m_pRightFrame;
+      return *m.m_pFrame[ESide::Right];
     case SIDE_TOP:
-      return *m.m_pTopFrame;
+      return *m.m_pFrame[ESide::Top];
     default:
-      return *m.m_pBottomFrame;
+      return *m.m_pFrame[ESide::Bottom];
   }
 }
 
@@ -134,15 +134,16 @@ TEST(FreeFormSearch, LeftMarginPositionPlusFortyPointFive) {
   const CKernelBank bank;
   CMeasurement m;
   SetLines(m, 100);
-  m.m_pRightMargin->m_nMaxX = 400;
+  m.m_pMargin[ESide::Right]->m_nMaxX = 400;
   CPixelGrid grid = StampGrid();
   for (int r = 0; r < 300; ++r)
     for (int c = 100; c < 140; ++c)
       if (grid.m_ppCells[r][c] == 50)
         grid.m_ppCells[r][c] = 200;
   FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
-  EXPECT_NEAR(m.m_pLeftFrame->m_dIntercept, 140.5, NEAR_STEP);
-  EXPECT_NEAR(m.m_pLeftFrame->m_dPosition - m.m_pLeftMargin->m_dPosition, 40.5, NEAR_STEP);
+  EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dIntercept, 140.5, NEAR_STEP);
+  EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dPosition - m.m_pMargin[ESide::Left]->m_dPosition, 40.5,
+              NEAR_STEP);
 }
 
 TEST(FreeFormSearch, OnlyEdgePointsWithRespondingNeighboursStopIt) {
@@ -158,7 +159,7 @@ TEST(FreeFormSearch, OnlyEdgePointsWithRespondingNeighboursStopIt) {
     for (int r = 150; r < 150 + c.nDotRows; ++r)
       grid.m_ppCells[r][80] = 50;
     FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
-    EXPECT_NEAR(m.m_pLeftFrame->m_dIntercept, c.dBorder, NEAR_STEP) << c.nDotRows;
+    EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dIntercept, c.dBorder, NEAR_STEP) << c.nDotRows;
   }
 }
 
@@ -168,7 +169,7 @@ TEST(FreeFormSearch, WithoutADesignTheLineStopsAtTheLimit) {
   SetLines(m);
   CPixelGrid grid = StampGrid(false);
   FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
-  const CFeatureLine& frame = *m.m_pLeftFrame;
+  const CFeatureLine& frame = *m.m_pFrame[ESide::Left];
   EXPECT_GE(frame.m_dIntercept, 120);
   EXPECT_LT(frame.m_dIntercept, 120.1);
   EXPECT_TRUE(frame.m_bSearchLimited);
@@ -181,8 +182,8 @@ TEST(FreeFormSearch, AStartBeyondTheLimitPlacesTheLineOneStepInside) {
   SetLines(m, 119.95);
   CPixelGrid grid = StampGrid();
   FindFreeFormFrameInGrid(m, bank, grid, SIDE_TOP, 4.0, 0.1);
-  EXPECT_EQ(m.m_pTopFrame->m_dIntercept, 119.95 + 0.1);
-  EXPECT_TRUE(m.m_pTopFrame->m_bSearchLimited);
+  EXPECT_EQ(m.m_pFrame[ESide::Top]->m_dIntercept, 119.95 + 0.1);
+  EXPECT_TRUE(m.m_pFrame[ESide::Top]->m_bSearchLimited);
 }
 
 TEST(FreeFormSearch, AMarginFarBeyondTheLimitIsLeftWhereItStarts) {
@@ -192,8 +193,8 @@ TEST(FreeFormSearch, AMarginFarBeyondTheLimitIsLeftWhereItStarts) {
     SetLines(m, 1e30);
     CPixelGrid grid = StampGrid();
     FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, dStep);
-    EXPECT_EQ(m.m_pLeftFrame->m_dIntercept, 1e30 + dStep);
-    EXPECT_TRUE(m.m_pLeftFrame->m_bSearchLimited);
+    EXPECT_EQ(m.m_pFrame[ESide::Left]->m_dIntercept, 1e30 + dStep);
+    EXPECT_TRUE(m.m_pFrame[ESide::Left]->m_bSearchLimited);
   }
 }
 
@@ -206,9 +207,9 @@ TEST(FreeFormSearch, AMarginFarOutsideTheImageIsNotSteppedAcross) {
     SetLines(m, dStart);
     CPixelGrid grid = StampGrid();
     FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
-    EXPECT_EQ(m.m_pLeftFrame->m_dIntercept, 120);
-    EXPECT_TRUE(m.m_pLeftFrame->m_bSearchLimited);
-    EXPECT_FALSE(m.m_pLeftFrame->m_bFitDefined);
+    EXPECT_EQ(m.m_pFrame[ESide::Left]->m_dIntercept, 120);
+    EXPECT_TRUE(m.m_pFrame[ESide::Left]->m_bSearchLimited);
+    EXPECT_FALSE(m.m_pFrame[ESide::Left]->m_bFitDefined);
   }
   // So is a step too small to make progress.
   for (double dStep : {1e-20, 0.0, -0.1}) {
@@ -216,15 +217,15 @@ TEST(FreeFormSearch, AMarginFarOutsideTheImageIsNotSteppedAcross) {
     SetLines(m);
     CPixelGrid grid = StampGrid();
     FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, dStep);
-    EXPECT_TRUE(m.m_pLeftFrame->m_bSearchLimited) << dStep;
+    EXPECT_TRUE(m.m_pFrame[ESide::Left]->m_bSearchLimited) << dStep;
   }
   // A start just outside the image is still searched step by step.
   CMeasurement m;
   SetLines(m, -250);
   CPixelGrid grid = StampGrid();
   FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
-  EXPECT_NEAR(m.m_pLeftFrame->m_dIntercept, 100.5, NEAR_STEP);
-  EXPECT_FALSE(m.m_pLeftFrame->m_bSearchLimited);
+  EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dIntercept, 100.5, NEAR_STEP);
+  EXPECT_FALSE(m.m_pFrame[ESide::Left]->m_bSearchLimited);
 }
 
 }  // namespace

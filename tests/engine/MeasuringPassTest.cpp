@@ -25,26 +25,28 @@ struct CRun {
   CMeasuringPass Pass() { return CMeasuringPass(working, bank, pMeasurement, pMeasured, pPerf); }
 
   CFeatureLine& Margin(int c) const {
-    CFeatureLine* lines[4] = {pMeasurement->m_pLeftMargin.get(), pMeasurement->m_pTopMargin.get(),
-                              pMeasurement->m_pRightMargin.get(),
-                              pMeasurement->m_pBottomMargin.get()};
+    CFeatureLine* lines[4] = {
+        pMeasurement->m_pMargin[ESide::Left].get(), pMeasurement->m_pMargin[ESide::Top].get(),
+        pMeasurement->m_pMargin[ESide::Right].get(), pMeasurement->m_pMargin[ESide::Bottom].get()};
     return *lines[c];
   }
   CFeatureLine& Frame(int c) const {
-    CFeatureLine* lines[4] = {pMeasurement->m_pLeftFrame.get(), pMeasurement->m_pTopFrame.get(),
-                              pMeasurement->m_pRightFrame.get(),
-                              pMeasurement->m_pBottomFrame.get()};
+    CFeatureLine* lines[4] = {
+        pMeasurement->m_pFrame[ESide::Left].get(), pMeasurement->m_pFrame[ESide::Top].get(),
+        pMeasurement->m_pFrame[ESide::Right].get(), pMeasurement->m_pFrame[ESide::Bottom].get()};
     return *lines[c];
   }
   CFeatureLine& Perf(int c) const {
-    CFeatureLine* lines[4] = {pMeasurement->m_pLeftPerf.get(), pMeasurement->m_pTopPerf.get(),
-                              pMeasurement->m_pRightPerf.get(), pMeasurement->m_pBottomPerf.get()};
+    CFeatureLine* lines[4] = {
+        pMeasurement->m_pPerf[ESide::Left].get(), pMeasurement->m_pPerf[ESide::Top].get(),
+        pMeasurement->m_pPerf[ESide::Right].get(), pMeasurement->m_pPerf[ESide::Bottom].get()};
     return *lines[c];
   }
   const CPerfRow* Row(int c) const {
-    const CPerfRow* rows[4] = {
-        pMeasurement->m_pLeftPerfRow.get(), pMeasurement->m_pTopPerfRow.get(),
-        pMeasurement->m_pRightPerfRow.get(), pMeasurement->m_pBottomPerfRow.get()};
+    const CPerfRow* rows[4] = {pMeasurement->m_pPerfRow[ESide::Left].get(),
+                               pMeasurement->m_pPerfRow[ESide::Top].get(),
+                               pMeasurement->m_pPerfRow[ESide::Right].get(),
+                               pMeasurement->m_pPerfRow[ESide::Bottom].get()};
     return rows[c];
   }
   double MarginPx(int c) const { return std::fabs(Frame(c).m_dPosition - Margin(c).m_dPosition); }
@@ -208,10 +210,12 @@ void ExpectSameLine(const CFeatureLine& a, const CFeatureLine& b) {
 
 // The twelve lines of a measurement, in slot order.
 std::vector<const CFeatureLine*> Lines(const CMeasurement& m) {
-  return {m.m_pLeftMargin.get(),   m.m_pRightMargin.get(), m.m_pTopMargin.get(),
-          m.m_pBottomMargin.get(), m.m_pLeftFrame.get(),   m.m_pRightFrame.get(),
-          m.m_pTopFrame.get(),     m.m_pBottomFrame.get(), m.m_pLeftPerf.get(),
-          m.m_pRightPerf.get(),    m.m_pTopPerf.get(),     m.m_pBottomPerf.get()};
+  return {m.m_pMargin[ESide::Left].get(), m.m_pMargin[ESide::Right].get(),
+          m.m_pMargin[ESide::Top].get(),  m.m_pMargin[ESide::Bottom].get(),
+          m.m_pFrame[ESide::Left].get(),  m.m_pFrame[ESide::Right].get(),
+          m.m_pFrame[ESide::Top].get(),   m.m_pFrame[ESide::Bottom].get(),
+          m.m_pPerf[ESide::Left].get(),   m.m_pPerf[ESide::Right].get(),
+          m.m_pPerf[ESide::Top].get(),    m.m_pPerf[ESide::Bottom].get()};
 }
 
 TEST(MeasuringPass, MeasuringTwiceGivesTheSameLines) {
@@ -291,14 +295,14 @@ TEST(MeasuringPass, FreeFormSearchLeavesOtherFramesAlone) {
   CMeasuringPass pass = pRun->Pass();
   pass.PrepareLines();
   CMeasurement& m = *pRun->pMeasurement;
-  const CFeatureLine* pLeft = m.m_pLeftFrame.get();
-  const CFeatureLine* pTop = m.m_pTopFrame.get();
+  const CFeatureLine* pLeft = m.m_pFrame[ESide::Left].get();
+  const CFeatureLine* pTop = m.m_pFrame[ESide::Top].get();
   const CFeatureLine leftBefore(*pLeft);
   pass.FindFreeFormFrames();
-  EXPECT_EQ(m.m_pLeftFrame.get(), pLeft);
-  EXPECT_NE(m.m_pTopFrame.get(), pTop);
-  EXPECT_EQ(m.m_pTopFrame->m_dCorrelation, -2.0);
-  CFeatureLine leftAfter(*m.m_pLeftFrame);
+  EXPECT_EQ(m.m_pFrame[ESide::Left].get(), pLeft);
+  EXPECT_NE(m.m_pFrame[ESide::Top].get(), pTop);
+  EXPECT_EQ(m.m_pFrame[ESide::Top]->m_dCorrelation, -2.0);
+  CFeatureLine leftAfter(*m.m_pFrame[ESide::Left]);
   ExpectSameLine(leftBefore, leftAfter);
 }
 
@@ -353,10 +357,10 @@ TEST(MeasuringPass, AWhiteImageFindsOnlyItsUnfilteredLastRowAndColumn) {
   run.pMeasurement = std::make_unique<CMeasurement>();
   std::memcpy(run.pMeasurement->m_chFrame, "FFFF", 4);
   EXPECT_EQ(run.Pass().Measure(), 1);
-  EXPECT_EQ(run.pMeasurement->m_pLeftMargin->m_nCount, 0);
-  EXPECT_FALSE(run.pMeasurement->m_pLeftMargin->m_bFitDefined);
-  ASSERT_GT(run.pMeasurement->m_pRightMargin->m_nCount, 0);
-  EXPECT_EQ(run.pMeasurement->m_pRightMargin->m_pPoints[0].m_nX, 39);
+  EXPECT_EQ(run.pMeasurement->m_pMargin[ESide::Left]->m_nCount, 0);
+  EXPECT_FALSE(run.pMeasurement->m_pMargin[ESide::Left]->m_bFitDefined);
+  ASSERT_GT(run.pMeasurement->m_pMargin[ESide::Right]->m_nCount, 0);
+  EXPECT_EQ(run.pMeasurement->m_pMargin[ESide::Right]->m_pPoints[0].m_nX, 39);
   for (const CFeatureLine* pLine : Lines(*run.pMeasurement))
     EXPECT_TRUE(pLine->m_nCount >= 2 || !pLine->m_bFitDefined) << pLine->m_strName;
 }

@@ -41,9 +41,9 @@ TEST(GaugeText, TwoDecimalsWithTheHalfAddedOrSE) {
 
 TEST(CMeasurement, PerfGaugeBySide) {
   CMeasurement m;
-  m.m_pLeftPerfRow = MakeRow(SIDE_LEFT, 50);
-  m.m_pTopPerfRow = MakeRow(SIDE_TOP, 23.62);
-  m.m_pRightPerfRow = MakeRow(SIDE_RIGHT, 0);  // fewer than two holes
+  m.m_pPerfRow[ESide::Left] = MakeRow(SIDE_LEFT, 50);
+  m.m_pPerfRow[ESide::Top] = MakeRow(SIDE_TOP, 23.62);
+  m.m_pPerfRow[ESide::Right] = MakeRow(SIDE_RIGHT, 0);  // fewer than two holes
   // Bottom: imperforate, no row.
   EXPECT_DOUBLE_EQ(m.GetPerfGauge('L', 600), 1200 / (50 * 2.54));
   EXPECT_EQ(GaugeText(m.GetPerfGauge('L', 600)), " 9.45");
@@ -74,7 +74,7 @@ TEST(CMeasurement, DesignSizeByAxis) {
   auto pFlat = MakeMeasurement(50, 40, 50, 40, 0, 600);
   EXPECT_EQ(pFlat->GetDesignSize('H', 600), 0);
   EXPECT_EQ(CGaugeReport(*pFlat, 600).m_strDesignWidth, "");
-  pFlat->m_pTopFrame.reset();
+  pFlat->m_pFrame[ESide::Top].reset();
   EXPECT_EQ(pFlat->GetDesignSize('V', 600), 0);
   const CGaugeReport missing(*pFlat, 600);
   EXPECT_TRUE(missing.m_bDesignHeightWithheld);
@@ -84,7 +84,7 @@ TEST(CMeasurement, DesignSizeByAxis) {
 // A frame line without a fit gives no size, even though its position field holds a number.
 TEST(CGaugeReport, WithholdsSizeOfUndefinedFrame) {
   auto pM = MakeMeasurement(50, 40, 50, 40, 1000, 600);
-  pM->m_pRightFrame->m_bFitDefined = false;
+  pM->m_pFrame[ESide::Right]->m_bFitDefined = false;
   const CGaugeReport report(*pM, 600);
   EXPECT_TRUE(report.m_bDesignWidthWithheld);
   EXPECT_FALSE(report.m_bDesignHeightWithheld);

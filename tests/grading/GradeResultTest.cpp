@@ -98,14 +98,14 @@ TEST(CGradeResult, MarginRatiosAndBalance) {
 TEST(CGradeResult, BalanceSumsAreComparedAsFloats) {
   const double dU = std::ldexp(1.0, -24);
   CMeasurement m;
-  m.m_pLeftMargin = MakeLine(SIDE_LEFT, 0);
-  m.m_pLeftFrame = MakeLine(SIDE_LEFT, 1 + 4 * dU);
-  m.m_pRightFrame = MakeLine(SIDE_RIGHT, 100);
-  m.m_pRightMargin = MakeLine(SIDE_RIGHT, 100 + dU);
-  m.m_pTopMargin = MakeLine(SIDE_TOP, 0);
-  m.m_pTopFrame = MakeLine(SIDE_TOP, 1 + 4 * dU);
-  m.m_pBottomFrame = MakeLine(SIDE_BOTTOM, 100);
-  m.m_pBottomMargin = MakeLine(SIDE_BOTTOM, 100);
+  m.m_pMargin[ESide::Left] = MakeLine(SIDE_LEFT, 0);
+  m.m_pFrame[ESide::Left] = MakeLine(SIDE_LEFT, 1 + 4 * dU);
+  m.m_pFrame[ESide::Right] = MakeLine(SIDE_RIGHT, 100);
+  m.m_pMargin[ESide::Right] = MakeLine(SIDE_RIGHT, 100 + dU);
+  m.m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, 0);
+  m.m_pFrame[ESide::Top] = MakeLine(SIDE_TOP, 1 + 4 * dU);
+  m.m_pFrame[ESide::Bottom] = MakeLine(SIDE_BOTTOM, 100);
+  m.m_pMargin[ESide::Bottom] = MakeLine(SIDE_BOTTOM, 100);
   const CGradeResult result(m);
   EXPECT_EQ(result.m_strBalanceLabel, "H/V");
   EXPECT_EQ(result.m_nBalancePercent, 100);
@@ -138,14 +138,14 @@ TEST(CGradeResult, SizesShareAndEdgeRatio) {
     const double dMarginX = (c.dStampWidth - c.dDesignWidth) / 2;
     const double dMarginY = (c.dStampHeight - c.dDesignHeight) / 2;
     CMeasurement m;
-    m.m_pLeftMargin = MakeLine(SIDE_LEFT, 1000);
-    m.m_pRightMargin = MakeLine(SIDE_RIGHT, 1000 + c.dStampWidth);
-    m.m_pLeftFrame = MakeLine(SIDE_LEFT, 1000 + dMarginX);
-    m.m_pRightFrame = MakeLine(SIDE_RIGHT, 1000 + dMarginX + c.dDesignWidth);
-    m.m_pTopMargin = MakeLine(SIDE_TOP, 1000);
-    m.m_pBottomMargin = MakeLine(SIDE_BOTTOM, 1000 + c.dStampHeight);
-    m.m_pTopFrame = MakeLine(SIDE_TOP, 1000 + dMarginY);
-    m.m_pBottomFrame = MakeLine(SIDE_BOTTOM, 1000 + dMarginY + c.dDesignHeight);
+    m.m_pMargin[ESide::Left] = MakeLine(SIDE_LEFT, 1000);
+    m.m_pMargin[ESide::Right] = MakeLine(SIDE_RIGHT, 1000 + c.dStampWidth);
+    m.m_pFrame[ESide::Left] = MakeLine(SIDE_LEFT, 1000 + dMarginX);
+    m.m_pFrame[ESide::Right] = MakeLine(SIDE_RIGHT, 1000 + dMarginX + c.dDesignWidth);
+    m.m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, 1000);
+    m.m_pMargin[ESide::Bottom] = MakeLine(SIDE_BOTTOM, 1000 + c.dStampHeight);
+    m.m_pFrame[ESide::Top] = MakeLine(SIDE_TOP, 1000 + dMarginY);
+    m.m_pFrame[ESide::Bottom] = MakeLine(SIDE_BOTTOM, 1000 + dMarginY + c.dDesignHeight);
     const CGradeResult result(m);
     EXPECT_EQ(result.m_nStampWidth, c.nStampWidth);
     EXPECT_EQ(result.m_nStampHeight, c.nStampHeight);
@@ -201,11 +201,11 @@ const CWithheldCase kWithheld[] = {
 
 std::unique_ptr<CFeatureLine>* Slot(CMeasurement& m, const std::string& strName) {
   if (strName == "Left Frame")
-    return &m.m_pLeftFrame;
+    return &m.m_pFrame[ESide::Left];
   if (strName == "Top Frame")
-    return &m.m_pTopFrame;
+    return &m.m_pFrame[ESide::Top];
   if (strName == "Bottom Margin")
-    return &m.m_pBottomMargin;
+    return &m.m_pMargin[ESide::Bottom];
   return nullptr;
 }
 

@@ -23,13 +23,13 @@ inline std::unique_ptr<CMeasurement> MakeMeasurement(double dLeft, double dTop, 
                                                      double dBottom, double dDesignWidth = 100,
                                                      double dDesignHeight = 100) {
   auto p = std::make_unique<CMeasurement>();
-  p->m_pLeftMargin = MakeLine(SIDE_LEFT, 0);
-  p->m_pLeftFrame = MakeLine(SIDE_LEFT, dLeft);
-  p->m_pRightFrame = MakeLine(SIDE_RIGHT, dLeft + dDesignWidth);
-  p->m_pRightMargin = MakeLine(SIDE_RIGHT, dLeft + dDesignWidth + dRight);
-  p->m_pTopMargin = MakeLine(SIDE_TOP, 0);
-  p->m_pTopFrame = MakeLine(SIDE_TOP, dTop);
-  p->m_pBottomFrame = MakeLine(SIDE_BOTTOM, dTop + dDesignHeight);
-  p->m_pBottomMargin = MakeLine(SIDE_BOTTOM, dTop + dDesignHeight + dBottom);
+  p->m_pMargin[ESide::Left] = MakeLine(SIDE_LEFT, 0);
+  p->m_pFrame[ESide::Left] = MakeLine(SIDE_LEFT, dLeft);
+  p->m_pFrame[ESide::Right] = MakeLine(SIDE_RIGHT, dLeft + dDesignWidth);
+  p->m_pMargin[ESide::Right] = MakeLine(SIDE_RIGHT, dLeft + dDesignWidth + dRight);
+  p->m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, 0);
+  p->m_pFrame[ESide::Top] = MakeLine(SIDE_TOP, dTop);
+  p->m_pFrame[ESide::Bottom] = MakeLine(SIDE_BOTTOM, dTop + dDesignHeight);
+  p->m_pMargin[ESide::Bottom] = MakeLine(SIDE_BOTTOM, dTop + dDesignHeight + dBottom);
   return p;
 }

@@ -54,12 +54,13 @@ TEST(SampleRoundTrip, MeasuringPassFindsTheTrueMarginsAndGauge) {
     CMeasuringPass(working, bank, pMeasurement, pMeasured, pPerf).Measure();
 
     const CMeasurement& m = *pMeasurement;
-    const double dMargin[4] = {m.m_pLeftFrame->m_dPosition - m.m_pLeftMargin->m_dPosition,
-                               m.m_pTopFrame->m_dPosition - m.m_pTopMargin->m_dPosition,
-                               m.m_pRightMargin->m_dPosition - m.m_pRightFrame->m_dPosition,
-                               m.m_pBottomMargin->m_dPosition - m.m_pBottomFrame->m_dPosition};
-    const CPerfRow* rows[4] = {m.m_pLeftPerfRow.get(), m.m_pTopPerfRow.get(),
-                               m.m_pRightPerfRow.get(), m.m_pBottomPerfRow.get()};
+    const double dMargin[4] = {
+        m.m_pFrame[ESide::Left]->m_dPosition - m.m_pMargin[ESide::Left]->m_dPosition,
+        m.m_pFrame[ESide::Top]->m_dPosition - m.m_pMargin[ESide::Top]->m_dPosition,
+        m.m_pMargin[ESide::Right]->m_dPosition - m.m_pFrame[ESide::Right]->m_dPosition,
+        m.m_pMargin[ESide::Bottom]->m_dPosition - m.m_pFrame[ESide::Bottom]->m_dPosition};
+    const CPerfRow* rows[4] = {m.m_pPerfRow[ESide::Left].get(), m.m_pPerfRow[ESide::Top].get(),
+                               m.m_pPerfRow[ESide::Right].get(), m.m_pPerfRow[ESide::Bottom].get()};
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(truth.m_dMarginPx[i], dMargin[i], test.dMarginTolerance + 0.5);
