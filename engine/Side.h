@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 enum class ESide : int { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 
@@ -37,3 +39,14 @@ public:
 
   std::array<T, 4> m_values{};
 };
+
+// The three lines of a side: the paper edge (the margin line), the design frame, and the
+// perforation line.
+enum class ELineKind : int { Edge = 0, Frame = 1, Perf = 2 };
+
+// The twelve line names used in files and scripts: "left_edge", "bottom_frame", "top_perf".
+std::string LineKey(ESide side, ELineKind kind);
+// The same for people: "left edge", "bottom frame", "top perforation line".
+std::string LineLabel(ESide side, ELineKind kind);
+// Reads a line name; false for anything that is not one of the twelve.
+bool ParseLineKey(std::string_view key, ESide& side, ELineKind& kind);
