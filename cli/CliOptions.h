@@ -1,4 +1,7 @@
 #pragma once
+// cli/: the command-line grader centrova-cli: its options, its text and JSON reports, and its
+// main, which runs the grading pipeline of grading/ScanGrader.h on several threads.
+//
 // Command line of the command-line grader.
 
 #include <string>

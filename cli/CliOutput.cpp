@@ -95,7 +95,7 @@ std::string TextReport(const CScanGrading& g) {
   s += Format("  Features   edges %.4s, frames %.4s (left, top, right, bottom)\n", m.m_chEdge,
               m.m_chFrame);
 
-  const CGradeReport r(*g.m_pResult);
+  const CGradeReport& r = *g.m_pReport;
   s += "\n";
   s += "  Centering                           Scorix\n";
   s += "    Horizontal " + Field(r.m_strHorzPercent, 4) + "  " +
@@ -142,7 +142,7 @@ std::string TextReport(const CScanGrading& g) {
 CJson JsonReport(const CScanGrading& g) {
   const CMeasurement& m = *g.m_pMeasurement;
   const CGradeResult& result = *g.m_pResult;
-  const CGradeReport r(result);
+  const CGradeReport& r = *g.m_pReport;
   const CGaugeReport& gauge = *g.m_pGauge;
 
   CJson json;

@@ -63,8 +63,16 @@ protected:
     };
     for (const auto& e : expected)
       EXPECT_EQ(m_pView->ControlText(e.id).toStdString(), e.text) << "control " << e.id;
-    EXPECT_EQ(m_pView->m_nStampWidthPx, pGrading->m_pResult->m_nStampWidth);
-    EXPECT_EQ(m_pView->m_nDesignHeightPx, pGrading->m_pResult->m_nDesignHeight);
+    EXPECT_EQ(m_pView->m_pGrading->m_pResult->m_nStampWidth, pGrading->m_pResult->m_nStampWidth);
+    EXPECT_EQ(m_pView->m_pGrading->m_pResult->m_nDesignHeight,
+              pGrading->m_pResult->m_nDesignHeight);
+  }
+  // The texts the panel shows, made from an empty measurement when nothing is graded yet.
+  CGradeReport& PanelReport() {
+    std::unique_ptr<CGradeReport>& pReport = m_pView->m_pGrading->m_pReport;
+    if (pReport == nullptr)
+      pReport = std::make_unique<CGradeReport>(CGradeResult(CMeasurement()));
+    return *pReport;
   }
   void ExpectNoNonFiniteText() const {
     for (const int nId :
@@ -90,10 +98,11 @@ TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsZerosInTheNumberBoxesOnly) {
 }
 
 TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
-  m_pView->m_strLeftRatio = "25";
-  m_pView->m_strRightRatio = "50";
-  m_pView->m_strTopRatio = "75";
-  m_pView->m_strBottomRatio = "100";
+  CGradeReport& report = PanelReport();
+  report.m_strLeftRatio = "25";
+  report.m_strRightRatio = "50";
+  report.m_strTopRatio = "75";
+  report.m_strBottomRatio = "100";
   m_pView->UpdateData(false);
   EXPECT_EQ(m_pView->ControlText(IDC_TOP_RATIO), "75");
   EXPECT_EQ(m_pView->ControlText(IDC_LEFT_RATIO), "25");
@@ -102,14 +111,14 @@ TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
 }
 
 TEST_F(ViewTest, AFigureWiderThanItsBoxIsSetSmallerNotCut) {
-  m_pView->m_strGradeLine = "Superb 100";
+  PanelReport().m_strGradeText = "Superb 100";
   m_pView->UpdateData(false);
   const auto* pBox = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_GRADE_LINE));
   ASSERT_NE(pBox, nullptr);
   EXPECT_EQ(pBox->text(), "Superb 100");
   EXPECT_LE(QFontMetrics(pBox->font()).horizontalAdvance(pBox->text()),
             pBox->contentsRect().width());
-  m_pView->m_strGradeLine = "VG 45";
+  PanelReport().m_strGradeText = "VG 45";
   m_pView->UpdateData(false);
   EXPECT_EQ(pBox->font().pointSizeF(), m_pView->widget()->font().pointSizeF());
 }
@@ -125,10 +134,10 @@ TEST_F(ViewTest, OpeningAScanShowsTheGradersFiguresAndBothWindows) {
   ASSERT_NE(m_pView->m_pScanWnd, nullptr);
   EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 2);
   EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strPath);
-  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->m_pSourceImage.get());
+  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->m_pGrading->m_pSourceImage.get());
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
-  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pMeasuredImage.get());
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pGrading->m_pMeasuredImage.get());
   EXPECT_TRUE(m_pView->m_pResultWnd->isVisible());
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
 }
@@ -197,7 +206,8 @@ TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
   const QString strPage = QString::fromUtf8(text.readAll());
   EXPECT_TRUE(strPage.contains("Certificate of Measurement & Grading"));
-  EXPECT_TRUE(strPage.contains(QString::fromStdString(m_pView->m_strGradeLine)))
+  EXPECT_TRUE(
+      strPage.contains(QString::fromStdString(m_pView->m_pGrading->m_pReport->m_strGradeText)))
       << strPage.toStdString();
 }
 
@@ -218,8 +228,8 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   EXPECT_EQ(m_pView->m_bMeasured, 0);
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
-  EXPECT_EQ(m_pView->m_pSourceImage, nullptr);
-  EXPECT_EQ(m_pView->m_pMeasurement, nullptr);
+  EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage, nullptr);
+  EXPECT_EQ(m_pView->m_pGrading->m_pMeasurement, nullptr);
   EXPECT_EQ(m_pView->m_strImagePath, strBad);
   // The panel keeps the last figures.
   EXPECT_EQ(m_pView->ControlText(IDC_GRADE_WORD), strGrade);
@@ -252,8 +262,8 @@ TEST_F(ViewTest, SavedNamesEndInBmpAfterTheFirstDotOfTheFileName) {
   }
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PathInDir("out/stamp.copy.jpg"))));
   CStampImage measured(PathInDir("out/stamp.bmp").c_str());
-  EXPECT_EQ(measured.GetWidth(), m_pView->m_pMeasuredImage->GetWidth());
-  EXPECT_EQ(measured.GetBitCount(), m_pView->m_pMeasuredImage->GetBitCount());
+  EXPECT_EQ(measured.GetWidth(), m_pView->m_pGrading->m_pMeasuredImage->GetWidth());
+  EXPECT_EQ(measured.GetBitCount(), m_pView->m_pGrading->m_pMeasuredImage->GetBitCount());
   EXPECT_TRUE(m_messages.empty());
 }
 
@@ -294,13 +304,13 @@ TEST_F(ViewTest, ReloadAfterSavingTheSourceReadsTheNewFileWithDefaultCodes) {
   EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strSaved);
   EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 1);
 
-  std::memcpy(m_pView->m_pMeasurement->m_chEdge, "IIII", 4);
-  std::memcpy(m_pView->m_pMeasurement->m_chFrame, "NNNN", 4);
+  std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chEdge, "IIII", 4);
+  std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chFrame, "NNNN", 4);
   m_pView->OnFileReload();
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chEdge, 4), "PPPP");
-  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chFrame, 4), "SSSS");
-  EXPECT_EQ(m_pView->m_pSourceImage->GetFileName(), strSaved);
+  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4), "PPPP");
+  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chFrame, 4), "SSSS");
+  EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage->GetFileName(), strSaved);
   ExpectPanelShows(strSaved);
 }
 
@@ -313,7 +323,7 @@ TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
   m_pView->OpenImageFile(strPath);
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   EXPECT_TRUE(m_messages.empty());
-  ASSERT_NE(m_pView->m_nWithheld, 0u);
+  ASSERT_NE(m_pView->m_pGrading->m_pResult->m_nWithheld, 0u);
   ExpectNoNonFiniteText();
   for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_GRADE_WORD, IDC_EDGE_RATIO})
     EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
@@ -400,7 +410,7 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
   m_pView->ShowPerforations();
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
-  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pPerfImage.get());
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pGrading->m_pPerfImage.get());
   m_pView->ShowIdentifiedFeatures();
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
   int nResultWindows = 0;

@@ -268,6 +268,7 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   ASSERT_EQ(scan.Save(strScan.toStdString().c_str()), 1);
   CScanRequest request;
   request.m_strPath = strScan.toStdString();
+  request.m_bKeepScan = true;
   const std::unique_ptr<CScanGrading> pGrading = GradeScan(request);
   ASSERT_TRUE(pGrading->m_bGraded) << pGrading->m_strError;
 
