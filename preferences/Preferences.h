@@ -1,4 +1,7 @@
 #pragma once
+// preferences/: the desktop program's settings: the record and its file (plain C++), and the
+// dialog that edits them.
+//
 // The five settings that persist between runs, kept in a small line-oriented text file:
 // one setting per line, the first character is the key, the rest of the line the value.
 

@@ -1,4 +1,7 @@
 #pragma once
+// tools/: what the build and the tests run besides the program: set-up and build scripts, the
+// sample generator (here), and the programs that draw the pictures and typeset the manual.
+//
 // Renders a synthetic scan of one stamp on a near-black background, with known margins and
 // perforation gauge, for the bundled samples, the tests and the benchmark.
 
