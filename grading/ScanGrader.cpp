@@ -93,6 +93,7 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   const CMeasurement& measurement = *grading.m_pMeasurement;
   grading.m_pResult = std::make_unique<CGradeResult>(measurement);
   grading.m_pGauge = std::make_unique<CGaugeReport>(measurement, grading.m_nDpi);
+  grading.m_checks = CheckMeasurement(measurement, &working, grading.m_nDpi, grading.m_dpiSource);
 
   if (request.m_bKeepImages) {
     if (grading.m_pMeasuredImage)

@@ -3,6 +3,7 @@
 // gauge and overlays. Each call owns all it makes, so scans can be graded on several
 // threads at once.
 
+#include "grading/Checks.h"
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
@@ -10,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 // Resolution used when neither the caller nor the file gives one.
 constexpr int DEFAULT_SCAN_DPI = 300;
@@ -45,6 +47,8 @@ public:
   std::unique_ptr<CMeasurement> m_pMeasurement;
   std::unique_ptr<CGradeResult> m_pResult;
   std::unique_ptr<CGaugeReport> m_pGauge;
+  // Lines that may not lie on their features; empty when nothing is doubtful.
+  std::vector<CCheck> m_checks;
   // With their overlays: fitted lines and points, and the perforation points.
   std::unique_ptr<CStampImage> m_pMeasuredImage;
   std::unique_ptr<CStampImage> m_pPerfImage;
