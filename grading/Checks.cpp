@@ -23,12 +23,6 @@ std::string Fixed(double dValue, int nDecimals) {
 
 std::string Pixels(double dValue) { return Fixed(dValue, 0) + " px"; }
 
-std::string Capital(std::string strText) {
-  if (!strText.empty() && strText[0] >= 'a' && strText[0] <= 'z')
-    strText[0] = static_cast<char>(strText[0] - 'a' + 'A');
-  return strText;
-}
-
 bool Usable(const CFeatureLine* pLine) {
   return pLine != nullptr && pLine->m_bFitDefined && std::isfinite(pLine->m_dPosition) &&
          std::isfinite(pLine->m_dSlope) && std::isfinite(pLine->m_dIntercept);
@@ -154,7 +148,7 @@ private:
       return;
     const std::string strEdge = Usable(pEdge) ? LineLabel(side, ELineKind::Edge) : "stamp";
     Add(Line(side, ELineKind::Frame), CHECK_FRAME_TILT,
-        Capital(LineLabel(side, ELineKind::Frame)) + " is tilted " + Pixels(dBest) +
+        "The " + LineLabel(side, ELineKind::Frame) + " is tilted " + Pixels(dBest) +
             " against the " + strEdge + ": it may follow lettering or the design, not the frame.");
   }
 
@@ -177,7 +171,7 @@ private:
     if (!(dResidual > Tolerance(m_tol.m_dSpreadPx, m_tol.m_dSpreadMm)))
       return;
     Add(Line(side, ELineKind::Frame), CHECK_FRAME_SPREAD,
-        Capital(LineLabel(side, ELineKind::Frame)) + "'s points lie " + Fixed(dResidual, 1) +
+        "The points of the " + LineLabel(side, ELineKind::Frame) + " lie " + Fixed(dResidual, 1) +
             " px about its line on average: it may join two features.");
   }
 
@@ -193,7 +187,7 @@ private:
     if (pFrame->m_nCount >= m_tol.m_dMinCoverage * dLength)
       return;
     Add(Line(side, ELineKind::Frame), CHECK_FEW_POINTS,
-        Capital(LineLabel(side, ELineKind::Frame)) + " rests on " +
+        "The " + LineLabel(side, ELineKind::Frame) + " rests on " +
             std::to_string(pFrame->m_nCount) + " points over a side of " + Pixels(dLength) +
             ": a straight frame should give many more.");
   }
@@ -215,7 +209,7 @@ private:
     const double dMarginMiddle = (At(*pFrame, dMiddle) - At(*pEdge, dMiddle)) * dInwards;
     if (dMargin < -m_tol.m_dMinMarginPx || dMarginMiddle < -m_tol.m_dMinMarginPx) {
       Add(Line(side, ELineKind::Frame), CHECK_FRAME_OUTSIDE,
-          Capital(LineLabel(side, ELineKind::Frame)) + " lies outside the " +
+          "The " + LineLabel(side, ELineKind::Frame) + " lies outside the " +
               LineLabel(side, ELineKind::Edge) + ": one of the two is not on its feature.");
     } else if (std::fabs(dMargin) < m_tol.m_dMinMarginPx) {
       Add(Line(side, ELineKind::Frame), CHECK_ZERO_MARGIN,
@@ -241,7 +235,7 @@ private:
     if (!(dNearest <= m_tol.m_dBorderPx))
       return;
     Add(Line(side, ELineKind::Edge), CHECK_EDGE_ON_BORDER,
-        Capital(LineLabel(side, ELineKind::Edge)) +
+        "The " + LineLabel(side, ELineKind::Edge) +
             " lies on the image border: the paper may run off the scan.");
   }
 
