@@ -77,6 +77,8 @@ public:
     for (ESide side : kSides)
       CheckFrameOutside(side);
     for (ESide side : kSides)
+      CheckMarginStep(side);
+    for (ESide side : kSides)
       CheckEdgeOnBorder(side);
     CheckEdgesParallel(ESide::Left);
     CheckEdgesParallel(ESide::Top);
@@ -272,6 +274,49 @@ private:
     return values[values.size() / 2];
   }
 
+  // Gray levels of a side's margin over the middle half of the image along the side, a few
+  // pixels clear of both lines; dFrom and dTo are shares of the way from the edge to the frame.
+  void AddMarginSamples(ESide side, double dFrom, double dTo, std::vector<int>& samples) const {
+    const CFeatureLine* pEdge = m_m.m_pMargin[side].get();
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    if (m_pGray == nullptr || !Usable(pEdge) || !Usable(pFrame))
+      return;
+    const CPixelGrid& g = *m_pGray;
+    const bool bVertical = IsVerticalSide(side);
+    const int nAlong = bVertical ? m_nHeight : m_nWidth;
+    for (int a = nAlong / 4; a < 3 * nAlong / 4; a += 2) {
+      const double dEdge = At(*pEdge, a), dFrame = At(*pFrame, a);
+      const double dDirection = dFrame >= dEdge ? 1.0 : -1.0;
+      const double dClear = 3;
+      const double dLength = std::fabs(dFrame - dEdge) - 2 * dClear;
+      for (double d = dFrom * dLength; d <= dTo * dLength; d += 2) {
+        const int n = static_cast<int>(std::floor(dEdge + dDirection * (dClear + d)));
+        const int r = bVertical ? a : n, c = bVertical ? n : a;
+        if (r >= 0 && r < m_nHeight && c >= 0 && c < m_nWidth)
+          samples.push_back(g.m_ppCells[r][c]);
+      }
+    }
+  }
+
+  // Design beyond the frame: the half of the margin next to the frame is darker than the half
+  // next to the edge, as when the frame was taken on lettering inside a tinted panel.
+  void CheckMarginStep(ESide side) {
+    if (CodeOf(m_m.m_chFrame, side) == 'N')
+      return;
+    std::vector<int> outer, inner;
+    AddMarginSamples(side, 0.0, 0.5, outer);
+    AddMarginSamples(side, 0.5, 1.0, inner);
+    if (outer.size() < 16 || inner.size() < 16)
+      return;
+    const int nOuter = Median(outer), nInner = Median(inner);
+    if (nInner + m_tol.m_nMarginStep > nOuter)
+      return;
+    Add(Line(side, ELineKind::Frame), CHECK_DESIGN_BEYOND,
+        "The " + std::string(SideName(side)) + " margin darkens towards the frame (gray " +
+            std::to_string(nOuter) + " to " + std::to_string(nInner) + "): the " +
+            LineLabel(side, ELineKind::Frame) + " may lie inside the design.");
+  }
+
   // The scan's border against the paper between the edges and the frames.
   void CheckBackground() {
     if (m_pGray == nullptr || m_nWidth < 8 || m_nHeight < 8)
@@ -284,25 +329,8 @@ private:
         if (r < nRing || c < nRing || r >= m_nHeight - nRing || c >= m_nWidth - nRing)
           border.push_back(g.m_ppCells[r][c]);
     std::vector<int> paper;
-    for (ESide side : kSides) {
-      const CFeatureLine* pEdge = m_m.m_pMargin[side].get();
-      const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
-      if (!Usable(pEdge) || !Usable(pFrame))
-        continue;
-      const bool bVertical = IsVerticalSide(side);
-      const int nAlong = bVertical ? m_nHeight : m_nWidth;
-      // The middle half of the side, a few pixels clear of both lines.
-      for (int a = nAlong / 4; a < 3 * nAlong / 4; a += 2) {
-        const double dEdge = At(*pEdge, a), dFrame = At(*pFrame, a);
-        const double dLow = std::min(dEdge, dFrame) + 3, dHigh = std::max(dEdge, dFrame) - 3;
-        for (double d = dLow; d <= dHigh; d += 2) {
-          const int n = static_cast<int>(d);
-          const int r = bVertical ? a : n, c = bVertical ? n : a;
-          if (r >= 0 && r < m_nHeight && c >= 0 && c < m_nWidth)
-            paper.push_back(g.m_ppCells[r][c]);
-        }
-      }
-    }
+    for (ESide side : kSides)
+      AddMarginSamples(side, 0.0, 1.0, paper);
     if (paper.size() < 16)
       return;
     const int nBorder = Median(border);

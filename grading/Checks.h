@@ -51,8 +51,11 @@ struct CCheckTolerances {
   double m_dBorderPx = 2.0;        // an edge this close to the image border ran off the scan
   double m_dMinMarginPx = 1.0;     // a margin below this is zero
   int m_nBackgroundContrast = 24;  // gray levels the background must lie below the paper
-  double m_dMinGauge = 6.0;        // holes per 2 cm that stamps have
-  double m_dMaxGauge = 20.0;       //
+  // Gray levels by which the margin's half next to the frame may be darker than the half next
+  // to the edge before the design is taken to go on beyond the frame.
+  int m_nMarginStep = 24;
+  double m_dMinGauge = 6.0;   // holes per 2 cm that stamps have
+  double m_dMaxGauge = 20.0;  //
   // Opposite rows' pitches, as a share of their mean: one hole missed or doubled in a row of
   // ten gaps.
   double m_dRowDisagreement = 0.10;
@@ -64,6 +67,7 @@ inline constexpr const char* CHECK_FRAME_SPREAD = "frame_spread";
 inline constexpr const char* CHECK_FEW_POINTS = "few_points";
 inline constexpr const char* CHECK_FRAME_OUTSIDE = "frame_outside_edge";
 inline constexpr const char* CHECK_ZERO_MARGIN = "zero_margin";
+inline constexpr const char* CHECK_DESIGN_BEYOND = "design_beyond_frame";
 inline constexpr const char* CHECK_EDGE_ON_BORDER = "edge_on_border";
 inline constexpr const char* CHECK_EDGES_NOT_PARALLEL = "edges_not_parallel";
 inline constexpr const char* CHECK_BACKGROUND = "background_light";

@@ -69,6 +69,7 @@ CCheckTolerances RawTolerances() {
   t.m_dMinCoverage = 1e9;
   t.m_dMinMarginPx = 1e9;
   t.m_nBackgroundContrast = 1000;
+  t.m_nMarginStep = -1000;
   t.m_dMinGauge = 1e9;
   t.m_dRowDisagreement = 0;
   return t;
