@@ -2,6 +2,7 @@
 
 #include "engine/PixelGrid.h"
 #include "grading/ScanGrader.h"
+#include "image/PixelEditor.h"
 #include "image/StampImage.h"
 
 #include <algorithm>
@@ -416,4 +417,57 @@ std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks) {
       lines.push_back(*check.m_line);
   }
   return lines;
+}
+
+namespace {
+
+// Palette index of the flag colour in 8-bit images; 254 and 255 carry the lines and points.
+constexpr int FLAG_INDEX = 253;
+constexpr int DASH_PX = 6;
+
+void DrawDashed(CPixelEditor& editor, const CFeatureLine& line, int nWidth, int nHeight) {
+  const bool bVertical = line.m_nSide == SIDE_LEFT || line.m_nSide == SIDE_RIGHT;
+  const int nAlong = bVertical ? nHeight : nWidth;
+  for (int a = 0; a < nAlong; ++a) {
+    if ((a / DASH_PX) % 2 != 0)
+      continue;
+    const double dAcross = line.m_dSlope * a + line.m_dIntercept;
+    if (!(dAcross > -2 && dAcross < (bVertical ? nWidth : nHeight) + 1))
+      continue;
+    const int n = static_cast<int>(std::floor(dAcross + 0.5));
+    for (int k = 0; k < 2; ++k)
+      editor.PaintPixel(bVertical ? n + k : a, bVertical ? a : n + k, FLAG_INDEX, FLAG_RED,
+                        FLAG_GREEN, FLAG_BLUE);
+  }
+}
+
+void DrawFlagged(const CMeasurement& m, const std::vector<CCheckLine>& lines, CStampImage& image,
+                 bool bPerf) {
+  std::vector<const CFeatureLine*> drawn;
+  for (const CCheckLine& line : lines) {
+    if ((line.m_kind == ELineKind::Perf) != bPerf)
+      continue;
+    const CFeatureLine* pLine = line.m_kind == ELineKind::Edge    ? m.m_pMargin[line.m_side].get()
+                                : line.m_kind == ELineKind::Frame ? m.m_pFrame[line.m_side].get()
+                                                                  : m.m_pPerf[line.m_side].get();
+    if (Usable(pLine))
+      drawn.push_back(pLine);
+  }
+  if (drawn.empty() || !image.HasPixels())
+    return;
+  CPixelEditor editor(&image);
+  editor.FreeIndex(FLAG_INDEX);
+  editor.SetTableEntry(FLAG_INDEX, FLAG_RED, FLAG_GREEN, FLAG_BLUE);
+  for (const CFeatureLine* pLine : drawn)
+    DrawDashed(editor, *pLine, image.GetWidth(), image.GetHeight());
+}
+
+}  // namespace
+
+void DrawFlaggedLines(const CMeasurement& measurement, const std::vector<CCheck>& checks,
+                      CStampImage& measuredImage, CStampImage* pPerfImage) {
+  const std::vector<CCheckLine> lines = FlaggedLines(checks);
+  DrawFlagged(measurement, lines, measuredImage, false);
+  if (pPerfImage != nullptr)
+    DrawFlagged(measurement, lines, *pPerfImage, true);
 }

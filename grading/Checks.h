@@ -9,6 +9,7 @@
 #include "engine/Measurement.h"
 #include "engine/Side.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,3 +84,12 @@ std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CSta
 
 // The lines named by the checks, each once, in the order of the checks.
 std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks);
+
+// Colour of flagged lines in the overlays: magenta, apart from the orange lines and red points.
+inline constexpr std::uint8_t FLAG_RED = 230, FLAG_GREEN = 0, FLAG_BLUE = 230;
+
+// Draws each flagged edge and frame line dashed and two pixels wide in the flag colour over an
+// image that already has the overlays (8-bit images take palette index 253); flagged perforation
+// lines go into the perforation image when there is one. Figures and other pixels stay.
+void DrawFlaggedLines(const CMeasurement& measurement, const std::vector<CCheck>& checks,
+                      CStampImage& measuredImage, CStampImage* pPerfImage = nullptr);
