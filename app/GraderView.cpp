@@ -1,5 +1,6 @@
 #include "app/GraderView.h"
 
+#include "app/ChecksWnd.h"
 #include "certificate/CertificatePrint.h"
 #include "resources/CommandIds.h"
 #include "resources/ControlIds.h"
@@ -36,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 
 #include <filesystem>
@@ -86,6 +88,7 @@ const CCommandEntry g_viewCommands[] = {
     {ID_PRINT_CERTIFICATE, &CGraderView::OnPrintCertificate, nullptr},
     {ID_VIEW_PERFORATIONS, &CGraderView::OnViewPerforations, nullptr},
     {ID_OPTIONS_PERFORATIONS, &CGraderView::OnViewPerforations, &CGraderView::OnUpdateMeasured},
+    {ID_OPTIONS_CHECKS, &CGraderView::OnViewChecks, &CGraderView::OnUpdateMeasured},
     {ID_EDIT_PREFERENCES, &CGraderView::OnPreferences, nullptr},
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
@@ -111,6 +114,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
     m_controls = builder.Build(m_pForm);
     m_pForm->setFixedSize(builder.DialogSize());
   }
+  CreateChecksSign();
   setWidget(m_pForm);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
@@ -140,6 +144,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
 }
 
 CGraderView::~CGraderView() {
+  m_pChecksWnd.reset();
   CloseImage();
   m_pCertLogo.reset();
   m_pPreferences.reset();
@@ -299,6 +304,11 @@ void CGraderView::CloseImage() {
   m_strOutputPath = "";
   m_bImageLoaded = 0;
   m_bMeasured = 0;
+  m_checks.clear();
+  if (m_pChecksSign != nullptr)
+    m_pChecksSign->hide();
+  if (m_pChecksWnd != nullptr)
+    m_pChecksWnd->SetChecks(m_checks);
   emit StateChanged();
 }
 
@@ -375,6 +385,64 @@ void CGraderView::UpdateResults() {
   m_strGradeLine = report.m_strGradeText;
   m_nWithheld = pResult->m_nWithheld;
   m_warnings = pResult->m_warnings;
+  UpdateChecks();
+}
+
+void CGraderView::CreateChecksSign() {
+  const QWidget* pGrade = GetControl(IDC_GRADE_LINE);
+  if (pGrade == nullptr)
+    return;
+  m_pChecksSign = new QToolButton(m_pForm);
+  m_pChecksSign->setAutoRaise(true);
+  m_pChecksSign->setStyleSheet("QToolButton { color: #b00000; font-weight: bold; }");
+  m_pChecksSign->setText(QString::fromUtf8("\u26a0 0"));
+  m_pChecksSign->adjustSize();
+  // Under the grade line, centred on it, inside the grade's box where room allows.
+  const QRect grade = pGrade->geometry();
+  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 1);
+  m_pChecksSign->hide();
+  connect(m_pChecksSign, &QToolButton::clicked, this, [this] { OnViewChecks(); });
+}
+
+void CGraderView::UpdateChecks() {
+  // The desktop's resolution is the user's, from the preferences.
+  m_checks =
+      CheckMeasurement(*m_pMeasurement, m_pWorkingImage.get(), m_nResolution, EDpiSource::Given);
+  if (m_pChecksSign != nullptr) {
+    m_pChecksSign->setText(QString::fromUtf8("\u26a0 %1").arg(m_checks.size()));
+    m_pChecksSign->setToolTip(QString("%1 check%2: a line may not lie on its feature. Click to "
+                                      "see which.")
+                                  .arg(m_checks.size())
+                                  .arg(m_checks.size() == 1 ? "" : "s"));
+    m_pChecksSign->setVisible(!m_checks.empty());
+  }
+  if (m_pChecksWnd != nullptr)
+    m_pChecksWnd->SetChecks(m_checks);
+}
+
+QString CGraderView::ChecksNotice() const {
+  if (m_checks.empty())
+    return QString();
+  QStringList lines;
+  for (const CCheckLine& line : FlaggedLines(m_checks))
+    lines << QString::fromStdString(LineLabel(line.m_side, line.m_kind));
+  const QString strWhat = lines.isEmpty() ? QString("the whole scan") : lines.join(", ");
+  return QString("Check: %1 (%2 check%3; Options > Checks lists them).")
+      .arg(strWhat)
+      .arg(m_checks.size())
+      .arg(m_checks.size() == 1 ? "" : "s");
+}
+
+void CGraderView::OnViewChecks() {
+  if (!m_bMeasured)
+    return;
+  if (m_pChecksWnd == nullptr) {
+    m_pChecksWnd = std::make_unique<CChecksWnd>(this);
+    m_pChecksWnd->setWindowIcon(window()->windowIcon());
+  }
+  m_pChecksWnd->SetChecks(m_checks);
+  m_pChecksWnd->show();
+  m_pChecksWnd->raise();
 }
 
 void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
@@ -387,6 +455,8 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
   QStringList notices;
   for (const std::string& strWarning : m_warnings)
     notices << QString::fromStdString(strWarning);
+  if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
+    notices << strChecks;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
 }
@@ -396,14 +466,17 @@ void CGraderView::ShowIdentifiedFeatures() {
   if (m_pMeasurement != nullptr && m_pMeasuredImage != nullptr) {
     m_pMeasurement->DrawFeatureLines(m_pMeasuredImage.get(), 239, 132, 0);
     m_pMeasurement->DrawFeaturePoints(m_pMeasuredImage.get(), 255, 20, 0);
+    DrawFlaggedLines(*m_pMeasurement, m_checks, m_pMeasuredImage.get());
   }
   ShowResultWindow(m_pMeasuredImage.get(), "Identified Features");
 }
 
 void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
-  if (m_pMeasurement != nullptr && m_pPerfImage != nullptr)
+  if (m_pMeasurement != nullptr && m_pPerfImage != nullptr) {
     m_pMeasurement->DrawPerforationPoints(m_pPerfImage.get(), 255, 20, 0);
+    DrawFlaggedLines(*m_pMeasurement, m_checks, nullptr, m_pPerfImage.get());
+  }
   ShowResultWindow(m_pPerfImage.get(), "Perforations");
 }
 

@@ -4,6 +4,7 @@
 // and the kernel bank. It handles nearly every command.
 
 #include "app/ImagePopupWnd.h"
+#include "grading/Checks.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -15,6 +16,8 @@
 #include <vector>
 
 class CStampImage;
+class CChecksWnd;
+class QToolButton;
 class CMeasurement;
 class CKernelBank;
 class CPreferences;
@@ -86,6 +89,8 @@ public:
   void OnViewPerforations();
   void OnPrintCertificate();
   void OnPreferences();
+  // Opens (or brings up) the window that lists the checks.
+  void OnViewChecks();
   void OnUpdateImageLoaded(CCmdUI* pCmdUI);
   void OnUpdateMeasured(CCmdUI* pCmdUI);
   void OnUpdateDisabled(CCmdUI* pCmdUI);
@@ -111,8 +116,14 @@ public:
   QWidget* GetControl(int nId) const;
   QString ControlText(int nId) const;
   QSize FormSize() const;
-  // The status bar's message after the last measurement: the sides that could not be measured.
+  // The status bar's message after the last measurement: the sides that could not be measured,
+  // and the lines the checks flag.
   QString MeasurementNotice() const { return m_strNotice; }
+  // "Check: bottom frame, left edge (2 checks; Options > Checks lists them)." or empty.
+  QString ChecksNotice() const;
+  // The warning sign beside the grade: shown with the count when there are checks.
+  QToolButton* ChecksSign() const { return m_pChecksSign; }
+  CChecksWnd* ChecksWindow() const { return m_pChecksWnd.get(); }
 
   // Results members.
   std::string m_strHorzOffset;
@@ -136,6 +147,8 @@ public:
   // Figures the grading withheld (their boxes stay empty) and why.
   unsigned m_nWithheld = 0;
   std::vector<std::string> m_warnings;
+  // Lines of the measurement that may not lie on their features.
+  std::vector<CCheck> m_checks;
 
   std::unique_ptr<CImagePopupWnd> m_pResultWnd;
   std::unique_ptr<CImagePopupWnd> m_pScanWnd;
@@ -161,6 +174,9 @@ signals:
   void StatusMessage(const QString& strText);
 
 private:
+  void CreateChecksSign();
+  // Computes the checks of the measurement and shows them on the form.
+  void UpdateChecks();
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
   void ShowStartupPicture();
@@ -172,4 +188,6 @@ private:
   QWidget* m_pForm = nullptr;
   std::map<int, QWidget*> m_controls;
   QString m_strNotice;
+  QToolButton* m_pChecksSign = nullptr;
+  std::unique_ptr<CChecksWnd> m_pChecksWnd;
 };

@@ -45,9 +45,8 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
     return;
   }
   // Saved images show the doubtful lines as the desktop program does.
-  if (grading.m_pMeasuredImage)
-    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, *grading.m_pMeasuredImage,
-                     grading.m_pPerfImage.get());
+  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
+                   grading.m_pPerfImage.get());
   const struct {
     const std::string& strOption;
     std::unique_ptr<CStampImage>& pImage;

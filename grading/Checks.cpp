@@ -465,9 +465,10 @@ void DrawFlagged(const CMeasurement& m, const std::vector<CCheckLine>& lines, CS
 }  // namespace
 
 void DrawFlaggedLines(const CMeasurement& measurement, const std::vector<CCheck>& checks,
-                      CStampImage& measuredImage, CStampImage* pPerfImage) {
+                      CStampImage* pMeasuredImage, CStampImage* pPerfImage) {
   const std::vector<CCheckLine> lines = FlaggedLines(checks);
-  DrawFlagged(measurement, lines, measuredImage, false);
+  if (pMeasuredImage != nullptr)
+    DrawFlagged(measurement, lines, *pMeasuredImage, false);
   if (pPerfImage != nullptr)
     DrawFlagged(measurement, lines, *pPerfImage, true);
 }

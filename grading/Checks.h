@@ -88,8 +88,8 @@ std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks);
 // Colour of flagged lines in the overlays: magenta, apart from the orange lines and red points.
 inline constexpr std::uint8_t FLAG_RED = 230, FLAG_GREEN = 0, FLAG_BLUE = 230;
 
-// Draws each flagged edge and frame line dashed and two pixels wide in the flag colour over an
-// image that already has the overlays (8-bit images take palette index 253); flagged perforation
-// lines go into the perforation image when there is one. Figures and other pixels stay.
+// Draws each flagged edge and frame line dashed and two pixels wide in the flag colour over the
+// measured image, which already has the overlays (8-bit images take palette index 253), and
+// each flagged perforation line over the perforation image. Either image may be null.
 void DrawFlaggedLines(const CMeasurement& measurement, const std::vector<CCheck>& checks,
-                      CStampImage& measuredImage, CStampImage* pPerfImage = nullptr);
+                      CStampImage* pMeasuredImage, CStampImage* pPerfImage = nullptr);
