@@ -12,6 +12,7 @@ CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
   m_pList = new QListWidget(this);
   m_pList->setWordWrap(true);
   m_pList->setSelectionMode(QAbstractItemView::NoSelection);
+  m_pList->setSpacing(3);
   auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::close);
   auto* pLayout = new QVBoxLayout(this);

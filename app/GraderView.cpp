@@ -651,6 +651,7 @@ CCertificateData CGraderView::CertificateData() {
   data.m_nDesignWidthPx = m_nDesignWidthPx;
   data.m_strGradeLine = m_strGradeLine;
   data.m_nWithheld = m_nWithheld;
+  SetCertificateChecks(data, m_checks);
   data.m_pMeasurement = m_pMeasurement.get();
   data.m_pSourceImage = m_pSourceImage.get();
   data.m_pWorkingImage = m_pWorkingImage.get();

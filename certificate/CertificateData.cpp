@@ -1,5 +1,6 @@
 #include "certificate/CertificateData.h"
 
+#include "grading/Checks.h"
 #include "grading/GradeResult.h"
 
 #include <cstdio>
@@ -47,4 +48,14 @@ void SetCertificateResults(CCertificateData& data, const CGradeResult& result) {
   data.m_nDesignWidthPx = result.m_nDesignWidth;
   data.m_strGradeLine = result.m_strGradeText;
   data.m_nWithheld = result.m_nWithheld;
+}
+
+void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks) {
+  data.m_checks.clear();
+  for (const CCheck& check : checks) {
+    std::string strLine = check.m_line ? LineLabel(check.m_line->m_side, check.m_line->m_kind)
+                                       : std::string("whole scan");
+    strLine[0] = static_cast<char>(strLine[0] - 'a' + 'A');
+    data.m_checks.push_back({strLine, check.m_strCode, check.m_strMessage});
+  }
 }

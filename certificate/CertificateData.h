@@ -4,8 +4,10 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 class CGradeResult;
+struct CCheck;
 class CMeasurement;
 class CStampImage;
 
@@ -41,6 +43,14 @@ struct CCertificateData {
   const CStampImage* m_pCertLogo = nullptr;
   std::string m_strImagePath;
   int m_bColorPrinter = 0;
+  // The checks of the measurement, printed under the figures: the line each names ("Bottom
+  // frame", or "Whole scan"), its code and its sentence.
+  struct CCheckText {
+    std::string m_strLine;
+    std::string m_strCode;
+    std::string m_strMessage;
+  };
+  std::vector<CCheckText> m_checks;
   // Footer date; empty gives today's local date when the page is drawn.
   std::string m_strDate;
 };
@@ -52,3 +62,6 @@ std::string FormatCertificateDate(const std::tm& localTime);
 // Copies a grading record into the results members the way the results panel writes them
 // (margin ratios with "%d", the edge ratio with "%.2f"); withheld figures stay empty.
 void SetCertificateResults(CCertificateData& data, const CGradeResult& result);
+
+// Copies the checks into the certificate's sentences.
+void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks);

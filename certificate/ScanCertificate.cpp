@@ -49,6 +49,7 @@ bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& str
 
   CCertificateData data;
   SetCertificateResults(data, *grading.m_pResult);
+  SetCertificateChecks(data, grading.m_checks);
   data.m_pMeasurement = grading.m_pMeasurement.get();
   data.m_pSourceImage = &source;
   data.m_pWorkingImage = &working;
