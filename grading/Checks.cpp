@@ -1,6 +1,6 @@
 #include "grading/Checks.h"
 
-#include "engine/PixelGrid.h"
+#include "engine/fast/LazyGrid.h"
 #include "grading/ScanGrader.h"
 #include "image/PixelEditor.h"
 #include "image/StampImage.h"
@@ -59,7 +59,8 @@ public:
       : m_m(m), m_pWorking(pWorking), m_nDpi(nDpi), m_dpiSource(dpiSource), m_tol(tol) {
     m_rotation = Rotation(m);
     if (pWorking != nullptr && pWorking->HasPixels()) {
-      m_pGray = std::make_unique<CPixelGrid>(*pWorking);
+      // Read in place: no copy of a large scan.
+      m_pGray = std::make_unique<fastpass::CGrayLevels>(*pWorking);
       m_nWidth = m_pGray->m_nCols;
       m_nHeight = m_pGray->m_nRows;
     } else if (pWorking != nullptr) {
@@ -282,7 +283,7 @@ private:
     const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
     if (m_pGray == nullptr || !Usable(pEdge) || !Usable(pFrame))
       return;
-    const CPixelGrid& g = *m_pGray;
+    const fastpass::CGrayLevels& g = *m_pGray;
     const bool bVertical = IsVerticalSide(side);
     const int nAlong = bVertical ? m_nHeight : m_nWidth;
     for (int a = nAlong / 4; a < 3 * nAlong / 4; a += 2) {
@@ -294,7 +295,7 @@ private:
         const int n = static_cast<int>(std::floor(dEdge + dDirection * (dClear + d)));
         const int r = bVertical ? a : n, c = bVertical ? n : a;
         if (r >= 0 && r < m_nHeight && c >= 0 && c < m_nWidth)
-          samples.push_back(g.m_ppCells[r][c]);
+          samples.push_back(g.At(r, c));
       }
     }
   }
@@ -322,13 +323,14 @@ private:
   void CheckBackground() {
     if (m_pGray == nullptr || m_nWidth < 8 || m_nHeight < 8)
       return;
-    const CPixelGrid& g = *m_pGray;
+    const fastpass::CGrayLevels& g = *m_pGray;
     std::vector<int> border;
     const int nRing = 2;
-    for (int r = 0; r < m_nHeight; ++r)
-      for (int c = 0; c < m_nWidth; ++c)
-        if (r < nRing || c < nRing || r >= m_nHeight - nRing || c >= m_nWidth - nRing)
-          border.push_back(g.m_ppCells[r][c]);
+    for (int r = 0; r < m_nHeight; ++r) {
+      const bool bRingRow = r < nRing || r >= m_nHeight - nRing;
+      for (int c = 0; c < m_nWidth; c = bRingRow || c + 1 != nRing ? c + 1 : m_nWidth - nRing)
+        border.push_back(g.At(r, c));
+    }
     std::vector<int> paper;
     for (ESide side : kSides)
       AddMarginSamples(side, 0.0, 1.0, paper);
@@ -387,7 +389,7 @@ private:
   EDpiSource m_dpiSource;
   const CCheckTolerances& m_tol;
   std::optional<double> m_rotation;
-  std::unique_ptr<CPixelGrid> m_pGray;
+  std::unique_ptr<fastpass::CGrayLevels> m_pGray;
   int m_nWidth = 0;
   int m_nHeight = 0;
   std::vector<CCheck> m_checks;
