@@ -620,6 +620,8 @@ void CGraderView::OnViewPerforations() {
   CPerfMeasureDlg dlg(m_pMeasurement.get(), m_nResolution, this);
   dlg.DoModal();
   m_nResolution = dlg.m_nResolution;
+  // The gauge checks read the resolution.
+  UpdateChecks();
   ShowIdentifiedFeatures();
 }
 
