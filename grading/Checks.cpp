@@ -37,7 +37,7 @@ std::optional<double> Rotation(const CMeasurement& m) {
   std::vector<double> estimates;
   for (ESide side : kSides) {
     const CFeatureLine* pEdge = m.m_pMargin[side].get();
-    if (Usable(pEdge) && pEdge->m_nCount >= 2)
+    if (Usable(pEdge))
       estimates.push_back(IsVerticalSide(side) ? -pEdge->m_dSlope : pEdge->m_dSlope);
   }
   if (estimates.size() < 2)
@@ -56,7 +56,7 @@ class CChecker {
 public:
   CChecker(const CMeasurement& m, const CStampImage* pWorking, int nDpi, EDpiSource dpiSource,
            const CCheckTolerances& tol)
-      : m_m(m), m_pWorking(pWorking), m_nDpi(nDpi), m_dpiSource(dpiSource), m_tol(tol) {
+      : m_m(m), m_nDpi(nDpi), m_dpiSource(dpiSource), m_tol(tol) {
     m_rotation = Rotation(m);
     if (pWorking != nullptr && pWorking->HasPixels()) {
       // Read in place: no copy of a large scan.
@@ -248,7 +248,7 @@ private:
     const ESide second = OppositeSide(first);
     const CFeatureLine* pA = m_m.m_pMargin[first].get();
     const CFeatureLine* pB = m_m.m_pMargin[second].get();
-    if (!Usable(pA) || !Usable(pB) || pA->m_nCount < 2 || pB->m_nCount < 2)
+    if (!Usable(pA) || !Usable(pB))
       return;
     const double dLength = SideLength(first);
     const double dTilt = std::fabs(pA->m_dSlope - pB->m_dSlope) * dLength;
@@ -384,7 +384,6 @@ private:
   }
 
   const CMeasurement& m_m;
-  const CStampImage* m_pWorking;
   int m_nDpi;
   EDpiSource m_dpiSource;
   const CCheckTolerances& m_tol;
