@@ -1,6 +1,7 @@
 #include "app/GraderView.h"
 
 #include "certificate/CertificateData.h"
+#include "app/ChecksWnd.h"
 #include "certificate/CertificatePrint.h"
 #include "resources/CommandIds.h"
 #include "resources/ControlIds.h"
@@ -33,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 
 #include <filesystem>
@@ -83,6 +85,7 @@ const CCommandEntry g_viewCommands[] = {
     {ID_PRINT_CERTIFICATE, &CGraderView::OnPrintCertificate, nullptr},
     {ID_VIEW_PERFORATIONS, &CGraderView::OnViewPerforations, nullptr},
     {ID_OPTIONS_PERFORATIONS, &CGraderView::OnViewPerforations, &CGraderView::OnUpdateMeasured},
+    {ID_OPTIONS_CHECKS, &CGraderView::OnViewChecks, &CGraderView::OnUpdateMeasured},
     {ID_EDIT_PREFERENCES, &CGraderView::OnPreferences, nullptr},
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
@@ -113,6 +116,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
     m_controls = builder.Build(m_pForm);
     m_pForm->setFixedSize(builder.DialogSize());
   }
+  CreateChecksSign();
   setWidget(m_pForm);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
@@ -143,6 +147,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
 }
 
 CGraderView::~CGraderView() {
+  m_pChecksWnd.reset();
   CloseImage();
   m_pCertLogo.reset();
   m_pPreferences.reset();
@@ -307,6 +312,11 @@ void CGraderView::CloseImage() {
   m_strOutputPath = "";
   m_bImageLoaded = 0;
   m_bMeasured = 0;
+  m_pGrading->m_checks.clear();
+  if (m_pChecksSign != nullptr)
+    m_pChecksSign->hide();
+  if (m_pChecksWnd != nullptr)
+    m_pChecksWnd->SetChecks(m_pGrading->m_checks);
   emit StateChanged();
 }
 
@@ -347,6 +357,62 @@ int CGraderView::Measure() {
 void CGraderView::UpdateResults() {
   GradeScanMeasurement(*m_pGrading);
   ReportScanGrade(*m_pGrading);
+  UpdateChecks();
+}
+
+void CGraderView::CreateChecksSign() {
+  const QWidget* pGrade = GetControl(IDC_GRADE_LINE);
+  if (pGrade == nullptr)
+    return;
+  m_pChecksSign = new QToolButton(m_pForm);
+  m_pChecksSign->setAutoRaise(true);
+  m_pChecksSign->setStyleSheet("QToolButton { color: #b00000; font-weight: bold; }");
+  m_pChecksSign->setText(QString::fromUtf8("\u26a0 0"));
+  m_pChecksSign->adjustSize();
+  // Under the grade line, centred on it, inside the grade's box where room allows.
+  const QRect grade = pGrade->geometry();
+  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 1);
+  m_pChecksSign->hide();
+  connect(m_pChecksSign, &QToolButton::clicked, this, [this] { OnViewChecks(); });
+}
+
+void CGraderView::UpdateChecks() {
+  CheckScanMeasurement(*m_pGrading);
+  if (m_pChecksSign != nullptr) {
+    m_pChecksSign->setText(QString::fromUtf8("\u26a0 %1").arg(m_pGrading->m_checks.size()));
+    m_pChecksSign->setToolTip(QString("%1 check%2: a line may not lie on its feature. Click to "
+                                      "see which.")
+                                  .arg(m_pGrading->m_checks.size())
+                                  .arg(m_pGrading->m_checks.size() == 1 ? "" : "s"));
+    m_pChecksSign->setVisible(!m_pGrading->m_checks.empty());
+  }
+  if (m_pChecksWnd != nullptr)
+    m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+}
+
+QString CGraderView::ChecksNotice() const {
+  if (m_pGrading->m_checks.empty())
+    return QString();
+  QStringList lines;
+  for (const CCheckLine& line : FlaggedLines(m_pGrading->m_checks))
+    lines << QString::fromStdString(LineLabel(line.m_side, line.m_kind));
+  const QString strWhat = lines.isEmpty() ? QString("the whole scan") : lines.join(", ");
+  return QString("Check: %1 (%2 check%3; Options > Checks lists them).")
+      .arg(strWhat)
+      .arg(m_pGrading->m_checks.size())
+      .arg(m_pGrading->m_checks.size() == 1 ? "" : "s");
+}
+
+void CGraderView::OnViewChecks() {
+  if (!m_bMeasured)
+    return;
+  if (m_pChecksWnd == nullptr) {
+    m_pChecksWnd = std::make_unique<CChecksWnd>(this);
+    m_pChecksWnd->setWindowIcon(window()->windowIcon());
+  }
+  m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+  m_pChecksWnd->show();
+  m_pChecksWnd->raise();
 }
 
 void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
@@ -360,6 +426,8 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
   if (m_pGrading->m_pResult != nullptr)
     for (const std::string& strWarning : m_pGrading->m_pResult->m_warnings)
       notices << QString::fromStdString(strWarning);
+  if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
+    notices << strChecks;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
 }
@@ -367,16 +435,21 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
 void CGraderView::ShowIdentifiedFeatures() {
   m_pResultWnd.reset();
   const CScanGrading& grading = *m_pGrading;
-  if (grading.m_pMeasurement != nullptr && grading.m_pMeasuredImage != nullptr)
+  if (grading.m_pMeasurement != nullptr && grading.m_pMeasuredImage != nullptr) {
     DrawMeasuredOverlays(*grading.m_pMeasurement, *grading.m_pMeasuredImage);
+    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get());
+  }
   ShowResultWindow(grading.m_pMeasuredImage.get(), "Identified Features");
 }
 
 void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
   const CScanGrading& grading = *m_pGrading;
-  if (grading.m_pMeasurement != nullptr && grading.m_pPerfImage != nullptr)
+  if (grading.m_pMeasurement != nullptr && grading.m_pPerfImage != nullptr) {
     DrawPerforationOverlays(*grading.m_pMeasurement, *grading.m_pPerfImage);
+    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr,
+                     grading.m_pPerfImage.get());
+  }
   ShowResultWindow(grading.m_pPerfImage.get(), "Perforations");
 }
 
@@ -520,6 +593,9 @@ void CGraderView::OnViewPerforations() {
   CPerfMeasureDlg dlg(m_pGrading->m_pMeasurement.get(), m_nResolution, this);
   dlg.DoModal();
   m_nResolution = dlg.m_nResolution;
+  // The gauge checks read the resolution.
+  SetScanDpi(*m_pGrading, m_nResolution);
+  UpdateChecks();
   ShowIdentifiedFeatures();
 }
 

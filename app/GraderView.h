@@ -5,6 +5,7 @@
 // kernel bank. It handles nearly every command; the panel shows the record's texts.
 
 #include "app/ImagePopupWnd.h"
+#include "grading/Checks.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -15,6 +16,8 @@
 #include <string>
 
 class CStampImage;
+class CChecksWnd;
+class QToolButton;
 class CKernelBank;
 class CPreferences;
 class CScanGrading;
@@ -93,6 +96,8 @@ public:
   void OnViewPerforations();
   void OnPrintCertificate();
   void OnPreferences();
+  // Opens (or brings up) the window that lists the checks.
+  void OnViewChecks();
   void OnUpdateImageLoaded(CCmdUI* pCmdUI);
   void OnUpdateMeasured(CCmdUI* pCmdUI);
   void OnUpdateDisabled(CCmdUI* pCmdUI);
@@ -118,8 +123,15 @@ public:
   QWidget* GetControl(int nId) const;
   QString ControlText(int nId) const;
   QSize FormSize() const;
-  // The status bar's message after the last measurement: the sides that could not be measured.
+  // The status bar's message after the last measurement: the sides that could not be measured,
+  // and the lines the checks flag.
   QString MeasurementNotice() const { return m_strNotice; }
+  // "Check: bottom frame, left edge (2 checks; Options > Checks lists them)." or empty.
+  QString ChecksNotice() const;
+  // The warning sign beside the grade: shown with the count when there are checks.
+  QToolButton* ChecksSign() const { return m_pChecksSign; }
+  CChecksWnd* ChecksWindow() const { return m_pChecksWnd.get(); }
+
   QPrinter& Printer() const { return *m_pPrinter; }
 
   // The scan being graded, step by step: the scan as loaded, its working image and
@@ -147,6 +159,9 @@ signals:
   void StatusMessage(const QString& strText);
 
 private:
+  void CreateChecksSign();
+  // Computes the checks of the measurement and shows them on the form.
+  void UpdateChecks();
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
   void ShowStartupPicture();
@@ -160,4 +175,6 @@ private:
   QWidget* m_pForm = nullptr;
   std::map<int, QWidget*> m_controls;
   QString m_strNotice;
+  QToolButton* m_pChecksSign = nullptr;
+  std::unique_ptr<CChecksWnd> m_pChecksWnd;
 };

@@ -1,6 +1,7 @@
 #include "certificate/CertificateData.h"
 
 #include "grading/GradeReport.h"
+#include "grading/Checks.h"
 #include "grading/GradeResult.h"
 #include "grading/ScanGrader.h"
 
@@ -62,5 +63,16 @@ CCertificateData MakeCertificateData(const CScanGrading& grading) {
   data.m_pSourceImage = grading.m_pSourceImage.get();
   data.m_pWorkingImage = grading.m_pWorkingImage.get();
   data.m_strImagePath = grading.m_strPath;
+  SetCertificateChecks(data, grading.m_checks);
   return data;
+}
+
+void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks) {
+  data.m_checks.clear();
+  for (const CCheck& check : checks) {
+    std::string strLine = check.m_line ? LineLabel(check.m_line->m_side, check.m_line->m_kind)
+                                       : std::string("whole scan");
+    strLine[0] = static_cast<char>(strLine[0] - 'a' + 'A');
+    data.m_checks.push_back({strLine, check.m_strCode, check.m_strMessage});
+  }
 }

@@ -7,9 +7,11 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 class CGradeReport;
 class CGradeResult;
+struct CCheck;
 class CMeasurement;
 class CScanGrading;
 class CStampImage;
@@ -46,6 +48,14 @@ struct CCertificateData {
   const CStampImage* m_pCertLogo = nullptr;
   std::string m_strImagePath;
   int m_bColorPrinter = 0;
+  // The checks of the measurement, printed under the figures: the line each names ("Bottom
+  // frame", or "Whole scan"), its code and its sentence.
+  struct CCheckText {
+    std::string m_strLine;
+    std::string m_strCode;
+    std::string m_strMessage;
+  };
+  std::vector<CCheckText> m_checks;
   // Footer date; empty gives today's local date when the page is drawn.
   std::string m_strDate;
 };
@@ -64,3 +74,6 @@ void SetCertificateResults(CCertificateData& data, const CGradeResult& result);
 // The images and the measurement stay the grading's (null when it has none); the caller adds
 // the logo, the printer type and the date.
 CCertificateData MakeCertificateData(const CScanGrading& grading);
+
+// Copies the checks into the certificate's sentences.
+void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks);

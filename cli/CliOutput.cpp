@@ -84,6 +84,29 @@ void AppendEscaped(std::string& strOut, const std::string& strText) {
   strOut += CJson(strText).dump(-1, ' ', false, CJson::error_handler_t::replace);
 }
 
+// Only a scan with checks gets the section, so a clean report reads as before.
+std::string ChecksSection(const std::vector<CCheck>& checks) {
+  if (checks.empty())
+    return std::string();
+  std::string s = "\n  Checks\n";
+  for (const CCheck& check : checks)
+    s += "    " + (check.m_line ? check.LineKey() : std::string("scan")) + ": " +
+         check.m_strMessage + "\n";
+  return s;
+}
+
+CJson ChecksJson(const std::vector<CCheck>& checks) {
+  CJson json = CJson::array();
+  for (const CCheck& check : checks) {
+    CJson entry;
+    entry["line"] = check.m_line ? CJson(check.LineKey()) : CJson(nullptr);
+    entry["code"] = check.m_strCode;
+    entry["message"] = check.m_strMessage;
+    json.push_back(entry);
+  }
+  return json;
+}
+
 }  // namespace
 
 std::string TextReport(const CScanGrading& g) {
@@ -136,6 +159,7 @@ std::string TextReport(const CScanGrading& g) {
     for (const std::string& strWarning : g.m_pResult->m_warnings)
       s += "    " + strWarning + "\n";
   }
+  s += ChecksSection(g.m_checks);
   return s;
 }
 
@@ -212,6 +236,7 @@ CJson JsonReport(const CScanGrading& g) {
   gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
 
   json["warnings"] = result.m_warnings;
+  json["checks"] = ChecksJson(g.m_checks);
   return json;
 }
 

@@ -46,6 +46,9 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
     job.m_errors.push_back(strScan + ": " + grading.m_strError);
     return;
   }
+  // Saved images show the doubtful lines as the desktop program does.
+  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
+                   grading.m_pPerfImage.get());
   const struct {
     const std::string& strOption;
     std::unique_ptr<CStampImage>& pImage;

@@ -115,6 +115,13 @@ void ReportScanGrade(CScanGrading& grading) {
     grading.m_pReport = std::make_unique<CGradeReport>(*grading.m_pResult);
 }
 
+void CheckScanMeasurement(CScanGrading& grading) {
+  grading.m_checks.clear();
+  if (grading.m_pMeasurement != nullptr)
+    grading.m_checks = CheckMeasurement(*grading.m_pMeasurement, grading.m_pWorkingImage.get(),
+                                        grading.m_nDpi, grading.m_dpiSource);
+}
+
 std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   auto pGrading = std::make_unique<CScanGrading>();
   CScanGrading& grading = *pGrading;
@@ -130,6 +137,7 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   std::memcpy(grading.m_pMeasurement->m_chEdge, request.m_chEdge, 4);
   std::memcpy(grading.m_pMeasurement->m_chFrame, request.m_chFrame, 4);
   MeasureScan(grading, CKernelBank(), request.m_method);
+  CheckScanMeasurement(grading);
   if (!request.m_bKeepScan)
     grading.m_pWorkingImage.reset();
 

@@ -13,6 +13,7 @@
 // again (cheaply) whenever either changes. GradeScan runs all five. Each record owns all it
 // holds, so scans can be graded on several threads at once.
 
+#include "grading/Checks.h"
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
@@ -20,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKernelBank;
 
@@ -73,6 +75,8 @@ public:
   std::unique_ptr<CGradeResult> m_pResult;
   std::unique_ptr<CGaugeReport> m_pGauge;
   std::unique_ptr<CGradeReport> m_pReport;
+  // Lines that may not lie on their features; empty when nothing is doubtful.
+  std::vector<CCheck> m_checks;
 };
 
 // Resolution stored in a loaded image (from its pixels per metre), 0 when it holds none
@@ -104,6 +108,8 @@ void GradeScanMeasurement(CScanGrading& grading);
 
 // Step 5: the texts of m_pResult (empty for each withheld figure); nothing without a record.
 void ReportScanGrade(CScanGrading& grading);
+// The checks of the measurement, read with the working image where the record still has it.
+void CheckScanMeasurement(CScanGrading& grading);
 
 // All five steps for one file. Never throws on bad input: a file that cannot be read comes
 // back with m_bGraded false.

@@ -20,7 +20,12 @@
 #include "resources/DialogBuilder.h"
 
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
+
+#include "app/ChecksWnd.h"
+#include "grading/Checks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -419,6 +424,74 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
                                  pWindow->windowTitle() == "Identified Features"))
       ++nResultWindows;
   EXPECT_EQ(nResultWindows, 1);
+}
+
+// A doubtful scan: the sign beside the grade counts the checks, the status bar names the
+// lines, the list window shows them and the flagged line is drawn in the flag colour.
+TEST_F(ViewTest, ChecksAreSignedNamedListedAndDrawn) {
+  CSampleSpec spec;
+  spec.m_nDpi = 300;
+  CStampImage image;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+  const QString strPath = QString::fromStdString(PathInDir("white.bmp"));
+  ASSERT_EQ(image.Save(strPath.toStdString().c_str(), -1), 1);
+  QImage scan(strPath);
+  ASSERT_FALSE(scan.isNull());
+  // A white background: the scan-wide check, whatever the lines do.
+  for (int y = 0; y < scan.height(); ++y)
+    for (int x = 0; x < scan.width(); ++x)
+      if (qGray(scan.pixel(x, y)) < 60)
+        scan.setPixel(x, y, qRgb(250, 250, 250));
+  ASSERT_TRUE(scan.save(strPath));
+
+  m_pView->OpenImageFile(strPath.toStdString());
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  const std::vector<CCheck>& checks = m_pView->m_pGrading->m_checks;
+  ASSERT_FALSE(checks.empty());
+  QToolButton* pSign = m_pView->ChecksSign();
+  ASSERT_NE(pSign, nullptr);
+  EXPECT_TRUE(pSign->isVisibleTo(m_pView));
+  EXPECT_TRUE(pSign->text().endsWith(QString::number(checks.size())))
+      << pSign->text().toStdString();
+  const QString strStatus = m_pFrame->GetMessagePane()->text();
+  EXPECT_TRUE(strStatus.contains("Check: ")) << strStatus.toStdString();
+  for (const CCheckLine& line : FlaggedLines(checks))
+    EXPECT_TRUE(strStatus.contains(QString::fromStdString(LineLabel(line.m_side, line.m_kind))))
+        << strStatus.toStdString();
+  EXPECT_TRUE(Enabled(ID_OPTIONS_CHECKS));
+
+  // The flagged lines are in the flag colour in the Identified Features image.
+  if (!FlaggedLines(checks).empty()) {
+    const QString strSaved = QString::fromStdString(PathInDir("measured.bmp"));
+    ASSERT_EQ(m_pView->m_pGrading->m_pMeasuredImage->Save(strSaved.toStdString().c_str(), -1), 1);
+    const QImage measured(strSaved);
+    bool bFlagColour = false;
+    for (int y = 0; y < measured.height() && !bFlagColour; ++y)
+      for (int x = 0; x < measured.width() && !bFlagColour; ++x)
+        bFlagColour = measured.pixel(x, y) == qRgb(FLAG_RED, FLAG_GREEN, FLAG_BLUE);
+    EXPECT_TRUE(bFlagColour);
+  }
+
+  // Clicking the sign lists every check, as the menu command does.
+  pSign->click();
+  CChecksWnd* pWnd = m_pView->ChecksWindow();
+  ASSERT_NE(pWnd, nullptr);
+  EXPECT_TRUE(pWnd->isVisible());
+  ASSERT_EQ(pWnd->m_pList->count(), static_cast<int>(checks.size()));
+  for (int i = 0; i < pWnd->m_pList->count(); ++i)
+    EXPECT_TRUE(pWnd->m_pList->item(i)->text().endsWith(
+        QString::fromStdString(checks[static_cast<std::size_t>(i)].m_strMessage)));
+  pWnd->close();
+  EXPECT_TRUE(m_pView->OnCmdMsg(ID_OPTIONS_CHECKS));
+  EXPECT_TRUE(pWnd->isVisible());
+
+  // A scan measured right clears the sign, the notice and the list.
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  EXPECT_TRUE(m_pView->m_pGrading->m_checks.empty());
+  EXPECT_FALSE(pSign->isVisibleTo(m_pView));
+  EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
+  EXPECT_EQ(pWnd->m_pList->count(), 0);
 }
 
 }  // namespace
