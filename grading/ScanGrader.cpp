@@ -1,6 +1,7 @@
 #include "grading/ScanGrader.h"
 
 #include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
 #include "image/imageload/ImageLoad.h"
 #include "engine/PixelGrid.h"
 #include "image/WorkingImage.h"
@@ -84,11 +85,21 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   grading.m_pMeasurement = std::make_unique<CMeasurement>();
   std::memcpy(grading.m_pMeasurement->m_chEdge, request.m_chEdge, 4);
   std::memcpy(grading.m_pMeasurement->m_chFrame, request.m_chFrame, 4);
+  grading.m_bAutoEdges = request.m_bAutoEdges;
+  if (request.m_bAutoEdges)
+    grading.m_bEdgesDetected = DetectEdgeCodes(working, grading.m_pMeasurement->m_chEdge);
 
-  const CKernelBank kernelBank;
-  CFastMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
-                          grading.m_pPerfImage);
-  pass.Measure();
+  grading.m_method = request.m_method;
+  if (request.m_method == EMethod::Robust) {
+    CRobustMeasuringPass pass(working, grading.m_pMeasurement, grading.m_pMeasuredImage,
+                              grading.m_pPerfImage);
+    pass.Measure();
+  } else {
+    const CKernelBank kernelBank;
+    CFastMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
+                            grading.m_pPerfImage);
+    pass.Measure();
+  }
 
   const CMeasurement& measurement = *grading.m_pMeasurement;
   grading.m_pResult = std::make_unique<CGradeResult>(measurement);

@@ -6,6 +6,7 @@
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
+#include "engine/MeasuringMethod.h"
 #include "image/StampImage.h"
 
 #include <memory>
@@ -25,6 +26,8 @@ public:
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
   int m_nDpi = 0;                            // 0: from the file, else the default
   bool m_bKeepImages = false;                // keep the measured and perforation images
+  EMethod m_method = EMethod::Standard;
+  bool m_bAutoEdges = false;  // read each side's edge code from the scan instead of m_chEdge
 };
 
 class CScanGrading {
@@ -41,6 +44,11 @@ public:
   int m_nBitCount = 0;
   int m_nDpi = 0;
   EDpiSource m_dpiSource = EDpiSource::Default;
+  EMethod m_method = EMethod::Standard;
+  // Edge codes were asked to be read from the scan, and could be; when they could not, the
+  // request's codes were used.
+  bool m_bAutoEdges = false;
+  bool m_bEdgesDetected = false;
 
   std::unique_ptr<CMeasurement> m_pMeasurement;
   std::unique_ptr<CGradeResult> m_pResult;
