@@ -16,10 +16,17 @@ namespace {
 constexpr double END_SHARE = 0.1;
 // Share of a perforated side's outline that lies at the hole bottoms, with room to spare.
 constexpr double HOLE_BOTTOM_SHARE = 0.05;
+// Perforations run parallel to the design; a cut may be off by a degree or so.
+constexpr double MAX_PERFORATED_TILT = 0.01;
+constexpr double MAX_CUT_TILT = 0.025;
+// Runs of ink looked at on each scan line, and how strong an outer peak must be against the
+// strongest to be the frame.
+constexpr int DESIGN_RUNS = 3;
+constexpr double PEAK_SHARE = 0.75;
 // A frame fitted steeper than this against the stamp's rotation is laid parallel to it.
 constexpr double MAX_FRAME_TILT = 0.01;
 // Share of a free-form side's scan lines allowed to reach beyond the outermost design.
-constexpr double FREE_FORM_SHARE = 0.02;
+constexpr double FREE_FORM_SHARE = 0.003;
 // Teeth deeper than this, in pixels, make a side perforated.
 constexpr double MIN_TOOTH_DEPTH = 3.0;
 
@@ -167,9 +174,32 @@ CLevel BackgroundLevel(const CGrayLevels& gray) {
   return LevelOf(values);
 }
 
+// Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
+// meets the background again just after the rim moves on to the hole's inner side.
+void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CHit>& hits) {
+  const int nRim = std::max(10, view.m_nLines / 60);
+  const int nHole = std::max(12, view.m_nLines / 15);
+  auto departure3 = [&](int a, int x) { return std::abs(view.Sum3(a, x) - nBack3); };
+  for (CHit& h : hits) {
+    int x = h.nAcross;
+    int k = 0;
+    while (k < nRim && view.Inside(x) && departure3(h.nAlong, x) >= nThreshold3 / 2) {
+      x += view.m_nInward;
+      ++k;
+    }
+    if (k == nRim || !view.Inside(x))
+      continue;
+    for (k = 0; k < nHole && view.Inside(x) && view.BeforeMiddle(x); ++k, x += view.m_nInward)
+      if (departure3(h.nAlong, x) >= nThreshold3) {
+        h.nAcross = x;
+        break;
+      }
+  }
+}
+
 // Where each scan line first leaves the background by half the paper's contrast: the paper's
 // contrast is read a few pixels inside the first departures of a sample of scan lines.
-std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background) {
+std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, bool bPerforated) {
   const double dFirst = std::max(8.0, 5.0 * background.dNoise / std::sqrt(3.0) + 4.0);
   const int nFirst3 = static_cast<int>(std::ceil(3 * dFirst));
   const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
@@ -184,6 +214,8 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background) {
     return hits;
   };
   const std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
+  if (sample.empty())
+    return {};
   // Samples that started on a speck in a hole read background: the paper is the upper part.
   std::vector<double> contrast;
   for (const CHit& h : sample)
@@ -195,7 +227,11 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background) {
   if (contrast.empty())
     return {};
   const int nHalf3 = static_cast<int>(std::lround(Quantile(contrast, 0.75) / 2));
-  return scan(1, std::max(nFirst3, nHalf3));
+  const int nThreshold3 = std::max(nFirst3, nHalf3);
+  std::vector<CHit> hits = scan(1, nThreshold3);
+  if (bPerforated)
+    SkipRims(view, nBack3, nThreshold3, hits);
+  return hits;
 }
 
 // The along range of a side's scan lines that meet the stamp, without its ends.
@@ -209,7 +245,9 @@ void CentralRange(const std::vector<CHit>& hits, double& dLow, double& dHigh) {
 
 // The line through the hole bottoms (dInnerShare small) or the middle of a cut edge (0.5): the
 // offset is that share of the outline from the inside, the slope levels the two halves.
-CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double dInnerShare) {
+// With a prior slope the envelope keeps it instead of levelling the halves.
+CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double dInnerShare,
+                    const double* pPriorSlope) {
   CLine line;
   if (hits.size() < 10)
     return line;
@@ -235,8 +273,8 @@ CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double
     dAlong = n > 0 ? dSum / n : (dFrom + dTo) / 2;
     return q;
   };
-  double dSlope = 0;
-  for (int k = 0; k < 5; ++k) {
+  double dSlope = pPriorSlope != nullptr ? *pPriorSlope : 0.0;
+  for (int k = 0; k < 5 && pPriorSlope == nullptr; ++k) {
     double a1 = 0, a2 = 0;
     const double q1 = offsetAt(dSlope, dLow, dMiddle, a1);
     const double q2 = offsetAt(dSlope, dMiddle, dHigh, a2);
@@ -272,23 +310,38 @@ struct CEdge {
   CLine line;
 };
 
-CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated) {
-  CEdge edge;
-  edge.outline = ScanOutline(view, background);
-  const CLine envelope = InnerEnvelope(view, edge.outline, bPerforated ? HOLE_BOTTOM_SHARE : 0.5);
+// The edge line through an outline; with a prior slope (the stamp's rotation) the fit may
+// turn from it by at most dMaxTilt.
+void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope, double dMaxTilt,
+             CEdge& edge) {
+  edge.points.clear();
+  edge.line = CLine();
+  const CLine envelope =
+      InnerEnvelope(view, edge.outline, bPerforated ? HOLE_BOTTOM_SHARE : 0.5, pPriorSlope);
   if (!envelope.bDefined)
-    return edge;
+    return;
   // Hole bottoms lie on the inner side of the envelope, a cut edge on both.
   const double dOut = bPerforated ? 0.5 : 2.0;
   const double dIn = bPerforated ? 1.5 : 2.0;
-  edge.points = Near(view, edge.outline, envelope, dOut, dIn);
-  edge.line = FitLine(edge.points);
-  if (!edge.line.bDefined)
-    return edge;
-  edge.points = Near(view, edge.outline, edge.line, dOut, dIn);
-  const CLine refit = FitLine(edge.points);
-  if (refit.bDefined)
-    edge.line = refit;
+  CLine line = envelope;
+  for (int k = 0; k < 2; ++k) {
+    edge.points = Near(view, edge.outline, line, dOut, dIn);
+    CLine fit = FitLine(edge.points);
+    if (pPriorSlope != nullptr &&
+        (!fit.bDefined || std::fabs(fit.dSlope - *pPriorSlope) > dMaxTilt))
+      fit = FitOffset(edge.points, *pPriorSlope);
+    if (!fit.bDefined)
+      break;
+    line = fit;
+  }
+  edge.points = Near(view, edge.outline, line, dOut, dIn);
+  edge.line = edge.points.size() >= 2 ? line : CLine();
+}
+
+CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated) {
+  CEdge edge;
+  edge.outline = ScanOutline(view, background, bPerforated);
+  FitEdge(view, bPerforated, nullptr, 0, edge);
   return edge;
 }
 
@@ -305,15 +358,15 @@ double ToothDepth(const CSideView& view, const CEdge& edge) {
   return -Quantile(offsets, 0.25);
 }
 
-// Where each scan line inside the stamp first meets the design coming in from the edge,
-// moved to the half-way level between paper and ink.
-std::vector<CHit> ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong,
-                             int nToAlong) {
-  std::vector<CHit> hits;
+// Where each scan line inside the stamp meets the design coming in from the edge, moved to the
+// half-way level between paper and ink: the first run of ink (first) and the first few runs
+// a little way on (hits), so that a rule behind lettering is seen too.
+void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nToAlong,
+                std::vector<CHit>& first, std::vector<CHit>& hits) {
   nFromAlong = std::max(nFromAlong, 0);
   nToAlong = std::min(nToAlong, view.m_nLines - 1);
   if (nToAlong - nFromAlong < 8)
-    return hits;
+    return;
   auto start = [&](int a) {
     return static_cast<int>(std::lround(edge.At(a))) + 3 * view.m_nInward;
   };
@@ -327,29 +380,44 @@ std::vector<CHit> ScanDesign(const CSideView& view, const CLine& edge, int nFrom
     }
   const CLevel level = LevelOf(paper);
   const int nPaper3 = static_cast<int>(std::lround(level.dLevel));
+  // Ink is darker than the paper; a white border printed round a picture is not the design.
+  auto ink = [&](int a, int x) { return std::max(0, nPaper3 - view.Sum3(a, x)); };
   const int nFirst3 = static_cast<int>(std::ceil(std::max(36.0, 4.0 * level.dNoise + 12.0)));
+  const int nDepth = std::max(20, view.m_nAcross / 12);
   for (int a = nFromAlong; a <= nToAlong; ++a) {
     int x = start(a);
     if (!view.Inside(x))
       continue;
-    for (; view.Inside(x) && view.BeforeMiddle(x); x += view.m_nInward)
-      if (std::abs(view.Sum3(a, x) - nPaper3) >= nFirst3)
-        break;
-    if (!view.Inside(x) || !view.BeforeMiddle(x))
-      continue;
-    // Half-way to the ink's level, read just beyond the first departure.
-    int nInk3 = 0;
-    for (int k = 0; k < 5; ++k) {
-      const int y = x + k * view.m_nInward;
-      if (view.Inside(y))
-        nInk3 = std::max(nInk3, std::abs(view.Sum3(a, y) - nPaper3));
-    }
-    const int nHalf3 = nInk3 / 2;
-    for (int k = 0; k < 4 && std::abs(view.Sum3(a, x) - nPaper3) < nHalf3; ++k)
+    // Out of a blurred hole's rim into the paper first.
+    for (int k = 0; k < 8 && view.Inside(x) && ink(a, x) >= nFirst3 / 2; ++k)
       x += view.m_nInward;
-    hits.push_back({a, x});
+    int nLimit = -1;  // across beyond which no further run is looked for
+    for (int nRun = 0; nRun < DESIGN_RUNS; ++nRun) {
+      for (; view.Inside(x) && view.BeforeMiddle(x) && x != nLimit; x += view.m_nInward)
+        if (ink(a, x) >= nFirst3)
+          break;
+      if (!view.Inside(x) || !view.BeforeMiddle(x) || x == nLimit)
+        break;
+      // Half-way to the ink's level, read just beyond the departure.
+      int nInk3 = 0;
+      for (int k = 0; k < 5; ++k) {
+        const int y = x + k * view.m_nInward;
+        if (view.Inside(y))
+          nInk3 = std::max(nInk3, ink(a, y));
+      }
+      const int nHalf3 = nInk3 / 2;
+      for (int k = 0; k < 4 && ink(a, x) < nHalf3; ++k)
+        x += view.m_nInward;
+      hits.push_back({a, x});
+      if (nRun == 0) {
+        first.push_back({a, x});
+        nLimit = x + nDepth * view.m_nInward;
+      }
+      // Through the ink back to paper.
+      while (view.Inside(x) && view.BeforeMiddle(x) && x != nLimit && ink(a, x) >= nFirst3 / 2)
+        x += view.m_nInward;
+    }
   }
-  return hits;
 }
 
 // The straight run parallel to the rotation that most scan lines meet first.
@@ -368,16 +436,21 @@ CLine ConsensusFrame(const CSideView& view, const std::vector<CHit>& hits, doubl
   std::vector<int> counts(nBins, 0);
   for (const double o : offsets)
     ++counts[static_cast<std::size_t>(o - dMin) + 1];
-  // Three bins at a time; among equals the outermost wins.
-  std::size_t nBest = 1;
-  int nBestCount = -1;
+  // Three bins at a time: the outermost peak nearly as strong as the strongest, so that an
+  // outer rule beats an inner one and lettering, whose runs are broken, loses to both.
+  std::vector<int> windows(nBins, 0);
+  int nMost = 0;
   for (std::size_t b = 1; b + 1 < nBins; ++b) {
-    const int n = counts[b - 1] + counts[b] + counts[b + 1];
-    if (n > nBestCount) {
-      nBestCount = n;
-      nBest = b;
-    }
+    windows[b] = counts[b - 1] + counts[b] + counts[b + 1];
+    nMost = std::max(nMost, windows[b]);
   }
+  std::size_t nBest = 1;
+  for (std::size_t b = 1; b + 1 < nBins; ++b)
+    if (windows[b] >= PEAK_SHARE * nMost && windows[b] >= windows[b - 1] &&
+        windows[b] >= windows[b + 1]) {
+      nBest = b;
+      break;
+    }
   const double dPeak = dMin + static_cast<double>(nBest) - 1 + 0.5;
   CLine guess;
   guess.dSlope = dRotation;
@@ -525,6 +598,15 @@ int CRobustMeasuringPass::Measure() {
       edges[side] =
           MeasureEdge(CSideView(gray, side), background, m.m_chEdge[SideIndex(side)] != 'I');
   const double dRotation = Rotation(edges);
+  // A side whose holes were too few to level it on its own follows the others.
+  for (const ESide side : kSides) {
+    const double dSlope = IsVerticalSide(side) ? dRotation : -dRotation;
+    const bool bPerforated = m.m_chEdge[SideIndex(side)] != 'I';
+    const double dMaxTilt = bPerforated ? MAX_PERFORATED_TILT : MAX_CUT_TILT;
+    if (bImage &&
+        (!edges[side].line.bDefined || std::fabs(edges[side].line.dSlope - dSlope) > dMaxTilt))
+      FitEdge(CSideView(gray, side), bPerforated, &dSlope, dMaxTilt, edges[side]);
+  }
 
   for (const ESide side : kSides) {
     const CSideView view(gray, side);
@@ -542,12 +624,12 @@ int CRobustMeasuringPass::Measure() {
     }
     int nFrom = 0, nTo = -1;
     SpanBetween(edges, side, nFrom, nTo);
-    const std::vector<CHit> hits = bImage && edge.line.bDefined
-                                       ? ScanDesign(view, edge.line, nFrom, nTo)
-                                       : std::vector<CHit>();
+    std::vector<CHit> first, hits;
+    if (bImage && edge.line.bDefined)
+      ScanDesign(view, edge.line, nFrom, nTo, first, hits);
     std::vector<CHit> points;
     const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
-    const CLine frame = chFrame == 'F' ? OutermostFrame(view, hits, edge.line, points)
+    const CLine frame = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
                                        : ConsensusFrame(view, hits, dFrameSlope, points);
     m.m_pFrame[side] = MakeLine(side, points, LineName(side, 1));
     SetFit(*m.m_pFrame[side], frame, points, dMiddle);
