@@ -23,6 +23,12 @@ constexpr double MAX_CUT_TILT = 0.025;
 // strongest to be the frame.
 constexpr int DESIGN_RUNS = 3;
 constexpr double PEAK_SHARE = 0.75;
+// Part of the paper's contrast with the background at which the outline is drawn; lower
+// where the design is printed into the holes, so that its teeth still count as paper.
+constexpr double EDGE_LEVEL = 0.5;
+constexpr double DESIGN_EDGE_LEVEL = 0.3;
+// Share of a side's scan lines that must show a rim outside a closed hole.
+constexpr double RIM_SHARE = 0.1;
 // A frame fitted steeper than this against the stamp's rotation is laid parallel to it.
 constexpr double MAX_FRAME_TILT = 0.01;
 // Share of a free-form side's scan lines allowed to reach beyond the outermost design.
@@ -180,7 +186,9 @@ void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CH
   const int nRim = std::max(10, view.m_nLines / 60);
   const int nHole = std::max(12, view.m_nLines / 15);
   auto departure3 = [&](int a, int x) { return std::abs(view.Sum3(a, x) - nBack3); };
-  for (CHit& h : hits) {
+  std::vector<CHit> moved = hits;
+  std::size_t nMoved = 0;
+  for (CHit& h : moved) {
     int x = h.nAcross;
     int k = 0;
     while (k < nRim && view.Inside(x) && departure3(h.nAlong, x) >= nThreshold3 / 2) {
@@ -192,14 +200,19 @@ void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CH
     for (k = 0; k < nHole && view.Inside(x) && view.BeforeMiddle(x); ++k, x += view.m_nInward)
       if (departure3(h.nAlong, x) >= nThreshold3) {
         h.nAcross = x;
+        ++nMoved;
         break;
       }
   }
+  // Closed holes show on a good share of the side; a few dark marks near the edge do not.
+  if (nMoved >= RIM_SHARE * static_cast<double>(hits.size()))
+    hits = std::move(moved);
 }
 
-// Where each scan line first leaves the background by half the paper's contrast: the paper's
+// Where each scan line first leaves the background by a part of the paper's contrast: the
 // contrast is read a few pixels inside the first departures of a sample of scan lines.
-std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, bool bPerforated) {
+std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, bool bPerforated,
+                              double dLevel) {
   const double dFirst = std::max(8.0, 5.0 * background.dNoise / std::sqrt(3.0) + 4.0);
   const int nFirst3 = static_cast<int>(std::ceil(3 * dFirst));
   const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
@@ -226,8 +239,8 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
     }
   if (contrast.empty())
     return {};
-  const int nHalf3 = static_cast<int>(std::lround(Quantile(contrast, 0.75) / 2));
-  const int nThreshold3 = std::max(nFirst3, nHalf3);
+  const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
+  const int nThreshold3 = std::max(nFirst3, nPart3);
   std::vector<CHit> hits = scan(1, nThreshold3);
   if (bPerforated)
     SkipRims(view, nBack3, nThreshold3, hits);
@@ -338,9 +351,10 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
   edge.line = edge.points.size() >= 2 ? line : CLine();
 }
 
-CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated) {
+CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated,
+                  double dLevel) {
   CEdge edge;
-  edge.outline = ScanOutline(view, background, bPerforated);
+  edge.outline = ScanOutline(view, background, bPerforated, dLevel);
   FitEdge(view, bPerforated, nullptr, 0, edge);
   return edge;
 }
@@ -596,7 +610,8 @@ int CRobustMeasuringPass::Measure() {
   for (const ESide side : kSides)
     if (bImage)
       edges[side] =
-          MeasureEdge(CSideView(gray, side), background, m.m_chEdge[SideIndex(side)] != 'I');
+          MeasureEdge(CSideView(gray, side), background, m.m_chEdge[SideIndex(side)] != 'I',
+                      m.m_chFrame[SideIndex(side)] == 'N' ? DESIGN_EDGE_LEVEL : EDGE_LEVEL);
   const double dRotation = Rotation(edges);
   // A side whose holes were too few to level it on its own follows the others.
   for (const ESide side : kSides) {
@@ -661,7 +676,7 @@ bool DetectEdgeCodes(const CStampImage& workingImage, char chEdge[4]) {
   char chFound[4];
   for (const ESide side : kSides) {
     const CSideView view(gray, side);
-    const CEdge edge = MeasureEdge(view, background, true);
+    const CEdge edge = MeasureEdge(view, background, true, EDGE_LEVEL);
     if (!edge.line.bDefined)
       return false;
     chFound[SideIndex(side)] = ToothDepth(view, edge) >= MIN_TOOTH_DEPTH ? 'P' : 'I';

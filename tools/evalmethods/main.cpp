@@ -5,6 +5,7 @@
 #include "engine/FastMeasuringPass.h"
 #include "engine/RobustMeasuringPass.h"
 #include "grading/GradeResult.h"
+#include "grading/ScanGrader.h"
 #include "image/StampImage.h"
 #include "image/imageload/ImageLoad.h"
 #include "image/WorkingImage.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
   bool bVerbose = false;
   app.add_option("--count", nCount, "Number of scans")->capture_default_str();
   app.add_flag("--verbose", bVerbose, "One line per scan and method");
+  int nOnly = -1;
+  std::string strSave;
+  app.add_option("--only", nOnly, "Measure only the scan of this number");
+  app.add_option("--save", strSave, "With --only: write the robust measured image here (BMP)");
   CLI11_PARSE(app, argc, argv);
 
   const std::string strJpeg =
@@ -96,6 +101,8 @@ int main(int argc, char** argv) {
   CTally tallies[2];
   const char* const names[2] = {"standard", "robust"};
   for (int i = 0; i < nCount; ++i) {
+    if (nOnly >= 0 && i != nOnly)
+      continue;
     const CSampleSpec spec = SpecOf(i);
     CStampImage scan;
     CSampleTruth truth;
@@ -124,6 +131,10 @@ int main(int argc, char** argv) {
         CFastMeasuringPass(working, bank, pM, pMeasured, pPerf).Measure();
       } else {
         CRobustMeasuringPass(working, pM, pMeasured, pPerf).Measure();
+        if (!strSave.empty() && pMeasured) {
+          DrawMeasuredOverlays(*pM, *pMeasured);
+          pMeasured->Save(strSave.c_str(), PIC_BMP);
+        }
       }
       CTally& t = tallies[k];
       const ESide sides[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
