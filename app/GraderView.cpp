@@ -11,6 +11,7 @@
 #include "image/imageload/ImageLoad.h"
 #include "engine/Measurement.h"
 #include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
 #include "engine/PixelGrid.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
@@ -280,6 +281,15 @@ void CGraderView::RedrawNow() {
     m_pForm->repaint();
 }
 
+EMethod CGraderView::MeasuringMethod() const {
+  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Standard;
+}
+
+int CGraderView::MeasureRobustly() {
+  CRobustMeasuringPass pass(*m_pWorkingImage, m_pMeasurement, m_pMeasuredImage, m_pPerfImage);
+  return pass.Measure();
+}
+
 void CGraderView::LoadPreferences() {
   m_pPreferences = std::make_unique<CPreferences>();
   LoadStartupPreferences(*m_pPreferences, m_strStartDir);
@@ -341,9 +351,13 @@ int CGraderView::LoadScan() {
 int CGraderView::Measure() {
   if (m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
     return m_bMeasured;
-  CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage,
-                          m_pPerfImage);
-  m_bMeasured = pass.Measure();
+  if (MeasuringMethod() == EMethod::Robust) {
+    m_bMeasured = MeasureRobustly();
+  } else {
+    CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage,
+                            m_pPerfImage);
+    m_bMeasured = pass.Measure();
+  }
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
@@ -638,6 +652,7 @@ void CGraderView::OnPreferences() {
   m_nResolution = dlg.m_nResolution;
   m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
+  m_pPreferences->m_method = dlg.m_method;
   // The settings apply to this run even when the file cannot take them.
   if (!SavePreferences(*m_pPreferences))
     GraderMessageBox(

@@ -4,6 +4,7 @@
 // and the kernel bank. It handles nearly every command.
 
 #include "app/ImagePopupWnd.h"
+#include "engine/MeasuringMethod.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -62,10 +63,14 @@ public:
   void CloseImage();
   int LoadScan();
   int Measure();
+  // The robust pass in place of the standard one, on the same images and measurement.
+  int MeasureRobustly();
   void UpdateResults();
   void ShowIdentifiedFeatures();
   void ShowPerforations();
   void LoadPreferences();
+  // The method the preferences choose; standard before they are loaded.
+  EMethod MeasuringMethod() const;
 
   void OnFileOpen();
   void OnFileReload();

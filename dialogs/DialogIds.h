@@ -88,6 +88,7 @@ enum : int {
   IDC_PF_BROWSE_ACROBAT = 1023,
   IDC_PF_FORMAT = 1045,
   IDC_PF_PRINTER = 1046,
+  IDC_PF_METHOD = 1090,
 };
 
 // Bitmaps of the stamp pictures.
