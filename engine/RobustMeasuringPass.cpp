@@ -31,8 +31,10 @@ constexpr double DESIGN_EDGE_LEVEL = 0.3;
 constexpr double RIM_SHARE = 0.1;
 // A frame fitted steeper than this against the stamp's rotation is laid parallel to it.
 constexpr double MAX_FRAME_TILT = 0.01;
-// Share of a free-form side's scan lines allowed to reach beyond the outermost design.
-constexpr double FREE_FORM_SHARE = 0.003;
+// Share of a free-form side's scan lines that must reach its outermost design.
+constexpr double FREE_FORM_SHARE = 0.005;
+// How far beyond the threshold a free-form design's ink must reach.
+constexpr int STRONG_INK = 3;
 // Teeth deeper than this, in pixels, make a side perforated.
 constexpr double MIN_TOOTH_DEPTH = 3.0;
 
@@ -52,6 +54,7 @@ int OldSide(ESide side) {
 struct CHit {
   int nAlong = 0;
   int nAcross = 0;
+  bool bStrong = true;  // a design hit whose ink is well beyond the threshold
 };
 
 // A straight line across = slope * along + intercept.
@@ -424,7 +427,7 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
         x += view.m_nInward;
       hits.push_back({a, x});
       if (nRun == 0) {
-        first.push_back({a, x});
+        first.push_back({a, x, nInk3 >= STRONG_INK * nFirst3});
         nLimit = x + nDepth * view.m_nInward;
       }
       // Through the ink back to paper.
@@ -487,11 +490,30 @@ CLine OutermostFrame(const CSideView& view, const std::vector<CHit>& hits, const
   CLine line;
   if (hits.empty())
     return line;
+  // Faint marks (fibres, mottling) do not make a design's outline.
   std::vector<double> offsets;
   for (const CHit& h : hits)
-    offsets.push_back(view.Inwards(h.nAcross - edge.dSlope * h.nAlong));
+    if (h.bStrong)
+      offsets.push_back(view.Inwards(h.nAcross - edge.dSlope * h.nAlong));
+  if (offsets.empty())
+    return line;
+  // The outermost offset that enough scan lines reach within a pixel and a half: fibres and
+  // specks in the margin stand alone.
+  std::sort(offsets.begin(), offsets.end());
+  const std::size_t nSupport = std::max<std::size_t>(
+      3, static_cast<std::size_t>(FREE_FORM_SHARE * static_cast<double>(offsets.size())));
+  double dOuter = offsets.back();
+  for (std::size_t i = 0, j = 0; i < offsets.size(); ++i) {
+    j = std::max(j, i);
+    while (j < offsets.size() && offsets[j] <= offsets[i] + 1.5)
+      ++j;
+    if (j - i >= nSupport) {
+      dOuter = offsets[i];
+      break;
+    }
+  }
   line.dSlope = edge.dSlope;
-  line.dIntercept = view.m_nInward * Quantile(offsets, FREE_FORM_SHARE);
+  line.dIntercept = view.m_nInward * dOuter;
   line.bDefined = true;
   points = Near(view, hits, line, 1.0, 1.5);
   return line;
@@ -557,15 +579,13 @@ double Rotation(const CSideArray<CEdge>& edges) {
   return n % 2 == 1 ? slopes[n / 2] : (slopes[n / 2 - 1] + slopes[n / 2]) / 2;
 }
 
-// The along range of a side between its two neighbouring edges, a little inside them.
-void SpanBetween(const CSideArray<CEdge>& edges, ESide side, int& nFrom, int& nTo) {
-  const bool bVertical = IsVerticalSide(side);
-  const ESide before = bVertical ? ESide::Top : ESide::Left;
-  const ESide after = bVertical ? ESide::Bottom : ESide::Right;
-  const CLine& own = edges[side].line;
+// The along range of a side between two lines across it (its neighbouring edges, or the
+// neighbouring frames), a little inside them.
+void SpanBetween(const CLine& own, const CLine& before, const CLine& after, double dShare,
+                 int& nFrom, int& nTo) {
   nFrom = 0;
   nTo = -1;
-  if (!own.bDefined || !edges[before].line.bDefined || !edges[after].line.bDefined)
+  if (!own.bDefined || !before.bDefined || !after.bDefined)
     return;
   // Corner of two lines: own across = s a + q, neighbour along = s' across + q'.
   auto corner = [&](const CLine& other) {
@@ -573,13 +593,16 @@ void SpanBetween(const CSideArray<CEdge>& edges, ESide side, int& nFrom, int& nT
     return std::fabs(d) > 1e-9 ? (other.dSlope * own.dIntercept + other.dIntercept) / d
                                : other.dIntercept;
   };
-  const double dFrom = corner(edges[before].line), dTo = corner(edges[after].line);
+  const double dFrom = corner(before), dTo = corner(after);
   if (!std::isfinite(dFrom) || !std::isfinite(dTo))
     return;
-  const double dInset = 0.02 * (dTo - dFrom) + 3;
+  const double dInset = dShare * (dTo - dFrom) + 3;
   nFrom = static_cast<int>(std::ceil(dFrom + dInset));
   nTo = static_cast<int>(std::floor(dTo - dInset));
 }
+
+ESide SideBefore(ESide side) { return IsVerticalSide(side) ? ESide::Top : ESide::Left; }
+ESide SideAfter(ESide side) { return IsVerticalSide(side) ? ESide::Bottom : ESide::Right; }
 
 }  // namespace
 
@@ -624,36 +647,57 @@ int CRobustMeasuringPass::Measure() {
   }
 
   for (const ESide side : kSides) {
-    const CSideView view(gray, side);
     const CEdge& edge = edges[side];
     const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
     m.m_pMargin[side] = MakeLine(side, edge.points, LineName(side, 0));
     SetFit(*m.m_pMargin[side], edge.line, edge.points, dMiddle);
     m.m_pPerf[side] = MakeLine(side, edge.outline, LineName(side, 2));
-
-    const char chFrame = m.m_chFrame[SideIndex(side)];
-    if (chFrame == 'N') {
-      m.m_pFrame[side] = std::make_unique<CFeatureLine>(*m.m_pMargin[side]);
-      m.m_pFrame[side]->m_strName = LineName(side, 1);
-      continue;
-    }
-    int nFrom = 0, nTo = -1;
-    SpanBetween(edges, side, nFrom, nTo);
-    std::vector<CHit> first, hits;
-    if (bImage && edge.line.bDefined)
-      ScanDesign(view, edge.line, nFrom, nTo, first, hits);
-    std::vector<CHit> points;
-    const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
-    const CLine frame = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
-                                       : ConsensusFrame(view, hits, dFrameSlope, points);
-    m.m_pFrame[side] = MakeLine(side, points, LineName(side, 1));
-    SetFit(*m.m_pFrame[side], frame, points, dMiddle);
-    if (chFrame == 'F') {
-      m.m_pFrame[side]->m_dSpread = 0.0;
-      m.m_pFrame[side]->m_dCorrelation = -2.0;
-      m.m_pFrame[side]->m_bSearchLimited = false;
-    }
   }
+
+  // Ruled frames first: a free-form side looks only between its neighbours' frames, so that
+  // lettering in a neighbouring margin does not count as its design.
+  CSideArray<CLine> frames;
+  for (const int nRound : {0, 1})
+    for (const ESide side : kSides) {
+      const char chFrame = m.m_chFrame[SideIndex(side)];
+      if ((chFrame == 'F') != (nRound == 1))
+        continue;
+      const CEdge& edge = edges[side];
+      const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
+      if (chFrame == 'N') {
+        m.m_pFrame[side] = std::make_unique<CFeatureLine>(*m.m_pMargin[side]);
+        m.m_pFrame[side]->m_strName = LineName(side, 1);
+        frames[side] = edge.line;
+        continue;
+      }
+      int nFrom = 0, nTo = -1;
+      if (chFrame == 'F') {
+        auto neighbour = [&](ESide other) {
+          return m.m_chFrame[SideIndex(other)] != 'F' && frames[other].bDefined ? frames[other]
+                                                                                : edges[other].line;
+        };
+        SpanBetween(edge.line, neighbour(SideBefore(side)), neighbour(SideAfter(side)), 0.0, nFrom,
+                    nTo);
+      } else {
+        SpanBetween(edge.line, edges[SideBefore(side)].line, edges[SideAfter(side)].line, 0.02,
+                    nFrom, nTo);
+      }
+      const CSideView view(gray, side);
+      std::vector<CHit> first, hits;
+      if (bImage && edge.line.bDefined)
+        ScanDesign(view, edge.line, nFrom, nTo, first, hits);
+      std::vector<CHit> points;
+      const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
+      frames[side] = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
+                                    : ConsensusFrame(view, hits, dFrameSlope, points);
+      m.m_pFrame[side] = MakeLine(side, points, LineName(side, 1));
+      SetFit(*m.m_pFrame[side], frames[side], points, dMiddle);
+      if (chFrame == 'F') {
+        m.m_pFrame[side]->m_dSpread = 0.0;
+        m.m_pFrame[side]->m_dCorrelation = -2.0;
+        m.m_pFrame[side]->m_bSearchLimited = false;
+      }
+    }
 
   // Perforation rows as the standard pass makes them, from the whole outline of the side.
   for (const ESide side : kSides) {
