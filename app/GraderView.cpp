@@ -285,6 +285,12 @@ EMethod CGraderView::MeasuringMethod() const {
   return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Standard;
 }
 
+std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {
+  return [this](char chEdge[4]) {
+    return m_pWorkingImage != nullptr && DetectEdgeCodes(*m_pWorkingImage, chEdge);
+  };
+}
+
 int CGraderView::MeasureRobustly() {
   CRobustMeasuringPass pass(*m_pWorkingImage, m_pMeasurement, m_pMeasuredImage, m_pPerfImage);
   return pass.Measure();
@@ -544,6 +550,7 @@ void CGraderView::OnSpecifyFeatures() {
   if (m_pMeasurement == nullptr)
     m_pMeasurement = std::make_unique<CMeasurement>();
   CFeatureSpecDlg dlg(m_pMeasurement.get(), m_bMeasured, this);
+  dlg.SetEdgeReader(EdgeReader());
   dlg.DoModal();
   if (dlg.m_bSkipMeasure)
     return;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,8 @@ public:
   void CloseImage();
   int LoadScan();
   int Measure();
+  // The Auto button of the feature codes dialog: the edge codes read from the working image.
+  std::function<bool(char chEdge[4])> EdgeReader() const;
   // The robust pass in place of the standard one, on the same images and measurement.
   int MeasureRobustly();
   void UpdateResults();

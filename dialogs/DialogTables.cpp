@@ -26,6 +26,7 @@ const CDialogItem g_featureItems[] = {
     {IDC_FS_ALL_PERFS_CUT, DI_RADIOBUTTON, "Perfs Cut Into Design", 111, 51, 85, 13, FEATURE, 0},
     {IDOK, DI_DEFPUSHBUTTON, "Scorix", 63, 19, 36, 25, DS_TABSTOP | DS_GROUP, 0},
     {IDC_FS_RESET, DI_PUSHBUTTON, "Reset", 63, 48, 36, 17, DS_TABSTOP, 0},
+    {IDC_FS_AUTO_EDGES, DI_PUSHBUTTON, "Auto", 63, 68, 36, 13, DS_TABSTOP, 0},
 
     {IDC_STATIC, DI_CTEXT, "Top Edge", 51, 127, 110, 13, FRAMED, 0},
     {IDC_STATIC, DI_GROUPBOX, "Stamp", 47, 87, 41, 39, 0, 0},
