@@ -11,6 +11,7 @@
 #include "grading/GradeReport.h"
 #include "image/imageload/ImageLoad.h"
 #include "engine/Measurement.h"
+#include "engine/RobustMeasuringPass.h"
 #include "engine/PixelGrid.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
@@ -293,6 +294,17 @@ void CGraderView::RedrawNow() {
     m_pForm->repaint();
 }
 
+EMethod CGraderView::MeasuringMethod() const {
+  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Standard;
+}
+
+std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {
+  return [this](char chEdge[4]) {
+    return m_pGrading->m_pWorkingImage != nullptr &&
+           DetectEdgeCodes(*m_pGrading->m_pWorkingImage, chEdge);
+  };
+}
+
 void CGraderView::LoadPreferences() {
   m_pPreferences = std::make_unique<CPreferences>();
   LoadStartupPreferences(*m_pPreferences, m_strStartDir);
@@ -348,7 +360,8 @@ int CGraderView::LoadScan() {
 int CGraderView::Measure() {
   if (m_pGrading->m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
     return m_bMeasured;
-  m_bMeasured = MeasureScan(*m_pGrading, *m_pKernelBank) ? 1 : 0;
+  m_pGrading->m_method = MeasuringMethod();
+  m_bMeasured = MeasureScan(*m_pGrading, *m_pKernelBank, m_pGrading->m_method) ? 1 : 0;
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
@@ -576,6 +589,7 @@ void CGraderView::OnSpecifyFeatures() {
   if (m_pGrading->m_pMeasurement == nullptr)
     m_pGrading->m_pMeasurement = std::make_unique<CMeasurement>();
   CFeatureSpecDlg dlg(m_pGrading->m_pMeasurement.get(), m_bMeasured, this);
+  dlg.SetEdgeReader(EdgeReader());
   dlg.DoModal();
   if (dlg.m_bSkipMeasure)
     return;
@@ -664,6 +678,7 @@ void CGraderView::OnPreferences() {
   m_nResolution = dlg.m_nResolution;
   m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
+  m_pPreferences->m_method = dlg.m_method;
   // The settings apply to this run even when the file cannot take them.
   if (!SavePreferences(*m_pPreferences))
     GraderMessageBox(

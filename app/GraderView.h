@@ -6,11 +6,13 @@
 
 #include "app/ImagePopupWnd.h"
 #include "grading/Checks.h"
+#include "engine/MeasuringMethod.h"
 
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,10 +73,14 @@ public:
   // measuring pass, then grading record and texts from the measurement.
   int LoadScan();
   int Measure();
+  // The Auto button of the feature codes dialog: the edge codes read from the working image.
+  std::function<bool(char chEdge[4])> EdgeReader() const;
   void UpdateResults();
   void ShowIdentifiedFeatures();
   void ShowPerforations();
   void LoadPreferences();
+  // The method the preferences choose; standard before they are loaded.
+  EMethod MeasuringMethod() const;
 
   void OnFileOpen();
   void OnFileReload();

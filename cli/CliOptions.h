@@ -4,6 +4,8 @@
 //
 // Command line of the command-line grader.
 
+#include "engine/MeasuringMethod.h"
+
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@ public:
   std::string m_strPerforations;
   std::string m_strCertificate;  // empty: no certificate PDF
   int m_nJobs = 0;               // 0: one per core
+  EMethod m_method = EMethod::Standard;
+  bool m_bAutoEdges = false;  // --edges auto: each scan's edge codes read from the scan
 };
 
 enum class ECliParse { Run, Help, UsageError };

@@ -107,6 +107,17 @@ CJson ChecksJson(const std::vector<CCheck>& checks) {
   return json;
 }
 
+// Said only when the run differs from the standard one, so standard reports stay as they were.
+std::string MethodLines(const CScanGrading& g) {
+  std::string s;
+  if (g.m_method != EMethod::Standard)
+    s += std::string("  Method     ") + MethodName(g.m_method) + "\n";
+  if (g.m_bAutoEdges)
+    s += g.m_bEdgesDetected ? "  Edges      read from the scan (P perforated, I cut)\n"
+                            : "  Edges      could not be read from the scan: PPPP assumed\n";
+  return s;
+}
+
 }  // namespace
 
 std::string TextReport(const CScanGrading& g) {
@@ -117,6 +128,7 @@ std::string TextReport(const CScanGrading& g) {
   const CMeasurement& m = *g.m_pMeasurement;
   s += Format("  Features   edges %.4s, frames %.4s (left, top, right, bottom)\n", m.m_chEdge,
               m.m_chFrame);
+  s += MethodLines(g);
 
   const CGradeReport& r = *g.m_pReport;
   s += "\n";
@@ -177,6 +189,9 @@ CJson JsonReport(const CScanGrading& g) {
   json["edges"] = std::string(m.m_chEdge, 4);
   json["frames"] = std::string(m.m_chFrame, 4);
   json["dpi"] = g.m_nDpi;
+  json["method"] = MethodName(g.m_method);
+  if (g.m_bAutoEdges)
+    json["edges_detected"] = g.m_bEdgesDetected;
 
   CJson& lines = json["lines"];
   lines["left_margin"] = LineJson(m.m_pMargin[ESide::Left].get());

@@ -37,6 +37,8 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   std::copy(options.m_chEdge, options.m_chEdge + 4, request.m_chEdge);
   std::copy(options.m_chFrame, options.m_chFrame + 4, request.m_chFrame);
   request.m_nDpi = options.m_nDpi;
+  request.m_method = options.m_method;
+  request.m_bAutoEdges = options.m_bAutoEdges;
   request.m_bKeepImages = !options.m_strMeasured.empty() || !options.m_strPerforations.empty();
   // The certificate draws the scan and its working image: kept rather than read again.
   request.m_bKeepScan = !options.m_strCertificate.empty();

@@ -28,6 +28,25 @@ CFeatureSpecDlg::CFeatureSpecDlg(CMeasurement* pMeasurement, int bSkipMeasure, Q
   FitPictures();
   if (auto* pReset = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FS_RESET)))
     connect(pReset, &QAbstractButton::clicked, this, [this] { OnReset(); });
+  if (auto* pAuto = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FS_AUTO_EDGES))) {
+    connect(pAuto, &QAbstractButton::clicked, this, [this] { OnAutoEdges(); });
+    pAuto->setEnabled(false);
+  }
+}
+
+void CFeatureSpecDlg::SetEdgeReader(EdgeReader reader) {
+  m_edgeReader = std::move(reader);
+  if (auto* pAuto = GetDlgItem(IDC_FS_AUTO_EDGES))
+    pAuto->setEnabled(static_cast<bool>(m_edgeReader));
+}
+
+void CFeatureSpecDlg::OnAutoEdges() {
+  char chEdge[4];
+  if (!m_edgeReader || !m_edgeReader(chEdge))
+    return;
+  for (int nSide = 0; nSide < 4; ++nSide)
+    m_chCodes[CodeIndex(false, nSide)] = chEdge[nSide];
+  UpdateControls();
 }
 
 CFeatureSpecDlg::~CFeatureSpecDlg() = default;

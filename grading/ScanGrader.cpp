@@ -1,6 +1,7 @@
 #include "grading/ScanGrader.h"
 
 #include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
 #include "image/imageload/ImageLoad.h"
 #include "engine/PixelGrid.h"
 #include "image/WorkingImage.h"
@@ -87,13 +88,13 @@ void SetScanDpi(CScanGrading& grading, int nGivenDpi, int nDefaultDpi) {
   }
 }
 
-bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank, EMeasureMethod method) {
+bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank, EMethod method) {
   if (grading.m_pWorkingImage == nullptr)
     return false;
-  // A new method gets its pass here (the compiler names this switch when one is added).
-  switch (method) {
-    case EMeasureMethod::Standard:
-      break;
+  if (method == EMethod::Robust) {
+    CRobustMeasuringPass pass(*grading.m_pWorkingImage, grading.m_pMeasurement,
+                              grading.m_pMeasuredImage, grading.m_pPerfImage);
+    return pass.Measure() != 0;
   }
   CFastMeasuringPass pass(*grading.m_pWorkingImage, kernelBank, grading.m_pMeasurement,
                           grading.m_pMeasuredImage, grading.m_pPerfImage);
@@ -136,6 +137,11 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   grading.m_pMeasurement = std::make_unique<CMeasurement>();
   std::memcpy(grading.m_pMeasurement->m_chEdge, request.m_chEdge, 4);
   std::memcpy(grading.m_pMeasurement->m_chFrame, request.m_chFrame, 4);
+  grading.m_bAutoEdges = request.m_bAutoEdges;
+  if (request.m_bAutoEdges)
+    grading.m_bEdgesDetected =
+        DetectEdgeCodes(*grading.m_pWorkingImage, grading.m_pMeasurement->m_chEdge);
+  grading.m_method = request.m_method;
   MeasureScan(grading, CKernelBank(), request.m_method);
   CheckScanMeasurement(grading);
   if (!request.m_bKeepScan)

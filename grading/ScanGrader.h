@@ -17,6 +17,7 @@
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
+#include "engine/MeasuringMethod.h"
 #include "image/StampImage.h"
 
 #include <memory>
@@ -33,7 +34,6 @@ constexpr int MAX_SCAN_DPI = 10000;
 enum class EDpiSource { Given, File, Default };
 
 // How the measuring pass is run. Standard: the fast pass, bit for bit the plain one.
-enum class EMeasureMethod { Standard };
 
 class CScanRequest {
 public:
@@ -41,7 +41,8 @@ public:
   char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
   int m_nDpi = 0;                            // 0: from the file, else the default
-  EMeasureMethod m_method = EMeasureMethod::Standard;
+  EMethod m_method = EMethod::Standard;
+  bool m_bAutoEdges = false;   // read each side's edge code from the scan instead of m_chEdge
   bool m_bKeepImages = false;  // keep the measured and perforation images, with overlays
   bool m_bKeepScan = false;    // keep the scan as loaded and its working image (certificate)
 };
@@ -66,6 +67,12 @@ public:
   std::unique_ptr<CStampImage> m_pWorkingImage;
   int m_nDpi = 0;
   EDpiSource m_dpiSource = EDpiSource::Default;
+  EMethod m_method = EMethod::Standard;
+  // Edge codes were asked to be read from the scan, and could be; when they could not, the
+  // request's codes were used.
+  bool m_bAutoEdges = false;
+  bool m_bEdgesDetected = false;
+
   // Step 3. The codes of a measurement set before the step stay; with their overlays once
   // drawn: fitted lines and points, and the perforation points.
   std::unique_ptr<CMeasurement> m_pMeasurement;
@@ -98,7 +105,7 @@ void SetScanDpi(CScanGrading& grading, int nGivenDpi, int nDefaultDpi = DEFAULT_
 // m_pMeasurement (created with the default codes when there is none) and fresh measured and
 // perforation images. False when there is no working image.
 bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank,
-                 EMeasureMethod method = EMeasureMethod::Standard);
+                 EMethod method = EMethod::Standard);
 
 // Step 4: grading record and gauge of a measurement at m_nDpi; replaces the earlier ones.
 // The measurement may be another than m_pMeasurement (a corrected copy, say).

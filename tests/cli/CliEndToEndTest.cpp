@@ -157,9 +157,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_TRUE(all.is_array());
   ASSERT_EQ(all.size(), 2u);
 
-  const std::vector<std::string> kKeys = {"file",   "width",    "height", "bits_per_pixel", "edges",
-                                          "frames", "dpi",      "lines",  "perf_rows",      "grade",
-                                          "gauge",  "warnings", "checks"};
+  const std::vector<std::string> kKeys = {
+      "file",   "width", "height",    "bits_per_pixel", "edges", "frames",   "dpi",
+      "method", "lines", "perf_rows", "grade",          "gauge", "warnings", "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -296,6 +296,29 @@ TEST_F(CliEndToEnd, ImperforateSidesHaveNoGauge) {
     EXPECT_TRUE(json["perf_rows"][pszSide].is_null()) << pszSide;
     EXPECT_EQ(json["gauge"][pszSide], "SE") << pszSide;
   }
+}
+
+// The robust method and edge codes read from the scan, as the JSON and the report state them;
+// a standard run says nothing of either in its report.
+TEST_F(CliEndToEnd, RobustMethodWithEdgesReadFromTheScan) {
+  const CRun json = Run("--json --method robust --edges auto '" + Path("imperf.bmp") + "'");
+  ASSERT_EQ(json.m_nExit, 0) << json.m_strErr;
+  const CJson report = CJson::parse(json.m_strOut);
+  EXPECT_EQ(report["method"], "robust");
+  EXPECT_EQ(report["edges"], "IIII");
+  EXPECT_EQ(report["edges_detected"], true);
+  EXPECT_EQ(report["grade"]["grade"].is_string(), true);
+
+  const CRun text = Run("--method robust --edges auto '" + Path("centred.bmp") + "'");
+  ASSERT_EQ(text.m_nExit, 0) << text.m_strErr;
+  EXPECT_NE(text.m_strOut.find("edges PPPP"), std::string::npos) << text.m_strOut;
+  EXPECT_NE(text.m_strOut.find("Method     robust"), std::string::npos) << text.m_strOut;
+  EXPECT_NE(text.m_strOut.find("read from the scan"), std::string::npos) << text.m_strOut;
+
+  const CRun standard = Run("'" + Path("centred.bmp") + "'");
+  EXPECT_EQ(standard.m_strOut.find("Method"), std::string::npos) << standard.m_strOut;
+  const CRun standardJson = Run("--json '" + Path("centred.bmp") + "'");
+  EXPECT_EQ(CJson::parse(standardJson.m_strOut)["method"], "standard");
 }
 
 // Nothing to measure: figures are withheld and say so, never nan or inf.
