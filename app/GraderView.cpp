@@ -113,6 +113,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   }
   setWidget(m_pForm);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  connect(this, &CGraderView::StateChanged, this, &CGraderView::UpdateFormButtons);
   for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
     if (auto* pButton = qobject_cast<QPushButton*>(GetControl(nButton))) {
       connect(pButton, &QPushButton::clicked, this, [this, nButton] {
@@ -130,6 +131,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
   m_strImagePath.clear();
+  ClearResults();
   CloseImage();
   m_pKernelBank = std::make_unique<CKernelBank>();
 
@@ -307,8 +309,7 @@ int CGraderView::LoadScan() {
   CloseImage();
   m_pSourceImage = std::make_unique<CStampImage>();
   bool bLoaded = m_pSourceImage->Load(m_strImagePath.c_str());
-  int nReason =
-      m_pSourceImage->GetStatus() != 0 ? m_pSourceImage->GetStatus() : GetLastPicLibError();
+  int nReason = LoadFailureReason(*m_pSourceImage);
   if (bLoaded) {
     m_pWorkingImage = std::make_unique<CStampImage>();
     // A depth without a gray form cannot be measured: treated as a file that cannot be read.
@@ -319,6 +320,9 @@ int CGraderView::LoadScan() {
     }
   }
   if (!bLoaded) {
+    ClearResults();
+    UpdateData(false);
+    emit StatusMessage(QString());
     GraderMessageBox(
         this, "? File Load Error",
         QString("%1\n%2").arg(Native(m_strImagePath), QString::fromUtf8(PicLibErrorText(nReason))));
@@ -400,17 +404,25 @@ void CGraderView::ShowIdentifiedFeatures() {
   ShowResultWindow(m_pMeasuredImage.get(), "Identified Features");
 }
 
+void CGraderView::MarkPerforations() {
+  if (m_pMeasurement != nullptr && m_pPerfImage != nullptr)
+    DrawPerforationOverlays(*m_pMeasurement, *m_pPerfImage);
+}
+
 void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
-  if (m_pMeasurement != nullptr && m_pPerfImage != nullptr)
-    m_pMeasurement->DrawPerforationPoints(m_pPerfImage.get(), 255, 20, 0);
+  MarkPerforations();
   ShowResultWindow(m_pPerfImage.get(), "Perforations");
 }
 
 QString CGraderView::OpenDialogFilter() const {
   const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
-  return DialogFilter(bBmpFirst ? "bmp files|*.bmp|jpeg files|*.jpg||"
-                                : "jpeg files|*.jpg|bmp files|*.bmp||");
+  // Every format the library reads, the preferred one of BMP and JPEG first among them.
+  const QString strBmp = "bmp files|*.bmp|", strJpeg = "jpeg files|*.jpg *.jpeg|";
+  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga|" +
+                      (bBmpFirst ? strBmp + strJpeg : strJpeg + strBmp) +
+                      "tiff files|*.tif *.tiff|png files|*.png|gif files|*.gif|pcx files|*.pcx|"
+                      "tga files|*.tga|All files|*||");
 }
 
 QString CGraderView::OpenDialogFolder() const {
@@ -473,6 +485,8 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
                                                       : m_pPerfImage.get();
   if (pImage == nullptr)
     return false;
+  if (kind == ESaveKind::Perf)
+    MarkPerforations();
   if (QFileInfo::exists(QString::fromStdString(strPath)) &&
       !GraderAskReplace(this, Native(strPath)))
     return false;
@@ -488,6 +502,7 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
     m_strImagePath = strPath;
     if (m_pScanWnd != nullptr)
       m_pScanWnd->SetImage(m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 1);
+    emit StateChanged();  // the title names the new file
   } else {
     m_strOutputPath = strPath;
   }
@@ -518,7 +533,14 @@ void CGraderView::OnHelpManual() {
       QProcess::startDetached(command.m_strProgram, command.m_arguments))
     return;
   // No viewer of our own in the folder: the desktop's PDF viewer shows the manual.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(command.m_arguments.front()));
+  const QString strManual = command.m_arguments.front();
+  if (!QFileInfo::exists(strManual)) {
+    GraderMessageBox(this, "The manual cannot be found.", QDir::toNativeSeparators(strManual));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(strManual)))
+    GraderMessageBox(this, "No PDF viewer could be started to show the manual.",
+                     QDir::toNativeSeparators(strManual));
 }
 
 void CGraderView::OnPlaceholder() {}
@@ -643,4 +665,39 @@ void CGraderView::OnPreferences() {
     GraderMessageBox(
         this, "The preferences could not be saved.",
         QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
+}
+
+void CGraderView::ClearResults() {
+  m_strHorzOffset.clear();
+  m_strVertOffset.clear();
+  m_strBottomRatio.clear();
+  m_strLeftRatio.clear();
+  m_strRightRatio.clear();
+  m_strTopRatio.clear();
+  m_nHorzCentering = m_nVertCentering = m_nStampPercent = m_nBalance = 0;
+  m_strEdgeRatio.clear();
+  m_strGradeWord.clear();
+  m_strBalanceKind.clear();
+  m_nStampHeightPx = m_nStampWidthPx = m_nDesignHeightPx = m_nDesignWidthPx = 0;
+  m_strGradeLine.clear();
+  // Nothing measured: every box stays empty rather than showing 0.
+  m_nWithheld = ~0u;
+  m_warnings.clear();
+  m_strNotice.clear();
+}
+
+void CGraderView::UpdateFormButtons() {
+  // The form's buttons follow the same rules as their menu commands.
+  const struct {
+    int m_nButton;
+    int m_nCommand;
+  } kButtons[] = {{IDC_SPECIFY_FEATURES, ID_OPTIONS_SPECIFY},
+                  {IDC_VIEW_PERFORATIONS, ID_OPTIONS_PERFORATIONS},
+                  {IDC_PRINT_CERTIFICATE, ID_FILE_PRINT}};
+  for (const auto& button : kButtons) {
+    CCmdUI state(button.m_nCommand);
+    OnUpdateCmdUI(&state);
+    if (QWidget* pButton = GetControl(button.m_nButton))
+      pButton->setEnabled(state.m_bEnabled);
+  }
 }

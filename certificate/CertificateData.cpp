@@ -1,5 +1,6 @@
 #include "certificate/CertificateData.h"
 
+#include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 
 #include <cstdio>
@@ -36,9 +37,8 @@ void SetCertificateResults(CCertificateData& data, const CGradeResult& result) {
   data.m_nVertCentering = result.m_nVertPercent;
   data.m_nStampPercent = result.m_nMarginAreaPercent;
   data.m_nBalance = result.m_nBalancePercent;
-  char szRatio[64];
-  std::snprintf(szRatio, sizeof szRatio, "%.2f", static_cast<double>(result.m_fEdgeRatio));
-  data.m_strEdgeRatio = shown(GRADE_FIG_EDGE_RATIO, szRatio);
+  data.m_strEdgeRatio =
+      shown(GRADE_FIG_EDGE_RATIO, FixedFigure(static_cast<double>(result.m_fEdgeRatio), 2));
   data.m_strGradeWord = result.m_strGrade;
   data.m_strBalanceKind = result.m_strBalanceLabel;
   data.m_nStampHeightPx = result.m_nStampHeight;
