@@ -341,6 +341,29 @@ TEST_F(CliEndToEnd, WritesMeasuredAndPerforationImages) {
   EXPECT_TRUE(fs::exists(out / "offset.bmp"));
 }
 
+// A scan whose allocation fails in one worker is that scan's error; the batch goes on.
+TEST_F(CliEndToEnd, AScanThatCannotBeAllocatedFailsAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must come first: no preloaded allocator";
+#else
+  CSampleSpec spec;
+  spec.m_nDpi = 2400;
+  CStampImage image;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+  ASSERT_EQ(image.Save(Path("large.jpg").c_str(), -1), 1);
+  const CRun run =
+      Run("--jobs 2 '" + Path("centred.bmp") + "' '" + Path("large.jpg") + "' '" +
+              Path("offset.bmp") + "'",
+          std::string("env LD_PRELOAD='") + CENTROVA_FAIL_NEW + "' CENTROVA_FAIL_NEW_BYTES=32768 ");
+  EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;
+  EXPECT_EQ(run.m_strErr, "centrova-cli: " + Path("large.jpg") + ": Not enough memory\n");
+  EXPECT_NE(run.m_strOut.find(Path("centred.bmp")), std::string::npos);
+  EXPECT_NE(run.m_strOut.find(Path("offset.bmp")), std::string::npos);
+  EXPECT_EQ(run.m_strOut.find(Path("large.jpg")), std::string::npos);
+#endif
+}
+
 #ifdef CENTROVA_CERTIFICATE
 // The certificate needs a Qt application object, which takes the number format from the
 // environment: every output stays as in the C locale, and a good run is silent on stderr even
