@@ -120,6 +120,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   CreateChecksSign();
   setWidget(m_pForm);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  connect(this, &CGraderView::StateChanged, this, &CGraderView::UpdateFormButtons);
   for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
     if (auto* pButton = qobject_cast<QPushButton*>(GetControl(nButton))) {
       connect(pButton, &QPushButton::clicked, this, [this, nButton] {
@@ -137,7 +138,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
   m_strImagePath.clear();
-  m_pGrading = std::make_unique<CScanGrading>();
+  ClearResults();
   CloseImage();
   m_pKernelBank = std::make_unique<CKernelBank>();
 
@@ -238,14 +239,11 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
     if (auto* pBox = qobject_cast<CReadOnlyBox*>(GetControl(nId)))
       pBox->SetText(QString::fromStdString(strText));
   };
-  // The report's texts are empty for every figure the grading withheld. Before the first
-  // grade the number boxes show 0 and the others nothing.
+  // The report's texts are empty for every figure the grading withheld, and every box is
+  // empty before the first grade.
   const CGradeReport* pReport = m_pGrading ? m_pGrading->m_pReport.get() : nullptr;
   auto text = [pReport](std::string CGradeReport::*pText) {
     return pReport != nullptr ? pReport->*pText : std::string();
-  };
-  auto number = [pReport](std::string CGradeReport::*pText) {
-    return pReport != nullptr ? pReport->*pText : std::string("0");
   };
   setText(IDC_HORZ_OFFSET, text(&CGradeReport::m_strHorzVerdict));
   setText(IDC_VERT_OFFSET, text(&CGradeReport::m_strVertVerdict));
@@ -253,10 +251,10 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   setText(IDC_LEFT_RATIO, text(&CGradeReport::m_strLeftRatio));
   setText(IDC_RIGHT_RATIO, text(&CGradeReport::m_strRightRatio));
   setText(IDC_TOP_RATIO, text(&CGradeReport::m_strTopRatio));
-  setText(IDC_HORZ_CENTERING, number(&CGradeReport::m_strHorzPercent));
-  setText(IDC_VERT_CENTERING, number(&CGradeReport::m_strVertPercent));
-  setText(IDC_STAMP_PERCENT, number(&CGradeReport::m_strMarginAreaPercent));
-  setText(IDC_BALANCE, number(&CGradeReport::m_strBalancePercent));
+  setText(IDC_HORZ_CENTERING, text(&CGradeReport::m_strHorzPercent));
+  setText(IDC_VERT_CENTERING, text(&CGradeReport::m_strVertPercent));
+  setText(IDC_STAMP_PERCENT, text(&CGradeReport::m_strMarginAreaPercent));
+  setText(IDC_BALANCE, text(&CGradeReport::m_strBalancePercent));
   setText(IDC_EDGE_RATIO, text(&CGradeReport::m_strEdgeRatio));
   setText(IDC_GRADE_WORD, text(&CGradeReport::m_strGrade));
   setText(IDC_BALANCE_KIND, text(&CGradeReport::m_strBalanceLabel));
@@ -340,7 +338,9 @@ int CGraderView::LoadScan() {
     GraderMessageBox(this, "? File Load Error",
                      QString("%1\n%2").arg(Native(m_strImagePath),
                                            QString::fromStdString(m_pGrading->m_strError)));
-    m_pGrading = std::make_unique<CScanGrading>();
+    ClearResults();
+    UpdateData(false);
+    emit StatusMessage(QString());
     m_bImageLoaded = 0;
     emit StateChanged();
     return 0;
@@ -455,21 +455,29 @@ void CGraderView::ShowIdentifiedFeatures() {
   ShowResultWindow(grading.m_pMeasuredImage.get(), "Identified Features");
 }
 
-void CGraderView::ShowPerforations() {
-  m_pResultWnd.reset();
+void CGraderView::MarkPerforations() {
   const CScanGrading& grading = *m_pGrading;
   if (grading.m_pMeasurement != nullptr && grading.m_pPerfImage != nullptr) {
     DrawPerforationOverlays(*grading.m_pMeasurement, *grading.m_pPerfImage);
     DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr,
                      grading.m_pPerfImage.get());
   }
-  ShowResultWindow(grading.m_pPerfImage.get(), "Perforations");
+}
+
+void CGraderView::ShowPerforations() {
+  m_pResultWnd.reset();
+  MarkPerforations();
+  ShowResultWindow(m_pGrading->m_pPerfImage.get(), "Perforations");
 }
 
 QString CGraderView::OpenDialogFilter() const {
   const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
-  return DialogFilter(bBmpFirst ? "bmp files|*.bmp|jpeg files|*.jpg||"
-                                : "jpeg files|*.jpg|bmp files|*.bmp||");
+  // Every format the library reads, the preferred one of BMP and JPEG first among them.
+  const QString strBmp = "bmp files|*.bmp|", strJpeg = "jpeg files|*.jpg *.jpeg|";
+  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga|" +
+                      (bBmpFirst ? strBmp + strJpeg : strJpeg + strBmp) +
+                      "tiff files|*.tif *.tiff|png files|*.png|gif files|*.gif|pcx files|*.pcx|"
+                      "tga files|*.tga|All files|*||");
 }
 
 QString CGraderView::OpenDialogFolder() const {
@@ -532,6 +540,8 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
                                                       : m_pGrading->m_pPerfImage.get();
   if (pImage == nullptr)
     return false;
+  if (kind == ESaveKind::Perf)
+    MarkPerforations();
   if (QFileInfo::exists(QString::fromStdString(strPath)) &&
       !GraderAskReplace(this, Native(strPath)))
     return false;
@@ -547,6 +557,7 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
     m_strImagePath = strPath;
     if (m_pScanWnd != nullptr)
       m_pScanWnd->SetImage(pImage, Native(m_strImagePath).toStdString(), 1);
+    emit StateChanged();  // the title names the new file
   } else {
     m_strOutputPath = strPath;
   }
@@ -577,7 +588,14 @@ void CGraderView::OnHelpManual() {
       QProcess::startDetached(command.m_strProgram, command.m_arguments))
     return;
   // No viewer of our own in the folder: the desktop's PDF viewer shows the manual.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(command.m_arguments.front()));
+  const QString strManual = command.m_arguments.front();
+  if (!QFileInfo::exists(strManual)) {
+    GraderMessageBox(this, "The manual cannot be found.", QDir::toNativeSeparators(strManual));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(strManual)))
+    GraderMessageBox(this, "No PDF viewer could be started to show the manual.",
+                     QDir::toNativeSeparators(strManual));
 }
 
 void CGraderView::OnPlaceholder() {}
@@ -684,4 +702,26 @@ void CGraderView::OnPreferences() {
     GraderMessageBox(
         this, "The preferences could not be saved.",
         QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
+}
+
+void CGraderView::ClearResults() {
+  // Nothing measured: every box stays empty rather than showing 0.
+  m_pGrading = std::make_unique<CScanGrading>();
+  m_strNotice.clear();
+}
+
+void CGraderView::UpdateFormButtons() {
+  // The form's buttons follow the same rules as their menu commands.
+  const struct {
+    int m_nButton;
+    int m_nCommand;
+  } kButtons[] = {{IDC_SPECIFY_FEATURES, ID_OPTIONS_SPECIFY},
+                  {IDC_VIEW_PERFORATIONS, ID_OPTIONS_PERFORATIONS},
+                  {IDC_PRINT_CERTIFICATE, ID_FILE_PRINT}};
+  for (const auto& button : kButtons) {
+    CCmdUI state(button.m_nCommand);
+    OnUpdateCmdUI(&state);
+    if (QWidget* pButton = GetControl(button.m_nButton))
+      pButton->setEnabled(state.m_bEnabled);
+  }
 }

@@ -78,6 +78,12 @@ public:
   void UpdateResults();
   void ShowIdentifiedFeatures();
   void ShowPerforations();
+  // Draws the perforation points on the perforation image (again: the same pixels).
+  void MarkPerforations();
+  // Empties every result: the form shows empty boxes until a scan is measured.
+  void ClearResults();
+  // Enables the form's buttons as their menu commands are.
+  void UpdateFormButtons();
   void LoadPreferences();
   // The method the preferences choose; standard before they are loaded.
   EMethod MeasuringMethod() const;

@@ -12,6 +12,7 @@
 class CGraderDoc;
 class QAction;
 class QLabel;
+class QKeySequence;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -30,6 +31,10 @@ public:
   void OnCommand(int nCommand);
   // Sets every command's enabled and check state.
   void UpdateCommandUI();
+  // "Centrova - stamp.jpg" while a scan is open, else the program's name.
+  void UpdateTitle();
+  // The action a key runs, nullptr when none.
+  QAction* ShortcutOwner(const QKeySequence& key) const;
 
   // The size the frame has before the view shrinks it to the form.
   static QSize DefaultSize();
@@ -45,6 +50,7 @@ private:
   bool CreateStatusBar();
   void CreateAccelerators();
   QAction* MakeAction(int nCommand, const QString& strText);
+  void AddShownShortcut(QAction* pAction);
   void SetMessageText(const QString& strText);
 
   CGraderDoc* m_pDoc = nullptr;  // not owned

@@ -2,6 +2,7 @@
 
 #include "grading/GradeReport.h"
 #include "grading/Checks.h"
+#include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 #include "grading/ScanGrader.h"
 

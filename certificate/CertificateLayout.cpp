@@ -1,5 +1,6 @@
 #include "certificate/CertificateLayout.h"
 
+#include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
 
@@ -111,19 +112,12 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
 }
 
 std::string ScaleSentence(float fScale) {
-  char szText[64];
   if (std::fabs(fScale - 1.0f) < 0.005)
     return "Stamp Images printed unchanged";
-  if (fScale > 1.0f) {
-    std::snprintf(szText, sizeof szText, "Stamp Images enlarged %.2f times",
-                  static_cast<double>(fScale));
-    return szText;
-  }
-  if (fScale > 0.0f) {
-    std::snprintf(szText, sizeof szText, "Stamp Images reduced %.2f times",
-                  static_cast<double>(fScale));
-    return szText;
-  }
+  if (fScale > 1.0f)
+    return "Stamp Images enlarged " + FixedFigure(static_cast<double>(fScale), 2) + " times";
+  if (fScale > 0.0f)
+    return "Stamp Images reduced " + FixedFigure(static_cast<double>(fScale), 2) + " times";
   return std::string();
 }
 

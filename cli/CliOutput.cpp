@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include "grading/FigureText.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -295,7 +297,7 @@ std::string DumpJson(const CJson& json, int nIndent) {
       const double dValue = json.get<double>();
       if (!std::isfinite(dValue))
         return "null";
-      return Format("%.17g", dValue);
+      return ExactFigure(dValue);
     }
     default:
       return json.dump();

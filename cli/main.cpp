@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,17 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
       job.m_errors.push_back(strPath + ": " +
                              PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
     output.pImage.reset();
+  }
+}
+
+// A scan too large for the memory left is that scan's error; the other workers go on.
+void GradeJobSafely(const CCliOptions& options, const std::string& strScan, CJob& job) {
+  try {
+    GradeJob(options, strScan, job);
+  } catch (const std::bad_alloc&) {
+    job = CJob();
+    job.m_pGrading = std::make_unique<CScanGrading>();
+    job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
   }
 }
 
@@ -139,7 +151,7 @@ int main(int argc, char** argv) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
         CJob job;
-        GradeJob(options, options.m_scans[i], job);
+        GradeJobSafely(options, options.m_scans[i], job);
         std::lock_guard<std::mutex> lock(mutex);
         jobs[i] = std::move(job);
         jobs[i].m_bDone = true;

@@ -32,6 +32,9 @@ public:
 // Side indexes of a line.
 enum : int { SIDE_LEFT = 0, SIDE_RIGHT = 1, SIDE_TOP = 2, SIDE_BOTTOM = 3 };
 
+// Which points SelectPoints and SelectMarked retain: the marked ones, or all the others.
+enum class EPointSelection { Keep, Drop };
+
 class CFeatureLine {
 public:
   CFeatureLine(const CPixelGrid& grid, int nSide);  // scan construction
@@ -39,7 +42,7 @@ public:
   CFeatureLine& operator=(const CFeatureLine&) = delete;
   virtual ~CFeatureLine() = default;
 
-  void SelectPoints(int nNewCount, int nMark, const char* pszMode);
+  void SelectPoints(int nNewCount, int nMark, EPointSelection selection);
   void ExtendBounds(const CEdgePoint& point);
   void UpdateTolerance();
   void Fit();
@@ -93,5 +96,5 @@ public:
 
 private:
   void RetainPoints(const std::vector<bool>& retained);
-  void SelectMarked(const std::vector<bool>& marked, const char* pszMode);
+  void SelectMarked(const std::vector<bool>& marked, EPointSelection selection);
 };

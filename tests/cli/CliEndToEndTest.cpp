@@ -4,6 +4,7 @@
 #include "image/imageload/ImageLoad.h"
 #include "tools/samplegen/SampleScan.h"
 #include "grading/ScanGrader.h"
+#include "tests/common/CommaLocale.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -113,11 +114,12 @@ protected:
                static_cast<std::streamsize>(file.size()));
   }
 
-  static CRun Run(const std::string& strArgs) {
+  // strPrefix goes before the program: "env LC_ALL=... ", "ulimit -v N; ".
+  static CRun Run(const std::string& strArgs, const std::string& strPrefix = std::string()) {
     CRun run;
     const std::string strOut = Path("stdout.txt"), strErr = Path("stderr.txt");
     const std::string strCommand =
-        std::string("'") + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
+        strPrefix + "'" + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
     const int nStatus = std::system(strCommand.c_str());
     run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     run.m_strOut = ReadText(strOut);
@@ -427,7 +429,69 @@ TEST_F(CliEndToEnd, WritesMeasuredAndPerforationImages) {
   EXPECT_TRUE(fs::exists(out / "offset.bmp"));
 }
 
+// A scan whose allocation fails in one worker is that scan's error; the batch goes on.
+TEST_F(CliEndToEnd, AScanThatCannotBeAllocatedFailsAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must come first: no preloaded allocator";
+#else
+  CSampleSpec spec;
+  spec.m_nDpi = 2400;
+  CStampImage image;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+  ASSERT_EQ(image.Save(Path("large.jpg").c_str(), -1), 1);
+  const CRun run =
+      Run("--jobs 2 '" + Path("centred.bmp") + "' '" + Path("large.jpg") + "' '" +
+              Path("offset.bmp") + "'",
+          std::string("env LD_PRELOAD='") + CENTROVA_FAIL_NEW + "' CENTROVA_FAIL_NEW_BYTES=1048576 ");
+  EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;
+  EXPECT_EQ(run.m_strErr, "centrova-cli: " + Path("large.jpg") + ": Not enough memory\n");
+  EXPECT_NE(run.m_strOut.find(Path("centred.bmp")), std::string::npos);
+  EXPECT_NE(run.m_strOut.find(Path("offset.bmp")), std::string::npos);
+  EXPECT_EQ(run.m_strOut.find(Path("large.jpg")), std::string::npos);
+#endif
+}
+
 #ifdef CENTROVA_CERTIFICATE
+// The certificate needs a Qt application object, which takes the number format from the
+// environment: every output stays as in the C locale, and a good run is silent on stderr even
+// without a runtime folder.
+TEST_F(CliEndToEnd, OutputIsTheSameUnderACommaLocaleAndStderrStaysEmpty) {
+  {
+    CCommaLocale locale;
+    ASSERT_COMMA_LOCALE(locale);
+  }
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no pdftotext";
+  const struct { const char* pszOptions; } kOutputs[] = {{""}, {"--json"}};
+  for (const auto& output : kOutputs) {
+    SCOPED_TRACE(output.pszOptions);
+    std::string strText[2], strCertificate[2];
+    const char* kLocales[] = {"C", COMMA_LOCALE};
+    for (int i = 0; i < 2; ++i) {
+      const fs::path folder = s_dir / ("locale" + std::to_string(i));
+      fs::create_directories(folder);
+      const CRun run = Run(std::string(output.pszOptions) + " --certificate '" + folder.string() +
+                               "' '" + Path("offset.bmp") + "' '" + Path("centred.bmp") + "'",
+                           std::string("env -u XDG_RUNTIME_DIR LC_ALL=") + kLocales[i] + " ");
+      EXPECT_EQ(run.m_nExit, 0) << kLocales[i];
+      EXPECT_EQ(run.m_strErr, "") << kLocales[i];
+      strText[i] = run.m_strOut;
+      const fs::path text = folder / "offset.txt";
+      const fs::path first = folder / "offset.pdf";
+      ASSERT_EQ(std::system(("pdftotext '" + first.string() + "' '" + text.string() + "'").c_str()),
+                0);
+      strCertificate[i] = ReadText(text);
+    }
+    EXPECT_EQ(strText[1], strText[0]);
+    EXPECT_EQ(strCertificate[1], strCertificate[0]);
+    if (std::string(output.pszOptions) == "--json")
+      EXPECT_NO_THROW(CJson::parse(strText[1]));
+    else
+      EXPECT_NE(strText[1].find("Edge Ratio (Horiz/Vert)  0."), std::string::npos) << strText[1];
+  }
+}
+
 // The certificate page as a PDF: one page whose text holds the title and the scan's grade line.
 TEST_F(CliEndToEnd, WritesTheCertificatePdf) {
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
