@@ -15,6 +15,13 @@ public:
   std::string m_strPerforations;
   std::string m_strCertificate;  // empty: no certificate PDF
   int m_nJobs = 0;               // 0: one per core
+
+  // Corrections files: "<scan>.centrova.json" beside each scan unless switched off, or one
+  // named file for a single scan. Codes given on the command line win over the file's.
+  bool m_bNoCorrections = false;
+  std::string m_strCorrections;
+  bool m_bEdgesGiven = false;
+  bool m_bFramesGiven = false;
 };
 
 enum class ECliParse { Run, Help, UsageError };

@@ -89,6 +89,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   CFastMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
                           grading.m_pPerfImage);
   pass.Measure();
+  ApplyHandLines(*grading.m_pMeasurement, request.m_handLines);
+  grading.m_handLines = request.m_handLines;
 
   const CMeasurement& measurement = *grading.m_pMeasurement;
   grading.m_pResult = std::make_unique<CGradeResult>(measurement);
@@ -97,6 +99,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   if (request.m_bKeepImages) {
     if (grading.m_pMeasuredImage)
       DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);
+    if (grading.m_pMeasuredImage)
+      DrawHandLineOverlays(grading.m_handLines, *grading.m_pMeasuredImage);
     if (grading.m_pPerfImage)
       DrawPerforationOverlays(measurement, *grading.m_pPerfImage);
   } else {

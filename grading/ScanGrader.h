@@ -5,6 +5,7 @@
 
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
+#include "grading/HandLines.h"
 #include "engine/Measurement.h"
 #include "image/StampImage.h"
 
@@ -25,6 +26,7 @@ public:
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
   int m_nDpi = 0;                            // 0: from the file, else the default
   bool m_bKeepImages = false;                // keep the measured and perforation images
+  CHandLines m_handLines;                    // graded in place of the measured lines
 };
 
 class CScanGrading {
@@ -48,6 +50,10 @@ public:
   // With their overlays: fitted lines and points, and the perforation points.
   std::unique_ptr<CStampImage> m_pMeasuredImage;
   std::unique_ptr<CStampImage> m_pPerfImage;
+
+  // Lines placed by hand (from a corrections file), already in m_pMeasurement.
+  CHandLines m_handLines;
+  std::string m_strCorrections;  // the corrections file applied, empty for none
 };
 
 // Resolution stored in a loaded image (from its pixels per metre), 0 when it holds none
