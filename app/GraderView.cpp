@@ -17,9 +17,13 @@
 #include "preferences/PreferencesDlg.h"
 #include "resources/ResourceIds.h"
 #include "app/GraderApp.h"
+#include "app/HandLineSession.h"
+#include "app/LineEditor.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
 #include "app/UserMessages.h"
+#include "app/ZoomImageView.h"
+#include "app/ImageAdapter.h"
 #include "image/WorkingImage.h"
 
 #include <QCoreApplication>
@@ -90,6 +94,15 @@ const CCommandEntry g_viewCommands[] = {
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     {ID_EDIT_PASTE_IMAGE, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
+    // Lines placed by hand and zoom (GraderViewHandLines.cpp).
+    {ID_FILE_SAVE_CORRECTIONS, &CGraderView::OnSaveCorrections, &CGraderView::OnUpdateMeasured},
+    {ID_EDIT_UNDO, &CGraderView::OnEditUndo, &CGraderView::OnUpdateUndo},
+    {ID_EDIT_REDO, &CGraderView::OnEditRedo, &CGraderView::OnUpdateRedo},
+    {ID_EDIT_RESET_LINES, &CGraderView::OnResetLines, &CGraderView::OnUpdateHandLines},
+    {ID_VIEW_FIT, &CGraderView::OnViewFit, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ACTUAL_SIZE, &CGraderView::OnViewActualSize, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ZOOM_IN, &CGraderView::OnViewZoomIn, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ZOOM_OUT, &CGraderView::OnViewZoomOut, &CGraderView::OnUpdateZoom},
 };
 
 const CCommandEntry* FindCommand(int nCommand) {
@@ -126,6 +139,10 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   SetDialogMessageHandler(
       [](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
+  m_pHandLines = std::make_unique<CHandLineSession>();
+  m_pLineEditor = std::make_unique<CLineEditor>(*m_pHandLines);
+  connect(m_pHandLines.get(), &CHandLineSession::LinesChanged, this, &CGraderView::OnLinesChanged);
+
   m_strStartDir = CurrentDirectory();
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
@@ -140,6 +157,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
 }
 
 CGraderView::~CGraderView() {
+  m_pLineEditor->Attach(nullptr);
   CloseImage();
   m_pCertLogo.reset();
   m_pPreferences.reset();
@@ -344,6 +362,13 @@ int CGraderView::Measure() {
   CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage,
                           m_pPerfImage);
   m_bMeasured = pass.Measure();
+  m_pCleanMeasured.reset();
+  if (m_pMeasuredImage != nullptr) {
+    m_pCleanMeasured = std::make_unique<CStampImage>();
+    m_pCleanMeasured->CopyFrom(*m_pMeasuredImage);
+  }
+  m_pHandLines->SetMeasurement(m_pMeasurement.get(), m_pWorkingImage->GetWidth(),
+                               m_pWorkingImage->GetHeight());
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
@@ -352,7 +377,10 @@ int CGraderView::Measure() {
 void CGraderView::UpdateResults() {
   if (m_pMeasurement == nullptr)
     return;
-  const auto pResult = std::make_unique<CGradeResult>(*m_pMeasurement);
+  // With lines placed by hand, their grading; else the measured grading itself.
+  std::unique_ptr<CGradeResult> pResult = m_pHandLines->Measured() == m_pMeasurement.get()
+                                              ? m_pHandLines->Grade(m_nResolution)
+                                              : std::make_unique<CGradeResult>(*m_pMeasurement);
   // The texts of the report are empty for every figure the grading withheld.
   const CGradeReport report(*pResult);
   m_strHorzOffset = report.m_strHorzVerdict;
@@ -387,6 +415,10 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
   QStringList notices;
   for (const std::string& strWarning : m_warnings)
     notices << QString::fromStdString(strWarning);
+  if (!m_strCorrectionsNotice.isEmpty())
+    notices << m_strCorrectionsNotice;
+  else if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
+    notices << strPlaced;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
 }
@@ -398,6 +430,11 @@ void CGraderView::ShowIdentifiedFeatures() {
     m_pMeasurement->DrawFeaturePoints(m_pMeasuredImage.get(), 255, 20, 0);
   }
   ShowResultWindow(m_pMeasuredImage.get(), "Identified Features");
+  // The lines are painted over the clean image at the window's zoom, and can be grabbed.
+  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr && m_pCleanMeasured) {
+    m_pResultWnd->ZoomView()->SetImage(StampImageToQImage(*m_pCleanMeasured));
+    m_pLineEditor->Attach(m_pResultWnd->ZoomView());
+  }
 }
 
 void CGraderView::ShowPerforations() {
@@ -429,20 +466,28 @@ void CGraderView::OnFileOpen() {
 }
 
 void CGraderView::OpenImageFile(const std::string& strPath) {
+  if (!MaybeSaveCorrections())
+    return;
   RedrawNow();
   CWaitCursor wait;
   m_strImagePath = strPath;
   if (LoadScan()) {
+    m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
+    m_pHandLines->ApplyFileLines();
     UpdateResults();
     ShowIdentifiedFeatures();
   }
 }
 
 void CGraderView::OnFileReload() {
+  if (!MaybeSaveCorrections())
+    return;
   if (LoadScan()) {
     CWaitCursor wait;
+    m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
+    m_pHandLines->ApplyFileLines();
     UpdateResults();
     ShowIdentifiedFeatures();
   }
@@ -471,6 +516,14 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
   CStampImage* pImage = kind == ESaveKind::Source     ? m_pSourceImage.get()
                         : kind == ESaveKind::Measured ? m_pMeasuredImage.get()
                                                       : m_pPerfImage.get();
+  // The measured image with the lines as graded, placed ones in their own colour.
+  CStampImage withHandLines;
+  if (kind == ESaveKind::Measured && m_pCleanMeasured && !m_pHandLines->Lines().IsEmpty()) {
+    withHandLines.CopyFrom(*m_pCleanMeasured);
+    DrawMeasuredOverlays(*m_pHandLines->GradedMeasurement(m_nResolution), withHandLines);
+    DrawHandLineOverlays(m_pHandLines->Lines(), withHandLines);
+    pImage = &withHandLines;
+  }
   if (pImage == nullptr)
     return false;
   if (QFileInfo::exists(QString::fromStdString(strPath)) &&
@@ -578,7 +631,10 @@ CCertificateData CGraderView::CertificateData() {
   data.m_nDesignWidthPx = m_nDesignWidthPx;
   data.m_strGradeLine = m_strGradeLine;
   data.m_nWithheld = m_nWithheld;
-  data.m_pMeasurement = m_pMeasurement.get();
+  data.m_pMeasurement = m_pHandLines->Measured() == m_pMeasurement.get()
+                            ? m_pHandLines->GradedMeasurement(m_nResolution)
+                            : m_pMeasurement.get();
+  data.m_strHandLines = m_pHandLines->Lines().Names();
   data.m_pSourceImage = m_pSourceImage.get();
   data.m_pWorkingImage = m_pWorkingImage.get();
   data.m_pCertLogo = m_pCertLogo.get();

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -224,6 +225,14 @@ void CMainFrame::OnCommand(int nCommand) {
       break;
   }
   UpdateCommandUI();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent) {
+  if (m_pView != nullptr && !m_pView->MaybeSaveCorrections()) {
+    pEvent->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(pEvent);
 }
 
 void CMainFrame::UpdateCommandUI() {

@@ -64,6 +64,30 @@ bool GraderAskReplace(QWidget* pParent, const QString& strPath) {
          QMessageBox::Yes;
 }
 
+namespace {
+CSaveQuestionHook& SaveHook() {
+  static CSaveQuestionHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetSaveQuestionHook(CSaveQuestionHook hook) { SaveHook() = std::move(hook); }
+
+ESaveAnswer GraderAskSave(QWidget* pParent, const QString& strText) {
+  if (SaveHook())
+    return SaveHook()(strText);
+  switch (RunBox(pParent, strText, QString(),
+                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                 QMessageBox::Cancel)) {
+    case QMessageBox::Save:
+      return ESaveAnswer::Save;
+    case QMessageBox::Discard:
+      return ESaveAnswer::Discard;
+    default:
+      return ESaveAnswer::Cancel;
+  }
+}
+
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 CWaitCursor::~CWaitCursor() { QApplication::restoreOverrideCursor(); }

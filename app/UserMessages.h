@@ -21,6 +21,13 @@ bool GraderAskReplace(QWidget* pParent, const QString& strPath);
 using CMessageHook = std::function<bool(EMessageKind, const QString&, const QString&)>;
 void SetMessageHook(CMessageHook hook);
 
+// The usual question before unsaved work is dropped: Save, Discard or Cancel (the default).
+enum class ESaveAnswer { Save, Discard, Cancel };
+ESaveAnswer GraderAskSave(QWidget* pParent, const QString& strText);
+// Replaces the question's box; an empty hook restores it.
+using CSaveQuestionHook = std::function<ESaveAnswer(const QString&)>;
+void SetSaveQuestionHook(CSaveQuestionHook hook);
+
 // The application's hourglass cursor from construction to destruction.
 class CWaitCursor {
 public:
