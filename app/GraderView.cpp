@@ -265,6 +265,9 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   setText(IDC_GRADE_WORD, m_strGradeWord);
   setText(IDC_BALANCE_KIND, m_strBalanceKind);
   setText(IDC_GRADE_LINE, m_strGradeLine);
+  const QString strPlaced = HandLinesNotice();
+  setText(IDC_HAND_LINES,
+          strPlaced.isEmpty() ? std::string() : "P" + strPlaced.mid(1).toStdString());
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {

@@ -74,13 +74,17 @@ QString CGraderView::ApplyCorrectionsFile() {
 void CGraderView::OnLinesChanged() {
   if (!m_bMeasured || m_pMeasurement == nullptr)
     return;
-  m_strCorrectionsNotice.clear();
+  // What the corrections file did is said until the collector changes the lines.
+  if (m_pHandLines->LinesModified())
+    m_strCorrectionsNotice.clear();
   UpdateResults();
   UpdateData(false);
   QStringList notices;
   for (const std::string& strWarning : m_warnings)
     notices << QString::fromStdString(strWarning);
-  if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
+  if (!m_strCorrectionsNotice.isEmpty())
+    notices << m_strCorrectionsNotice;
+  else if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
     notices << strPlaced;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
@@ -101,9 +105,10 @@ bool CGraderView::SaveCorrections() {
 }
 
 bool CGraderView::MaybeSaveCorrections() {
-  if (!m_bMeasured || m_pMeasurement == nullptr || m_pLineEditor->IsDragging() ||
-      !m_pHandLines->IsModified(m_pMeasurement->m_chEdge, m_pMeasurement->m_chFrame, UserDpi()))
+  // Only lines placed and not saved are asked about; codes and resolution go with them.
+  if (!m_bMeasured || m_pMeasurement == nullptr || !m_pHandLines->LinesModified())
     return true;
+  m_pLineEditor->CancelDrag();
   switch (GraderAskSave(
       this,
       QString("The corrections of %1 are not saved.\nSave them?").arg(Native(m_strImagePath)))) {

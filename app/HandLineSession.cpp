@@ -16,7 +16,6 @@ void CHandLineSession::Clear() {
   m_pGraded.reset();
   m_strFile.clear();
   m_file = CCorrections();
-  m_bHaveFile = false;
   m_bRefused = false;
 }
 
@@ -25,7 +24,6 @@ void CHandLineSession::SetMeasurement(const CMeasurement* pMeasured, int nWidth,
   m_nWidth = nWidth;
   m_nHeight = nHeight;
   m_pGraded.reset();
-  emit LinesChanged();
 }
 
 void CHandLineSession::SetLive(const CHandLines& lines) {
@@ -114,7 +112,6 @@ CHandLineSession::ELoad CHandLineSession::ReadFile(const std::string& strScan, i
                                                    int nHeight, std::string& strMessage) {
   m_strFile = CorrectionsPath(strScan);
   m_file = CCorrections();
-  m_bHaveFile = false;
   m_bRefused = false;
   std::error_code error;
   if (!std::filesystem::exists(m_strFile, error))
@@ -125,7 +122,6 @@ CHandLineSession::ELoad CHandLineSession::ReadFile(const std::string& strScan, i
     return ELoad::Refused;
   }
   m_file = read;
-  m_bHaveFile = true;
   return ELoad::Read;
 }
 
@@ -135,19 +131,6 @@ void CHandLineSession::ApplyFileLines() {
   m_redo.clear();
   m_pGraded.reset();
   emit LinesChanged();
-}
-
-bool CHandLineSession::IsModified(const char chEdge[4], const char chFrame[4], int nDpi) const {
-  if (m_pMeasured == nullptr)
-    return false;
-  if (!(m_lines == m_file.m_lines))
-    return true;
-  const CCorrections defaults;
-  const char* pEdge = m_file.m_bEdges ? m_file.m_chEdge : defaults.m_chEdge;
-  const char* pFrame = m_file.m_bFrames ? m_file.m_chFrame : defaults.m_chFrame;
-  if (std::memcmp(chEdge, pEdge, 4) != 0 || std::memcmp(chFrame, pFrame, 4) != 0)
-    return true;
-  return m_file.m_nDpi != nDpi;
 }
 
 bool CHandLineSession::Save(const char chEdge[4], const char chFrame[4], int nDpi,
@@ -171,6 +154,5 @@ bool CHandLineSession::Save(const char chEdge[4], const char chFrame[4], int nDp
   if (!WriteCorrections(m_strFile, corrections, strError))
     return false;
   m_file = corrections;
-  m_bHaveFile = true;
   return true;
 }

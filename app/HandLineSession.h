@@ -22,7 +22,7 @@ public:
   // A scan opened: no lines, no history, no file read yet.
   void Clear();
   // The measurement the lines are placed over (not owned) and the image's size; the lines
-  // stay when the same scan is measured again.
+  // stay when the same scan is measured again. The caller grades anew.
   void SetMeasurement(const CMeasurement* pMeasured, int nWidth, int nHeight);
   const CMeasurement* Measured() const { return m_pMeasured; }
   int ImageWidth() const { return m_nWidth; }
@@ -60,9 +60,8 @@ public:
   const std::string& FilePath() const { return m_strFile; }
   bool FileRefused() const { return m_bRefused; }
 
-  // Whether codes, resolution or lines differ from the file (or from the measured state when
-  // there is none).
-  bool IsModified(const char chEdge[4], const char chFrame[4], int nDpi) const;
+  // Whether the lines differ from the file's (or, without one, whether any is placed).
+  bool LinesModified() const { return m_pMeasured != nullptr && !(m_lines == m_file.m_lines); }
   // Writes codes, resolution (0: none set) and lines; never over a file that was refused.
   bool Save(const char chEdge[4], const char chFrame[4], int nDpi, std::string& strError);
 
@@ -80,6 +79,5 @@ private:
 
   std::string m_strFile;  // the scan's corrections file, read or to be written
   CCorrections m_file;    // as read or last saved
-  bool m_bHaveFile = false;
   bool m_bRefused = false;
 };

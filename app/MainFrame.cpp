@@ -198,6 +198,8 @@ void CMainFrame::CreateAccelerators() {
 void CMainFrame::SetMessageText(const QString& strText) {
   m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE))
                                             : strText);
+  // The pane is as narrow as the form: the whole message is in its tip.
+  m_pMessagePane->setToolTip(strText);
 }
 
 void CMainFrame::OnCommand(int nCommand) {

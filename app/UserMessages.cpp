@@ -76,6 +76,9 @@ void SetSaveQuestionHook(CSaveQuestionHook hook) { SaveHook() = std::move(hook);
 ESaveAnswer GraderAskSave(QWidget* pParent, const QString& strText) {
   if (SaveHook())
     return SaveHook()(strText);
+  if (Hook())
+    return Hook()(EMessageKind::SaveQuestion, strText, QString()) ? ESaveAnswer::Save
+                                                                  : ESaveAnswer::Discard;
   switch (RunBox(pParent, strText, QString(),
                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                  QMessageBox::Cancel)) {

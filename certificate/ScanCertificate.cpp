@@ -50,6 +50,7 @@ bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& str
   CCertificateData data;
   SetCertificateResults(data, *grading.m_pResult);
   data.m_pMeasurement = grading.m_pMeasurement.get();
+  data.m_strHandLines = grading.m_handLines.Names();
   data.m_pSourceImage = &source;
   data.m_pWorkingImage = &working;
   data.m_pCertLogo = logo.HasPixels() ? &logo : nullptr;
