@@ -265,9 +265,12 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   setText(IDC_GRADE_WORD, m_strGradeWord);
   setText(IDC_BALANCE_KIND, m_strBalanceKind);
   setText(IDC_GRADE_LINE, m_strGradeLine);
-  const QString strPlaced = HandLinesNotice();
-  setText(IDC_HAND_LINES,
-          strPlaced.isEmpty() ? std::string() : "P" + strPlaced.mid(1).toStdString());
+  // The lines placed by hand, in full in the tip when the line is too narrow for them.
+  if (auto* pPlaced = qobject_cast<QLabel*>(GetControl(IDC_HAND_LINES))) {
+    const QString strPlaced = HandLinesNotice();
+    pPlaced->setText(strPlaced.isEmpty() ? QString() : "P" + strPlaced.mid(1));
+    pPlaced->setToolTip(pPlaced->text());
+  }
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {

@@ -55,13 +55,13 @@ const CDialogItem g_formItems[] = {
      DS_MULTILINE | DS_TABSTOP, 0},
     {IDC_VIEW_PERFORATIONS, DI_PUSHBUTTON, "View Perforations", 92, 268, 66, 20,
      DS_MULTILINE | DS_TABSTOP, 0},
-    {IDC_HAND_LINES, DI_EDITTEXT, "", 4, 327, 167, 20, VERDICT, 0},
+    {IDC_HAND_LINES, DI_LTEXT, "", 4, 323, 167, 8, 0, 0},
 };
 
 const CDialogTemplate g_aboutBox = {
     IDD_ABOUTBOX, "About Centrova",       "Arial", 8, 248, 122, DLG_CAPTION | DLG_MODALFRAME,
     g_aboutItems, std::size(g_aboutItems)};
-const CDialogTemplate g_form = {IDD_GRADER_FORM, "",          "MS Sans Serif",       8, 176, 349,
+const CDialogTemplate g_form = {IDD_GRADER_FORM, "",          "MS Sans Serif",       8, 176, 331,
                                 DLG_CHILD,       g_formItems, std::size(g_formItems)};
 
 std::map<int, const CDialogTemplate*>& Registry() {

@@ -140,7 +140,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
   EXPECT_GT(builder.BaseUnitX(), 3);
   EXPECT_GT(builder.BaseUnitY(), 8);
   EXPECT_EQ(m_pView->FormSize(),
-            QSize(MulDiv(176, builder.BaseUnitX(), 4), MulDiv(349, builder.BaseUnitY(), 8)));
+            QSize(MulDiv(176, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
   int nChecked = 0;
   for (std::size_t i = 0; i < pForm->m_nItems; ++i) {
     const CDialogItem& item = pForm->m_pItems[i];
