@@ -18,6 +18,7 @@ class CStampImage;
 class CMeasurement;
 class CHandLineSession;
 class CLineEditor;
+class CZoomImageView;
 class CKernelBank;
 class CPreferences;
 struct CCertificateData;
@@ -191,7 +192,7 @@ private:
   // lines once measured. Returns the status-bar text.
   QString ApplyCorrectionsFile();
   int UserDpi() const;
-  class CZoomImageView* ActiveZoomView() const;
+  CZoomImageView* ActiveZoomView() const;
   QString m_strCorrectionsNotice;
 
   void RedrawNow();
