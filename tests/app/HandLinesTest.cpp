@@ -272,6 +272,20 @@ TEST_F(HandLinesTest, UnsavedLinesAreAskedAbout) {
   EXPECT_TRUE(m_pView->m_pHandLines->Lines().IsEmpty());
 }
 
+// The file's codes and resolution apply before the scan is measured.
+TEST_F(HandLinesTest, FileCodesAndResolutionApplyOnOpen) {
+  const std::string strScan = RenderScan("stamp.bmp");
+  std::ofstream(strScan + ".centrova.json")
+      << R"({"format": "centrova-corrections", "version": 1, "edges": "PPPI", "dpi": 500})";
+  m_pView->OpenImageFile(strScan);
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chEdge, 4), "PPPI");
+  EXPECT_EQ(m_pView->m_nResolution, 500);
+  EXPECT_EQ(m_pView->MeasurementNotice().toStdString(),
+            "Corrections applied from " + strScan + ".centrova.json.");
+  EXPECT_TRUE(m_messages.empty());
+}
+
 // A corrections file that cannot be read: a message naming it, the scan as measured, and the
 // file is never written over.
 TEST_F(HandLinesTest, BadFileOpensTheScanAsMeasuredAndIsKept) {
