@@ -20,6 +20,12 @@
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
 #include "app/UserMessages.h"
+#include "app/GraderApp.h"
+#include "app/HandLineSession.h"
+#include "app/LineEditor.h"
+#include "app/ZoomImageView.h"
+#include "app/ImageAdapter.h"
+#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -91,6 +97,15 @@ const CCommandEntry g_viewCommands[] = {
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     {ID_EDIT_PASTE_IMAGE, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
+    // Lines placed by hand and zoom (GraderViewHandLines.cpp).
+    {ID_FILE_SAVE_CORRECTIONS, &CGraderView::OnSaveCorrections, &CGraderView::OnUpdateMeasured},
+    {ID_EDIT_UNDO, &CGraderView::OnEditUndo, &CGraderView::OnUpdateUndo},
+    {ID_EDIT_REDO, &CGraderView::OnEditRedo, &CGraderView::OnUpdateRedo},
+    {ID_EDIT_RESET_LINES, &CGraderView::OnResetLines, &CGraderView::OnUpdateHandLines},
+    {ID_VIEW_FIT, &CGraderView::OnViewFit, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ACTUAL_SIZE, &CGraderView::OnViewActualSize, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ZOOM_IN, &CGraderView::OnViewZoomIn, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ZOOM_OUT, &CGraderView::OnViewZoomOut, &CGraderView::OnUpdateZoom},
 };
 
 const CCommandEntry* FindCommand(int nCommand) {
@@ -134,6 +149,10 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   SetDialogMessageHandler(
       [](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
+  m_pHandLines = std::make_unique<CHandLineSession>();
+  m_pLineEditor = std::make_unique<CLineEditor>(*m_pHandLines);
+  connect(m_pHandLines.get(), &CHandLineSession::LinesChanged, this, &CGraderView::OnLinesChanged);
+
   m_strStartDir = CurrentDirectory();
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
@@ -150,6 +169,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
 
 CGraderView::~CGraderView() {
   m_pChecksWnd.reset();
+  m_pLineEditor->Attach(nullptr);
   CloseImage();
   m_pCertLogo.reset();
   m_pPreferences.reset();
@@ -259,6 +279,12 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   setText(IDC_GRADE_WORD, text(&CGradeReport::m_strGrade));
   setText(IDC_BALANCE_KIND, text(&CGradeReport::m_strBalanceLabel));
   setText(IDC_GRADE_LINE, text(&CGradeReport::m_strGradeText));
+  // The lines placed by hand, in full in the tip when the line is too narrow for them.
+  if (auto* pPlaced = qobject_cast<QLabel*>(GetControl(IDC_HAND_LINES))) {
+    const QString strPlaced = HandLinesNotice();
+    pPlaced->setText(strPlaced.isEmpty() ? QString() : "P" + strPlaced.mid(1));
+    pPlaced->setToolTip(pPlaced->text());
+  }
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {
@@ -362,13 +388,26 @@ int CGraderView::Measure() {
     return m_bMeasured;
   m_pGrading->m_method = MeasuringMethod();
   m_bMeasured = MeasureScan(*m_pGrading, *m_pKernelBank, m_pGrading->m_method) ? 1 : 0;
+  m_pCleanMeasured.reset();
+  if (m_pGrading->m_pMeasuredImage != nullptr) {
+    m_pCleanMeasured = std::make_unique<CStampImage>();
+    m_pCleanMeasured->CopyFrom(*m_pGrading->m_pMeasuredImage);
+  }
+  m_pHandLines->SetMeasurement(m_pGrading->m_pMeasurement.get(),
+                               m_pGrading->m_pWorkingImage->GetWidth(),
+                               m_pGrading->m_pWorkingImage->GetHeight());
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
 }
 
 void CGraderView::UpdateResults() {
-  GradeScanMeasurement(*m_pGrading);
+  // With lines placed by hand, their grading; else the measured grading itself.
+  if (m_pGrading->m_pMeasurement != nullptr &&
+      m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get())
+    GradeScanMeasurement(*m_pGrading, *m_pHandLines->GradedMeasurement(m_nResolution));
+  else
+    GradeScanMeasurement(*m_pGrading);
   ReportScanGrade(*m_pGrading);
   UpdateChecks();
 }
@@ -441,6 +480,10 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
       notices << QString::fromStdString(strWarning);
   if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
     notices << strChecks;
+  if (!m_strCorrectionsNotice.isEmpty())
+    notices << m_strCorrectionsNotice;
+  else if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
+    notices << strPlaced;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
 }
@@ -453,6 +496,11 @@ void CGraderView::ShowIdentifiedFeatures() {
     DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get());
   }
   ShowResultWindow(grading.m_pMeasuredImage.get(), "Identified Features");
+  // The lines are painted over the clean image at the window's zoom, and can be grabbed.
+  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr && m_pCleanMeasured) {
+    m_pResultWnd->ZoomView()->SetImage(StampImageToQImage(*m_pCleanMeasured));
+    m_pLineEditor->Attach(m_pResultWnd->ZoomView());
+  }
 }
 
 void CGraderView::MarkPerforations() {
@@ -496,20 +544,28 @@ void CGraderView::OnFileOpen() {
 }
 
 void CGraderView::OpenImageFile(const std::string& strPath) {
+  if (!MaybeSaveCorrections())
+    return;
   RedrawNow();
   CWaitCursor wait;
   m_strImagePath = strPath;
   if (LoadScan()) {
+    m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
+    m_pHandLines->ApplyFileLines();
     UpdateResults();
     ShowIdentifiedFeatures();
   }
 }
 
 void CGraderView::OnFileReload() {
+  if (!MaybeSaveCorrections())
+    return;
   if (LoadScan()) {
     CWaitCursor wait;
+    m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
+    m_pHandLines->ApplyFileLines();
     UpdateResults();
     ShowIdentifiedFeatures();
   }
@@ -538,6 +594,14 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
   CStampImage* pImage = kind == ESaveKind::Source     ? m_pGrading->m_pSourceImage.get()
                         : kind == ESaveKind::Measured ? m_pGrading->m_pMeasuredImage.get()
                                                       : m_pGrading->m_pPerfImage.get();
+  // The measured image with the lines as graded, placed ones in their own colour.
+  CStampImage withHandLines;
+  if (kind == ESaveKind::Measured && m_pCleanMeasured && !m_pHandLines->Lines().IsEmpty()) {
+    withHandLines.CopyFrom(*m_pCleanMeasured);
+    DrawMeasuredOverlays(*m_pHandLines->GradedMeasurement(m_nResolution), withHandLines);
+    DrawHandLineOverlays(m_pHandLines->Lines(), withHandLines);
+    pImage = &withHandLines;
+  }
   if (pImage == nullptr)
     return false;
   if (kind == ESaveKind::Perf)
@@ -640,6 +704,10 @@ void CGraderView::OnPrintCertificate() {
 CCertificateData CGraderView::CertificateData() {
   UpdateResults();
   CCertificateData data = MakeCertificateData(*m_pGrading);
+  if (m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get() &&
+      !m_pHandLines->Lines().IsEmpty())
+    data.m_pMeasurement = m_pHandLines->GradedMeasurement(m_nResolution);
+  data.m_strHandLines = m_pHandLines->Lines().Names();
   data.m_pCertLogo = m_pCertLogo.get();
   data.m_strImagePath = m_strImagePath;
   data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;

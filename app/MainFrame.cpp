@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -199,6 +200,8 @@ void CMainFrame::CreateAccelerators() {
 void CMainFrame::SetMessageText(const QString& strText) {
   m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE))
                                             : strText);
+  // The pane is as narrow as the form: the whole message is in its tip.
+  m_pMessagePane->setToolTip(strText);
 }
 
 void CMainFrame::OnCommand(int nCommand) {
@@ -227,6 +230,14 @@ void CMainFrame::OnCommand(int nCommand) {
       break;
   }
   UpdateCommandUI();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* pEvent) {
+  if (m_pView != nullptr && !m_pView->MaybeSaveCorrections()) {
+    pEvent->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(pEvent);
 }
 
 void CMainFrame::UpdateCommandUI() {

@@ -41,6 +41,8 @@ public:
 
 protected:
   bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+  // Unsaved corrections are offered for saving first; Cancel keeps the program running.
+  void closeEvent(QCloseEvent* pEvent) override;
 
 private:
   void PreCreateWindow();

@@ -65,6 +65,7 @@ CCertificateData MakeCertificateData(const CScanGrading& grading) {
   data.m_pWorkingImage = grading.m_pWorkingImage.get();
   data.m_strImagePath = grading.m_strPath;
   SetCertificateChecks(data, grading.m_checks);
+  data.m_strHandLines = grading.m_handLines.Names();
   return data;
 }
 

@@ -469,6 +469,10 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
   out.Text(ECertFont::Text, kCenter, xV, R9 + s,
            "Left: " + data.m_strLeftRatio + "        Right: " + data.m_strRightRatio);
   out.Text(ECertFont::Text, kCenter, xV, R9 + 2 * s, "Bottom: " + data.m_strBottomRatio);
+  // Figures that rest on lines the collector placed say so.
+  if (!data.m_strHandLines.empty())
+    out.Text(ECertFont::Text, kCenter, xV, R9 + 4 * s,
+             "Lines placed by hand: " + data.m_strHandLines);
 
   // Footer.
   const int hX2 = out.Measure(ECertFont::Text, "X").m_nHeight;

@@ -146,6 +146,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
         DetectEdgeCodes(*grading.m_pWorkingImage, grading.m_pMeasurement->m_chEdge);
   grading.m_method = request.m_method;
   MeasureScan(grading, CKernelBank(), request.m_method);
+  ApplyHandLines(*grading.m_pMeasurement, request.m_handLines);
+  grading.m_handLines = request.m_handLines;
   CheckScanMeasurement(grading);
   if (!request.m_bKeepScan)
     grading.m_pWorkingImage.reset();
@@ -157,6 +159,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   if (request.m_bKeepImages) {
     if (grading.m_pMeasuredImage)
       DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);
+    if (grading.m_pMeasuredImage)
+      DrawHandLineOverlays(grading.m_handLines, *grading.m_pMeasuredImage);
     if (grading.m_pPerfImage)
       DrawPerforationOverlays(measurement, *grading.m_pPerfImage);
   } else {

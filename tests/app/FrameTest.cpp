@@ -53,11 +53,12 @@ TEST_F(FrameTest, MenuMatchesTheResource) {
   QStringList items;
   for (const QAction* pItem : pFile->actions())
     items << (pItem->isSeparator() ? "-" : pItem->text());
-  EXPECT_EQ(items, QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl+R", "-",
-                                "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
-                                "Save &Perf. Image as\tCtrl+G", "-", "&Print Certificate\tCtrl+P",
-                                "Print Pre&view\tCtrl+V", "P&rint Setup...",
-                                "&Export Certificate as PDF...", "-", "-", "E&xit"}));
+  EXPECT_EQ(items,
+            QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl+R", "-",
+                         "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
+                         "Save &Perf. Image as\tCtrl+G", "Save &Corrections", "-",
+                         "&Print Certificate\tCtrl+P", "Print Pre&view\tCtrl+V", "P&rint Setup...",
+                         "&Export Certificate as PDF...", "-", "-", "E&xit"}));
 }
 
 // A key bound to two actions is ambiguous and runs neither: each key has one owner.
@@ -80,7 +81,7 @@ TEST_F(FrameTest, EveryShortcutAMenuShowsRunsItsCommand) {
       ++nShown;
     }
   }
-  EXPECT_EQ(nShown, 9);
+  EXPECT_EQ(nShown, 15);
   const struct {
     const char* key;
     int command;
@@ -181,7 +182,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
         << item.m_nId;
     ++nChecked;
   }
-  EXPECT_EQ(nChecked, 18);
+  EXPECT_EQ(nChecked, 19);
   // Never shown: the corrected-ratio box and its label, and "Actual".
   EXPECT_TRUE(m_pView->GetControl(IDC_CORRECTED)->isHidden());
   EXPECT_FALSE(m_pView->GetControl(IDC_CORRECTED)->isEnabled());
