@@ -48,6 +48,7 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   auto pGrading = std::make_unique<CScanGrading>();
   CScanGrading& grading = *pGrading;
   grading.m_strPath = request.m_strPath;
+  grading.m_details = request.m_details;
 
   CStampImage source;
   if (!source.Load(request.m_strPath.c_str())) {
@@ -63,16 +64,9 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   grading.m_nHeight = source.GetHeight();
   grading.m_nBitCount = source.GetBitCount();
 
-  if (request.m_nDpi >= MIN_SCAN_DPI && request.m_nDpi <= MAX_SCAN_DPI) {
-    grading.m_nDpi = request.m_nDpi;
-    grading.m_dpiSource = EDpiSource::Given;
-  } else if (const int nFileDpi = ImageDpi(source); nFileDpi != 0) {
-    grading.m_nDpi = nFileDpi;
-    grading.m_dpiSource = EDpiSource::File;
-  } else {
-    grading.m_nDpi = DEFAULT_SCAN_DPI;
-    grading.m_dpiSource = EDpiSource::Default;
-  }
+  const CResolution resolution = ResolveDpi(request.m_nDpi, ImageDpi(source));
+  grading.m_nDpi = resolution.m_nDpi;
+  grading.m_dpiSource = resolution.m_source;
 
   CStampImage working;
   if (!MakeWorkingImage(source, working)) {

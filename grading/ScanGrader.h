@@ -5,18 +5,13 @@
 
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
+#include "grading/Resolution.h"
+#include "grading/StampDetails.h"
 #include "engine/Measurement.h"
 #include "image/StampImage.h"
 
 #include <memory>
 #include <string>
-
-// Resolution used when neither the caller nor the file gives one.
-constexpr int DEFAULT_SCAN_DPI = 300;
-constexpr int MIN_SCAN_DPI = 1;
-constexpr int MAX_SCAN_DPI = 10000;
-
-enum class EDpiSource { Given, File, Default };
 
 class CScanRequest {
 public:
@@ -25,6 +20,7 @@ public:
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
   int m_nDpi = 0;                            // 0: from the file, else the default
   bool m_bKeepImages = false;                // keep the measured and perforation images
+  CStampDetails m_details;                   // what the collector wrote about the stamp
 };
 
 class CScanGrading {
@@ -41,6 +37,7 @@ public:
   int m_nBitCount = 0;
   int m_nDpi = 0;
   EDpiSource m_dpiSource = EDpiSource::Default;
+  CStampDetails m_details;  // as the request gave them
 
   std::unique_ptr<CMeasurement> m_pMeasurement;
   std::unique_ptr<CGradeResult> m_pResult;
