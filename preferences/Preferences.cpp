@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -59,6 +60,10 @@ int CPreferences::Load() {
       case 'F':
         m_strImageFormat = strValue;
         break;
+      case 'M':
+        if (!strValue.empty() && m_recentFiles.size() < RECENT_FILE_COUNT)
+          m_recentFiles.push_back(strValue);
+        break;
       default:
         break;
     }
@@ -83,6 +88,8 @@ int CPreferences::Save() {
   file << (m_bColorPrinter != 0 ? "P 1" : "P 0") << pszEnd;
   if (!m_strImageFormat.empty())
     file << 'F' << m_strImageFormat << pszEnd;
+  for (const std::string& strRecent : m_recentFiles)
+    file << 'M' << strRecent << pszEnd;
   return 1;
 }
 
@@ -102,4 +109,15 @@ void LoadStartupPreferences(CPreferences& prefs, const std::string& strStartDir)
     prefs.m_strAcrobatDir = DEFAULT_VIEWER_DIR;
     prefs.Save();
   }
+}
+
+void AddRecentFile(CPreferences& prefs, const std::string& strPath) {
+  // A path with a line break would split its settings line.
+  if (strPath.empty() || strPath.find_first_of("\r\n") != std::string::npos)
+    return;
+  std::vector<std::string>& recent = prefs.m_recentFiles;
+  recent.erase(std::remove(recent.begin(), recent.end(), strPath), recent.end());
+  recent.insert(recent.begin(), strPath);
+  if (recent.size() > RECENT_FILE_COUNT)
+    recent.resize(RECENT_FILE_COUNT);
 }

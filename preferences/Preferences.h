@@ -3,6 +3,7 @@
 // one setting per line, the first character is the key, the rest of the line the value.
 
 #include <string>
+#include <vector>
 
 // Name of the settings file in the start-up directory.
 inline constexpr const char* PREFERENCES_FILE_NAME = "CvoPrefs.txt";
@@ -25,7 +26,13 @@ public:
   std::string m_strAcrobatDir;
   int m_bColorPrinter = 0;
   std::string m_strImageFormat = ".bmp";
+  // Most recent first; one "M" line each, which older files do not have.
+  std::vector<std::string> m_recentFiles;
 };
+
+inline constexpr std::size_t RECENT_FILE_COUNT = 8;
+// Puts a file first in the recent files, once, keeping at most RECENT_FILE_COUNT.
+void AddRecentFile(CPreferences& prefs, const std::string& strPath);
 
 // Decimal integer as the settings file reads it: leading white space skipped, an optional
 // sign and the digits after it; a text without leading digits gives 0. Numbers beyond the

@@ -31,4 +31,8 @@ enum : int {
   ID_EDIT_PREFERENCES = 32806,
   ID_HELP_MANUAL = 32782,
   ID_FILE_EXPORT_CERTIFICATE = 32810,  // the certificate page as a PDF file
+  ID_FILE_STAMP_DETAILS = 32811,       // country, catalogue number and note
+  ID_VIEW_NEXT_SCAN = 32812,           // the next image file of the scan's folder
+  ID_VIEW_PREV_SCAN = 32813,
+  ID_FILE_MRU_FILE1 = 57616,  // the recent files, ID_FILE_MRU_FILE1 + 0 .. 7
 };

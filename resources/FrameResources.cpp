@@ -11,6 +11,7 @@ namespace {
 const CMenuItem g_fileMenu[] = {
     {ID_FILE_OPEN, "&Open Image File\tCtrl+O", MF_ENABLED},
     {ID_FILE_RELOAD, "&Reload Image File\tCtrl-R", MF_GRAYED},
+    {ID_FILE_STAMP_DETAILS, "Stamp &Details...", MF_GRAYED},
     {0, nullptr, 0},
     {ID_FILE_SAVE_SOURCE, "Save &Source Image As\tCtrl+S", MF_GRAYED},
     {ID_FILE_SAVE_MEASURED, "Save &Measured Image\tCtrl+M", MF_GRAYED},
@@ -21,6 +22,7 @@ const CMenuItem g_fileMenu[] = {
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", MF_ENABLED},
     {ID_FILE_EXPORT_CERTIFICATE, "&Export Certificate as PDF...", MF_GRAYED},
     {0, nullptr, 0},
+    {ID_FILE_MRU_FILE1, "Recent &Files", MF_ENABLED},  // the frame makes it a submenu
     {0, nullptr, 0},
     {ID_APP_EXIT, "E&xit", MF_ENABLED},
 };
@@ -34,6 +36,9 @@ const CMenuItem g_editMenu[] = {
 const CMenuItem g_viewMenu[] = {
     {ID_VIEW_TOOLBAR, "&Toolbar", MF_ENABLED},
     {ID_VIEW_STATUS_BAR, "&Status Bar", MF_ENABLED},
+    {0, nullptr, 0},
+    {ID_VIEW_NEXT_SCAN, "&Next Scan\tPage Down", MF_GRAYED},
+    {ID_VIEW_PREV_SCAN, "&Previous Scan\tPage Up", MF_GRAYED},
 };
 const CMenuItem g_helpMenu[] = {
     {ID_HELP_MANUAL, "Manual", MF_ENABLED},
@@ -56,6 +61,9 @@ const std::map<int, const char*> g_strings = {
     {ID_FILE_PRINT_PREVIEW, "Print Preview"},
     {ID_FILE_PRINT_SETUP, "Change the printer and printing options\nPrint Setup"},
     {ID_FILE_EXPORT_CERTIFICATE, "Save the Certificate as a PDF file\nExport Certificate"},
+    {ID_FILE_STAMP_DETAILS, "Country, catalogue number and a note about the stamp"},
+    {ID_VIEW_NEXT_SCAN, "Open the next image file of this folder"},
+    {ID_VIEW_PREV_SCAN, "Open the previous image file of this folder"},
     {ID_HELP_MANUAL, "Open Centrova Manual"},
     {ID_OPTIONS_SPECIFY, "Specify Features"},
     {ID_OPTIONS_PERFORATIONS, "View Perforation data"},
@@ -81,11 +89,12 @@ const CMenuPopup g_menuMain[] = {
 const std::size_t g_nMenuMain = std::size(g_menuMain);
 
 const CAccelerator g_accelMain[] = {
-    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},   {"Ctrl+S", ID_FILE_SAVE_SOURCE},
-    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},   {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Ctrl+X", ID_EDIT_CUT},    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+Ins", ID_EDIT_COPY}, {"Ctrl+V", ID_EDIT_PASTE},  {"Shift+Ins", ID_EDIT_PASTE},
-    {"F6", ID_NEXT_PANE},       {"Shift+F6", ID_PREV_PANE},
+    {"Ctrl+N", ID_FILE_NEW},     {"Ctrl+O", ID_FILE_OPEN},   {"Ctrl+S", ID_FILE_SAVE_SOURCE},
+    {"Ctrl+P", ID_FILE_PRINT},   {"Ctrl+Z", ID_EDIT_UNDO},   {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Ctrl+X", ID_EDIT_CUT},     {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY},  {"Ctrl+V", ID_EDIT_PASTE},  {"Shift+Ins", ID_EDIT_PASTE},
+    {"F6", ID_NEXT_PANE},        {"Shift+F6", ID_PREV_PANE}, {"PgDown", ID_VIEW_NEXT_SCAN},
+    {"PgUp", ID_VIEW_PREV_SCAN},
 };
 const std::size_t g_nAccelMain = std::size(g_accelMain);
 
