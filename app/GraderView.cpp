@@ -635,6 +635,9 @@ CCertificateData CGraderView::CertificateData() {
   data.m_pCertLogo = m_pCertLogo.get();
   data.m_strImagePath = m_strImagePath;
   data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;
+  if (m_pMeasurement != nullptr)
+    SetCertificateCollectorFigures(data, CGradeResult(*m_pMeasurement), *m_pMeasurement,
+                                   ScanResolution(), m_details, "from the preferences");
   return data;
 }
 

@@ -1,6 +1,8 @@
 #include "certificate/CertificateData.h"
 
+#include "engine/Measurement.h"
 #include "grading/GradeResult.h"
+#include "grading/Units.h"
 
 #include <cstdio>
 #include <iomanip>
@@ -47,4 +49,23 @@ void SetCertificateResults(CCertificateData& data, const CGradeResult& result) {
   data.m_nDesignWidthPx = result.m_nDesignWidth;
   data.m_strGradeLine = result.m_strGradeText;
   data.m_nWithheld = result.m_nWithheld;
+}
+
+void SetCertificateCollectorFigures(CCertificateData& data, const CGradeResult& result,
+                                    const CMeasurement& measurement, const CResolution& resolution,
+                                    const CStampDetails& details, const char* pszDefaultWords) {
+  data.m_details = details;
+  data.m_strResolution =
+      std::to_string(resolution.m_nDpi) + " dpi (" +
+      (resolution.m_source == EDpiSource::Default ? pszDefaultWords
+                                                  : DpiSourceWords(resolution.m_source)) +
+      ")";
+  data.m_strNotation = PerforationNotation(measurement, resolution.m_nDpi);
+  const CMetricSizes mm = MetricSizes(result, resolution.m_nDpi);
+  for (const ESide side : kSides)
+    data.m_strMarginMm[side] = mm.m_bMargin[side] ? HundredthsText(mm.m_dMarginMm[side]) : "";
+  for (int i = 0; i < 2; ++i) {
+    data.m_strStampMm[i] = mm.m_bStamp[i] ? HundredthsText(mm.m_dStampMm[i]) : "";
+    data.m_strDesignMm[i] = mm.m_bDesign[i] ? HundredthsText(mm.m_dDesignMm[i]) : "";
+  }
 }

@@ -167,7 +167,7 @@ TEST(CertificateGeometry, RowStepsFromTheHeightOfX) {
   EXPECT_EQ(layout.m_nR8 - layout.m_nR7, 48);
   EXPECT_EQ(layout.m_nR9 - layout.m_nR8, 24);
   EXPECT_EQ(layout.m_nY3 - layout.m_nY2, 5 * 35 + 140);
-  EXPECT_EQ(layout.m_nY5 - layout.m_nY4, 3 * 35 + 43);
+  EXPECT_EQ(layout.m_nY5 - layout.m_nY4, 5 * 35 + 43);  // px rows, then mm rows
   EXPECT_EQ(layout.m_nK, 52);
   EXPECT_EQ(layout.m_nY6 - layout.m_nY5, 52);
   ExpectText(layout, "Margins", 2830, layout.m_nR4, ETextAlign::Left);
