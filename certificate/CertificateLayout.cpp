@@ -319,8 +319,8 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
   const std::string strDetails = StampDetailsText(data.m_details);
   int nDetailsBand = 0;
   if (!strDetails.empty()) {
-    out.Text(ECertFont::Value, kCenter, cx, M, strDetails);
-    nDetailsBand = out.CellHeight(ECertFont::Value) + g / 2;
+    out.Text(ECertFont::Value, kCenter, cx, M + g / 3, strDetails);
+    nDetailsBand = out.CellHeight(ECertFont::Value) + g / 3 + g / 2;
   }
   std::string strScanLine;
   if (!data.m_strResolution.empty())
