@@ -1,6 +1,7 @@
 #pragma once
-// The five settings that persist between runs, kept in a small line-oriented text file:
-// one setting per line, the first character is the key, the rest of the line the value.
+// The settings that persist between runs (five, and the recent files), kept in a small
+// line-oriented text file: one setting per line, the first character is the key, the rest of
+// the line the value.
 
 #include <string>
 #include <vector>
