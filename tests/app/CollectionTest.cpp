@@ -113,7 +113,7 @@ TEST_F(CollectionTest, TheUsersResolutionBelongsToOneScan) {
 TEST_F(CollectionTest, RecentFilesAreKeptInTheSettingsMostRecentFirst) {
   std::vector<std::string> scans;
   for (int i = 0; i < 10; ++i)
-    scans.push_back(Scan(("s" + std::to_string(i) + ".bmp").c_str()));
+    scans.push_back(Scan((std::string("s") + std::to_string(i) + ".bmp").c_str()));
   for (const std::string& strScan : scans)
     m_pView->OpenImageFile(strScan);
   m_pView->OpenImageFile(scans[4]);  // moves to the front, once

@@ -176,7 +176,7 @@ TEST(CollectorFigures, ResolutionSourceFollowsTheOneRule) {
 TEST(CollectorFigures, CsvHasOneRowPerScanWithTheJsonFigures) {
   std::string strArgs;
   for (const CSample& sample : kSamples)
-    strArgs += " " + Sample(sample.pszFile);
+    strArgs.append(1, ' ').append(Sample(sample.pszFile));
   int nExit = -1;
   const std::string strCsv = RunCli("--csv --frames SSSS" + strArgs, &nExit);
   ASSERT_EQ(nExit, 0);
