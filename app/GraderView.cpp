@@ -340,6 +340,7 @@ void CGraderView::CloseImage() {
 int CGraderView::LoadScan() {
   update();
   CloseImage();
+  m_nFileDpi = 0;
   m_pSourceImage = std::make_unique<CStampImage>();
   bool bLoaded = m_pSourceImage->Load(m_strImagePath.c_str());
   int nReason =

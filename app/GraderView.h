@@ -19,6 +19,8 @@
 
 class CStampImage;
 class CMeasurement;
+class CGradeResult;
+class CFileDropFilter;
 class CKernelBank;
 class CPreferences;
 struct CCertificateData;
@@ -203,7 +205,7 @@ signals:
   void ScanOpened(const QString& strPath);
 
 private:
-  void UpdateCollectorFigures(const class CGradeResult& result);
+  void UpdateCollectorFigures(const CGradeResult& result);
   void RememberRecentFile(const std::string& strPath);
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
@@ -213,7 +215,7 @@ private:
   std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle,
                                             int nMode);
 
-  class CFileDropFilter* m_pDropFilter = nullptr;
+  CFileDropFilter* m_pDropFilter = nullptr;  // owned by the view as its child
   QWidget* m_pForm = nullptr;
   std::map<int, QWidget*> m_controls;
   QString m_strNotice;
