@@ -2,6 +2,11 @@
 
 #include "certificate/CertificateData.h"
 #include "app/ChecksWnd.h"
+#include "app/FileDrop.h"
+#include "app/ScanFolder.h"
+#include "dialogs/StampDetailsDlg.h"
+#include "grading/Units.h"
+
 #include "certificate/CertificatePrint.h"
 #include "resources/CommandIds.h"
 #include "resources/ControlIds.h"
@@ -95,6 +100,9 @@ const CCommandEntry g_viewCommands[] = {
     {ID_OPTIONS_CHECKS, &CGraderView::OnViewChecks, &CGraderView::OnUpdateMeasured},
     {ID_EDIT_PREFERENCES, &CGraderView::OnPreferences, nullptr},
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
+    {ID_FILE_STAMP_DETAILS, &CGraderView::OnFileStampDetails, &CGraderView::OnUpdateImageLoaded},
+    {ID_VIEW_NEXT_SCAN, &CGraderView::OnViewNextScan, &CGraderView::OnUpdateScanPath},
+    {ID_VIEW_PREV_SCAN, &CGraderView::OnViewPrevScan, &CGraderView::OnUpdateScanPath},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     {ID_EDIT_PASTE_IMAGE, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     // Lines placed by hand and zoom (GraderViewHandLines.cpp).
@@ -152,6 +160,12 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   m_pHandLines = std::make_unique<CHandLineSession>();
   m_pLineEditor = std::make_unique<CLineEditor>(*m_pHandLines);
   connect(m_pHandLines.get(), &CHandLineSession::LinesChanged, this, &CGraderView::OnLinesChanged);
+  m_pDropFilter = new CFileDropFilter(
+      [this](const std::string& strPath) {
+        OpenImageFile(strPath);
+        emit StateChanged();
+      },
+      this);
 
   m_strStartDir = CurrentDirectory();
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
@@ -197,6 +211,7 @@ std::unique_ptr<CImagePopupWnd> CGraderView::MakePopup(CStampImage* pImage,
                                                        const std::string& strTitle, int nMode) {
   auto pWnd = std::make_unique<CImagePopupWnd>(pImage, strTitle, nMode);
   pWnd->setWindowIcon(window()->windowIcon());
+  WatchForDrops(pWnd.get());
   connect(pWnd.get(), &CImagePopupWnd::Closed, this, &CGraderView::OnPopupClosed);
   return pWnd;
 }
@@ -285,9 +300,22 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
     pPlaced->setText(strPlaced.isEmpty() ? QString() : "P" + strPlaced.mid(1));
     pPlaced->setToolTip(pPlaced->text());
   }
+  setText(IDC_SCAN_RESOLUTION, m_strResolutionText);
+  setText(IDC_PERF_NOTATION, m_strNotation);
+  setText(IDC_LEFT_MM, m_strMarginMm[ESide::Left]);
+  setText(IDC_TOP_MM, m_strMarginMm[ESide::Top]);
+  setText(IDC_RIGHT_MM, m_strMarginMm[ESide::Right]);
+  setText(IDC_BOTTOM_MM, m_strMarginMm[ESide::Bottom]);
+  setText(IDC_STAMP_MM, m_strStampMm);
+  setText(IDC_DESIGN_MM, m_strDesignMm);
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {
+  if (nCommand >= ID_FILE_MRU_FILE1 &&
+      nCommand < ID_FILE_MRU_FILE1 + static_cast<int>(RECENT_FILE_COUNT)) {
+    OpenRecentFile(nCommand - ID_FILE_MRU_FILE1);
+    return true;
+  }
   const CCommandEntry* pEntry = FindCommand(nCommand);
   if (pEntry == nullptr)
     return false;
@@ -296,6 +324,12 @@ bool CGraderView::OnCmdMsg(int nCommand) {
 }
 
 bool CGraderView::OnUpdateCmdUI(CCmdUI* pCmdUI) {
+  if (pCmdUI->m_nID >= ID_FILE_MRU_FILE1 &&
+      pCmdUI->m_nID < ID_FILE_MRU_FILE1 + static_cast<int>(RECENT_FILE_COUNT)) {
+    pCmdUI->Enable(static_cast<std::size_t>(pCmdUI->m_nID - ID_FILE_MRU_FILE1) <
+                   RecentFiles().size());
+    return true;
+  }
   const CCommandEntry* pEntry = FindCommand(pCmdUI->m_nID);
   if (pEntry == nullptr)
     return false;
@@ -359,6 +393,7 @@ void CGraderView::CloseImage() {
 int CGraderView::LoadScan() {
   update();
   CloseImage();
+  m_nFileDpi = 0;
   // A depth without a gray form cannot be measured: treated as a file that cannot be read.
   if (!LoadScanImage(*m_pGrading, m_strImagePath) || !MakeScanWorkingImage(*m_pGrading)) {
     GraderMessageBox(this, "? File Load Error",
@@ -371,7 +406,8 @@ int CGraderView::LoadScan() {
     emit StateChanged();
     return 0;
   }
-  SetScanDpi(*m_pGrading, m_nResolution);
+  m_nFileDpi = ImageDpi(*m_pGrading->m_pSourceImage);
+  SetScanDpi(*m_pGrading, m_nGivenDpi, m_nResolution);
   m_pScanWnd = MakePopup(m_pGrading->m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
   if (m_pScanWnd->CreatePopup()) {
     m_pScanWnd->show();
@@ -402,6 +438,7 @@ int CGraderView::Measure() {
 }
 
 void CGraderView::UpdateResults() {
+  SetScanDpi(*m_pGrading, m_nGivenDpi, m_nResolution);
   // With lines placed by hand, their grading; else the measured grading itself.
   if (m_pGrading->m_pMeasurement != nullptr &&
       m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get())
@@ -409,6 +446,8 @@ void CGraderView::UpdateResults() {
   else
     GradeScanMeasurement(*m_pGrading);
   ReportScanGrade(*m_pGrading);
+  if (m_pGrading->m_pResult != nullptr)
+    UpdateCollectorFigures(*m_pGrading->m_pResult);
   UpdateChecks();
 }
 
@@ -529,8 +568,10 @@ QString CGraderView::OpenDialogFilter() const {
 }
 
 QString CGraderView::OpenDialogFolder() const {
-  // Once a file has been chosen the dialog returns to the folder it was last in.
-  if (!m_strImagePath.empty() || m_pPreferences == nullptr)
+  // The open scan's folder, so that a collection is worked through folder by folder.
+  if (!m_strImagePath.empty())
+    return QString::fromStdString(FolderOf(m_strImagePath));
+  if (m_pPreferences == nullptr)
     return QString();
   return QString::fromStdString(m_pPreferences->m_strImageDir);
 }
@@ -548,9 +589,17 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
     return;
   RedrawNow();
   CWaitCursor wait;
-  m_strImagePath = strPath;
+  if (strPath != m_strImagePath) {
+    // What the user gave for the last scan does not belong to this one.
+    m_nGivenDpi = 0;
+    m_details = CStampDetails();
+    m_bDetailsUnsaved = false;
+    m_strImagePath = strPath;
+    emit ScanOpened(QString::fromStdString(strPath));
+  }
   if (LoadScan()) {
     m_strCorrectionsNotice = ApplyCorrectionsFile();
+    RememberRecentFile(strPath);
     Measure();
     m_pHandLines->ApplyFileLines();
     UpdateResults();
@@ -580,9 +629,9 @@ void CGraderView::OnFileSavePerf() { SaveWithDialog(ESaveKind::Perf); }
 void CGraderView::SaveWithDialog(ESaveKind kind) {
   // The name is changed to end in ".bmp" after the dialog, so the dialog's own question
   // about replacing a file would ask about the wrong name: SaveImageAs asks instead.
-  const QString strPath =
-      QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("bmp files|*.bmp||"),
-                                   nullptr, QFileDialog::DontConfirmOverwrite);
+  const QString strPath = QFileDialog::getSaveFileName(this, QString(), SaveDialogPath(kind),
+                                                       DialogFilter("bmp files|*.bmp||"), nullptr,
+                                                       QFileDialog::DontConfirmOverwrite);
   if (strPath.isEmpty())
     return;
   RedrawNow();
@@ -686,12 +735,13 @@ void CGraderView::OnViewPerforations() {
   if (!m_bMeasured)
     return;
   ShowPerforations();
-  CPerfMeasureDlg dlg(m_pGrading->m_pMeasurement.get(), m_nResolution, this);
+  const CResolution resolution = ScanResolution();
+  CPerfMeasureDlg dlg(m_pGrading->m_pMeasurement.get(), resolution.m_nDpi, this);
+  dlg.m_dpiSource = resolution.m_source;
   dlg.DoModal();
-  m_nResolution = dlg.m_nResolution;
-  // The gauge checks read the resolution.
-  SetScanDpi(*m_pGrading, m_nResolution);
-  UpdateChecks();
+  // A resolution the user recomputed with becomes this scan's.
+  if (dlg.m_nResolution != resolution.m_nDpi)
+    SetGivenDpi(dlg.m_nResolution);
   ShowIdentifiedFeatures();
 }
 
@@ -711,6 +761,10 @@ CCertificateData CGraderView::CertificateData() {
   data.m_pCertLogo = m_pCertLogo.get();
   data.m_strImagePath = m_strImagePath;
   data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;
+  if (m_pGrading->m_pMeasurement != nullptr)
+    SetCertificateCollectorFigures(data, CGradeResult(*m_pGrading->m_pMeasurement),
+                                   *m_pGrading->m_pMeasurement, ScanResolution(), m_details,
+                                   "from the preferences");
   return data;
 }
 
@@ -734,8 +788,8 @@ void CGraderView::OnFilePrintPreview() {
 void CGraderView::OnFileExportCertificate() {
   if (!m_bMeasured)
     return;
-  QString strPath =
-      QFileDialog::getSaveFileName(this, QString(), QString(), DialogFilter("pdf files|*.pdf||"));
+  QString strPath = QFileDialog::getSaveFileName(this, QString(), CertificateDialogPath(),
+                                                 DialogFilter("pdf files|*.pdf||"));
   if (strPath.isEmpty())
     return;
   if (!strPath.endsWith(".pdf", Qt::CaseInsensitive))
@@ -763,6 +817,10 @@ void CGraderView::OnPreferences() {
   m_pPreferences->m_strAcrobatDir = dlg.m_strAcrobatDir;
   m_nResolution = dlg.m_nResolution;
   m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
+  if (m_bMeasured) {
+    UpdateResults();
+    UpdateData(false);
+  }
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
   m_pPreferences->m_method = dlg.m_method;
   // The settings apply to this run even when the file cannot take them.
@@ -792,4 +850,117 @@ void CGraderView::UpdateFormButtons() {
     if (QWidget* pButton = GetControl(button.m_nButton))
       pButton->setEnabled(state.m_bEnabled);
   }
+}
+
+// --- What collectors write down ---
+
+CResolution CGraderView::ScanResolution() const {
+  return ResolveDpi(m_nGivenDpi, m_nFileDpi, m_nResolution);
+}
+
+void CGraderView::SetGivenDpi(int nDpi) {
+  m_nGivenDpi = IsValidDpi(nDpi) ? nDpi : 0;
+  if (m_bMeasured) {
+    UpdateResults();
+    UpdateData(false);
+  }
+}
+
+void CGraderView::UpdateCollectorFigures(const CGradeResult& result) {
+  const CResolution resolution = ScanResolution();
+  m_strResolutionText = ResolutionText(resolution);
+  m_strNotation = m_pGrading->m_pMeasurement
+                      ? PerforationNotation(*m_pGrading->m_pMeasurement, resolution.m_nDpi)
+                      : std::string();
+  const CMetricSizes mm = MetricSizes(result, resolution.m_nDpi);
+  for (const ESide side : kSides)
+    m_strMarginMm[side] = mm.m_bMargin[side] ? HundredthsText(mm.m_dMarginMm[side]) + " mm  (" +
+                                                   HundredthsText(mm.m_dMarginPx[side]) + " px)"
+                                             : std::string();
+  const auto pair = [](const bool bShown[2], const double dMm[2]) {
+    return bShown[0] && bShown[1]
+               ? HundredthsText(dMm[0]) + " \u00d7 " + HundredthsText(dMm[1]) + " mm"
+               : std::string();
+  };
+  m_strStampMm = pair(mm.m_bStamp, mm.m_dStampMm);
+  m_strDesignMm = pair(mm.m_bDesign, mm.m_dDesignMm);
+}
+
+void CGraderView::OnFileStampDetails() {
+  if (!m_bImageLoaded)
+    return;
+  CStampDetailsDlg dlg(m_details, this);
+  if (dlg.DoModal() != IDOK || dlg.m_details == m_details)
+    return;
+  m_details = dlg.m_details;
+  m_bDetailsUnsaved = true;
+  emit StampDetailsEdited(m_details);
+}
+
+void CGraderView::SetStampDetails(const CStampDetails& details) {
+  m_details = details;
+  m_bDetailsUnsaved = false;
+}
+
+const std::vector<std::string>& CGraderView::RecentFiles() const {
+  static const std::vector<std::string> kNone;
+  return m_pPreferences ? m_pPreferences->m_recentFiles : kNone;
+}
+
+void CGraderView::RememberRecentFile(const std::string& strPath) {
+  if (m_pPreferences == nullptr)
+    return;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(strPath, error);
+  AddRecentFile(*m_pPreferences, error ? strPath : absolute.lexically_normal().string());
+  // The list is a convenience: a settings file that cannot be written is not worth a message.
+  m_pPreferences->Save();
+}
+
+void CGraderView::OpenRecentFile(int nIndex) {
+  const std::vector<std::string>& recent = RecentFiles();
+  if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= recent.size())
+    return;
+  const std::string strPath = recent[static_cast<std::size_t>(nIndex)];
+  OpenImageFile(strPath);
+}
+
+void CGraderView::OnUpdateScanPath(CCmdUI* pCmdUI) { pCmdUI->Enable(!m_strImagePath.empty()); }
+
+void CGraderView::OnViewNextScan() {
+  const std::string strNext = NeighbourScan(m_strImagePath, 1);
+  if (strNext.empty()) {
+    emit StatusMessage("No next scan in this folder");
+    return;
+  }
+  OpenImageFile(strNext);
+}
+
+void CGraderView::OnViewPrevScan() {
+  const std::string strPrevious = NeighbourScan(m_strImagePath, -1);
+  if (strPrevious.empty()) {
+    emit StatusMessage("No previous scan in this folder");
+    return;
+  }
+  OpenImageFile(strPrevious);
+}
+
+QString CGraderView::SaveDialogPath(ESaveKind kind) const {
+  if (m_strImagePath.empty())
+    return QString();
+  const char* pszSuffix = kind == ESaveKind::Source     ? ".bmp"
+                          : kind == ESaveKind::Measured ? "-measured.bmp"
+                                                        : "-perforations.bmp";
+  return QString::fromStdString(SuggestedName(m_strImagePath, pszSuffix));
+}
+
+QString CGraderView::CertificateDialogPath() const {
+  if (m_strImagePath.empty())
+    return QString();
+  return QString::fromStdString(SuggestedName(m_strImagePath, ".pdf"));
+}
+
+void CGraderView::WatchForDrops(QWidget* pWindow) {
+  if (m_pDropFilter != nullptr)
+    m_pDropFilter->Watch(pWindow);
 }

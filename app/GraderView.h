@@ -7,6 +7,9 @@
 #include "app/ImagePopupWnd.h"
 #include "grading/Checks.h"
 #include "engine/MeasuringMethod.h"
+#include "engine/Side.h"
+#include "grading/Resolution.h"
+#include "grading/StampDetails.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -24,6 +27,8 @@ class CMeasurement;
 class CHandLineSession;
 class CLineEditor;
 class CZoomImageView;
+class CGradeResult;
+class CFileDropFilter;
 class CKernelBank;
 class CPreferences;
 class CScanGrading;
@@ -190,12 +195,50 @@ public:
   void OnUpdateRedo(CCmdUI* pCmdUI);
   void OnUpdateHandLines(CCmdUI* pCmdUI);
   void OnUpdateZoom(CCmdUI* pCmdUI);
+  // --- What collectors write down: resolution rule, millimetres, details, collection. ---
+  // The scan's resolution: the user's for this scan (Perforation Measuring dialog), else the
+  // file's, else the preferences'. A new scan forgets the user's.
+  CResolution ScanResolution() const;
+  // Sets the user's resolution for this scan (0: none) and grades again.
+  void SetGivenDpi(int nDpi);
+  int m_nGivenDpi = 0;
+  int m_nFileDpi = 0;
+  // The form's column: "600 dpi (from the file)", the notation, and the figures in mm.
+  std::string m_strResolutionText;
+  std::string m_strNotation;
+  CSideArray<std::string> m_strMarginMm;
+  std::string m_strStampMm;
+  std::string m_strDesignMm;
+
+  // The stamp's details, edited by File > Stamp Details. SetStampDetails loads them (from
+  // the scan's corrections) without marking them unsaved.
+  void OnFileStampDetails();
+  void SetStampDetails(const CStampDetails& details);
+  CStampDetails m_details;
+  bool m_bDetailsUnsaved = false;
+
+  // A collection: recent files, the next and previous scan of the folder, dropped files.
+  void OpenRecentFile(int nIndex);
+  void OnViewNextScan();
+  void OnViewPrevScan();
+  // The recent files, most recent first (at most RECENT_FILE_COUNT), kept in the settings.
+  const std::vector<std::string>& RecentFiles() const;
+  void OnUpdateScanPath(CCmdUI* pCmdUI);
+  // Lets a window open the files dropped on it (the frame, the image windows).
+  void WatchForDrops(QWidget* pWindow);
+  // Where the save dialogs start: the scan's folder and a name made from it.
+  QString SaveDialogPath(ESaveKind kind) const;
+  QString CertificateDialogPath() const;
 
 signals:
   // The two flags may have changed: the frame updates the commands' states.
   void StateChanged();
   // Text for the status bar's message pane; empty gives the idle text.
   void StatusMessage(const QString& strText);
+  // The user changed the stamp's details: they should be written with the scan's corrections.
+  void StampDetailsEdited(const CStampDetails& details);
+  // A scan was opened (another file, not a reload): its corrections may be read now.
+  void ScanOpened(const QString& strPath);
 
 private:
   void CreateChecksSign();
@@ -209,6 +252,8 @@ private:
   CZoomImageView* ActiveZoomView() const;
   QString m_strCorrectionsNotice;
 
+  void UpdateCollectorFigures(const CGradeResult& result);
+  void RememberRecentFile(const std::string& strPath);
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
   void ShowStartupPicture();
@@ -219,6 +264,7 @@ private:
 
   std::unique_ptr<QPrinter> m_pOwnPrinter;
   QPrinter* m_pPrinter = nullptr;
+  CFileDropFilter* m_pDropFilter = nullptr;  // owned by the view as its child
   QWidget* m_pForm = nullptr;
   std::map<int, QWidget*> m_controls;
   QString m_strNotice;

@@ -31,14 +31,7 @@ QString CGraderView::HandLinesNotice() const {
   return strNames.empty() ? QString() : "placed by hand: " + QString::fromStdString(strNames);
 }
 
-int CGraderView::UserDpi() const {
-  // The resolution counts as the collector's when it differs from the preferences' or came
-  // from the corrections file.
-  const int nPreferred = m_pPreferences ? m_pPreferences->m_nResolution : 0;
-  if (m_pHandLines->File().m_nDpi != 0 || m_nResolution != nPreferred)
-    return m_nResolution;
-  return 0;
-}
+int CGraderView::UserDpi() const { return m_nGivenDpi; }
 
 QString CGraderView::ApplyCorrectionsFile() {
   m_pHandLines->Clear();
@@ -65,7 +58,8 @@ QString CGraderView::ApplyCorrectionsFile() {
   if (file.m_bFrames)
     std::memcpy(m_pGrading->m_pMeasurement->m_chFrame, file.m_chFrame, 4);
   if (file.m_nDpi != 0)
-    m_nResolution = file.m_nDpi;
+    m_nGivenDpi = file.m_nDpi;
+  SetStampDetails(file.m_details);
   QString strNotice = "Corrections applied from " + Native(m_pHandLines->FilePath());
   if (!file.m_lines.IsEmpty())
     strNotice += "; placed by hand: " + QString::fromStdString(file.m_lines.Names());
@@ -100,17 +94,19 @@ bool CGraderView::SaveCorrections() {
     return false;
   std::string strError;
   if (!m_pHandLines->Save(m_pGrading->m_pMeasurement->m_chEdge,
-                          m_pGrading->m_pMeasurement->m_chFrame, UserDpi(), strError)) {
+                          m_pGrading->m_pMeasurement->m_chFrame, UserDpi(), m_details, strError)) {
     GraderMessageBox(this, "The corrections could not be saved.", QString::fromStdString(strError));
     return false;
   }
+  m_bDetailsUnsaved = false;
   emit StatusMessage("Corrections saved to " + Native(m_pHandLines->FilePath()) + ".");
   return true;
 }
 
 bool CGraderView::MaybeSaveCorrections() {
   // Only lines placed and not saved are asked about; codes and resolution go with them.
-  if (!m_bMeasured || m_pGrading->m_pMeasurement == nullptr || !m_pHandLines->LinesModified())
+  if (!m_bMeasured || m_pGrading->m_pMeasurement == nullptr ||
+      !(m_pHandLines->LinesModified() || m_bDetailsUnsaved))
     return true;
   m_pLineEditor->CancelDrag();
   switch (GraderAskSave(

@@ -134,7 +134,7 @@ void CHandLineSession::ApplyFileLines() {
 }
 
 bool CHandLineSession::Save(const char chEdge[4], const char chFrame[4], int nDpi,
-                            std::string& strError) {
+                            const CStampDetails& details, std::string& strError) {
   if (m_strFile.empty()) {
     strError = "No scan is open.";
     return false;
@@ -151,6 +151,7 @@ bool CHandLineSession::Save(const char chEdge[4], const char chFrame[4], int nDp
   corrections.m_bEdges = corrections.m_bFrames = true;
   corrections.m_nDpi = nDpi;
   corrections.m_lines = m_lines;
+  corrections.m_details = details;
   if (!WriteCorrections(m_strFile, corrections, strError))
     return false;
   m_file = corrections;

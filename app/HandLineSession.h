@@ -63,7 +63,8 @@ public:
   // Whether the lines differ from the file's (or, without one, whether any is placed).
   bool LinesModified() const { return m_pMeasured != nullptr && !(m_lines == m_file.m_lines); }
   // Writes codes, resolution (0: none set) and lines; never over a file that was refused.
-  bool Save(const char chEdge[4], const char chFrame[4], int nDpi, std::string& strError);
+  bool Save(const char chEdge[4], const char chFrame[4], int nDpi, const CStampDetails& details,
+            std::string& strError);
 
 signals:
   // The lines changed (during a drag too): the figures are out of date.

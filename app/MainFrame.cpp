@@ -7,9 +7,11 @@
 #include "app/GraderDoc.h"
 #include "certificate/CertificatePrint.h"
 #include "resources/ResourceIds.h"
+#include "preferences/Preferences.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -37,6 +39,7 @@ CMainFrame::CMainFrame(CGraderDoc* pDoc, const CViewOptions& options, QWidget* p
   connect(m_pView, &CGraderView::StateChanged, this, &CMainFrame::UpdateCommandUI);
   connect(m_pView, &CGraderView::StatusMessage, this, &CMainFrame::SetMessageText);
   connect(m_pView, &CGraderView::StateChanged, this, &CMainFrame::UpdateTitle);
+  m_pView->WatchForDrops(this);
   UpdateCommandUI();
   UpdateTitle();
 }
@@ -111,6 +114,11 @@ void CMainFrame::CreateMenu() {
         pMenu->addSeparator();
         continue;
       }
+      if (item.m_nCommand == ID_FILE_MRU_FILE1) {
+        CreateRecentFilesMenu(pMenu->addMenu(QString::fromUtf8(item.m_pszText)));
+        continue;
+      }
+      // The key names after the tab are shown as written; only the accelerators act.
       QAction* pAction = MakeAction(item.m_nCommand, QString::fromUtf8(item.m_pszText));
       pAction->setEnabled(!(item.m_nState & (MF_GRAYED | MF_DISABLED)));
       AddShownShortcut(pAction);
@@ -119,6 +127,29 @@ void CMainFrame::CreateMenu() {
   }
   for (const int nCommand : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
     GetAction(nCommand)->setCheckable(true);
+}
+
+void CMainFrame::CreateRecentFilesMenu(QMenu* pMenu) {
+  m_pRecentMenu = pMenu;
+  for (int i = 0; i < static_cast<int>(RECENT_FILE_COUNT); ++i)
+    pMenu->addAction(MakeAction(ID_FILE_MRU_FILE1 + i, QString()));
+  connect(pMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateRecentFilesMenu);
+  UpdateRecentFilesMenu();
+}
+
+void CMainFrame::UpdateRecentFilesMenu() {
+  const std::vector<std::string> none;
+  const std::vector<std::string>& recent = m_pView != nullptr ? m_pView->RecentFiles() : none;
+  for (int i = 0; i < static_cast<int>(RECENT_FILE_COUNT); ++i) {
+    QAction* pAction = GetAction(ID_FILE_MRU_FILE1 + i);
+    const bool bUsed = static_cast<std::size_t>(i) < recent.size();
+    pAction->setVisible(bUsed);
+    if (bUsed)
+      pAction->setText(QString("&%1 %2").arg(i + 1).arg(
+          QDir::toNativeSeparators(QString::fromStdString(recent[i])).replace('&', "&&")));
+  }
+  if (m_pRecentMenu != nullptr)
+    m_pRecentMenu->setEnabled(!recent.empty());
 }
 
 bool CMainFrame::CreateToolBar() {
@@ -241,6 +272,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
 }
 
 void CMainFrame::UpdateCommandUI() {
+  UpdateRecentFilesMenu();
   for (const auto& [nCommand, pAction] : m_actions) {
     if (nCommand == ID_VIEW_TOOLBAR) {
       pAction->setEnabled(m_pToolBar != nullptr);

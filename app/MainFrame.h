@@ -13,6 +13,7 @@ class CGraderDoc;
 class QAction;
 class QLabel;
 class QKeySequence;
+class QMenu;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -51,6 +52,9 @@ private:
   bool CreateToolBar();
   bool CreateStatusBar();
   void CreateAccelerators();
+  // File > Recent Files: one action per entry, named and shown as the list changes.
+  void CreateRecentFilesMenu(QMenu* pMenu);
+  void UpdateRecentFilesMenu();
   QAction* MakeAction(int nCommand, const QString& strText);
   void AddShownShortcut(QAction* pAction);
   void SetMessageText(const QString& strText);
@@ -59,5 +63,6 @@ private:
   CGraderView* m_pView = nullptr;
   QToolBar* m_pToolBar = nullptr;
   QLabel* m_pMessagePane = nullptr;
+  QMenu* m_pRecentMenu = nullptr;
   std::map<int, QAction*> m_actions;
 };

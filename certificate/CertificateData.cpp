@@ -5,6 +5,8 @@
 #include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 #include "grading/ScanGrader.h"
+#include "engine/Measurement.h"
+#include "grading/Units.h"
 
 #include <iomanip>
 #include <locale>
@@ -76,5 +78,24 @@ void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& che
                                        : std::string("whole scan");
     strLine[0] = static_cast<char>(strLine[0] - 'a' + 'A');
     data.m_checks.push_back({strLine, check.m_strCode, check.m_strMessage});
+  }
+}
+
+void SetCertificateCollectorFigures(CCertificateData& data, const CGradeResult& result,
+                                    const CMeasurement& measurement, const CResolution& resolution,
+                                    const CStampDetails& details, const char* pszDefaultWords) {
+  data.m_details = details;
+  data.m_strResolution =
+      std::to_string(resolution.m_nDpi) + " dpi (" +
+      (resolution.m_source == EDpiSource::Default ? pszDefaultWords
+                                                  : DpiSourceWords(resolution.m_source)) +
+      ")";
+  data.m_strNotation = PerforationNotation(measurement, resolution.m_nDpi);
+  const CMetricSizes mm = MetricSizes(result, resolution.m_nDpi);
+  for (const ESide side : kSides)
+    data.m_strMarginMm[side] = mm.m_bMargin[side] ? HundredthsText(mm.m_dMarginMm[side]) : "";
+  for (int i = 0; i < 2; ++i) {
+    data.m_strStampMm[i] = mm.m_bStamp[i] ? HundredthsText(mm.m_dStampMm[i]) : "";
+    data.m_strDesignMm[i] = mm.m_bDesign[i] ? HundredthsText(mm.m_dDesignMm[i]) : "";
   }
 }

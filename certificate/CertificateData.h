@@ -5,6 +5,10 @@
 // Everything the certificate page shows, made from a graded scan (MakeCertificateData) by the
 // desktop view or the command-line grader, so that drawing needs nothing else.
 
+#include "engine/Side.h"
+#include "grading/Resolution.h"
+#include "grading/StampDetails.h"
+
 #include <ctime>
 #include <string>
 #include <vector>
@@ -62,6 +66,15 @@ struct CCertificateData {
   std::vector<CCheckText> m_checks;
   // Footer date; empty gives today's local date when the page is drawn.
   std::string m_strDate;
+
+  // What collectors write down: the stamp's details (printed at the top), the resolution
+  // used and its source, the perforation notation and the figures in millimetres.
+  CStampDetails m_details;
+  std::string m_strResolution;  // "600 dpi (from the file)"
+  std::string m_strNotation;
+  CSideArray<std::string> m_strMarginMm;  // "1.61", empty when not measured
+  std::string m_strStampMm[2];            // width, height
+  std::string m_strDesignMm[2];
 };
 
 // The footer's date, "%B %d, %Y" with English month names whatever the user's locale.
@@ -81,3 +94,9 @@ CCertificateData MakeCertificateData(const CScanGrading& grading);
 
 // Copies the checks into the certificate's sentences.
 void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks);
+
+// Sets the collector's figures of a graded measurement at a resolution; pszDefaultWords names
+// a default resolution's source ("from the preferences", "default").
+void SetCertificateCollectorFigures(CCertificateData& data, const CGradeResult& result,
+                                    const CMeasurement& measurement, const CResolution& resolution,
+                                    const CStampDetails& details, const char* pszDefaultWords);

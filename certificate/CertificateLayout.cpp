@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 CCertFontSpec CertFontSpec(ECertFont font) {
@@ -71,11 +72,14 @@ CPageGeometry::CPageGeometry(int nWidth, int nHeight) : m_nW(nWidth), m_nH(nHeig
 }
 
 CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight,
-                              int nReserve) {
+                              int nTopReserve, int nBottomReserve) {
   const CPageGeometry page(nPageWidth, nPageHeight);
-  const int M = page.m_nM, g = page.m_nG, cx = page.m_nCx, cy = page.m_nCy - nReserve;
+  const int g = page.m_nG, cx = page.m_nCx;
+  // The picture area runs from M to the divider, less the bands kept free for text lines.
+  const int M = page.m_nM + (nTopReserve > 0 ? nTopReserve : 0);
+  const int cy = page.m_nCy - (nBottomReserve > 0 ? nBottomReserve : 0);
   CPictureLayout pictures;
-  const float fWa = static_cast<float>(nPageWidth - 2 * M);
+  const float fWa = static_cast<float>(nPageWidth - 2 * page.m_nM);
   const float fHa = static_cast<float>(cy - M);
   // A page too small for any picture, or no image, leaves the area empty (scale 0).
   if (nImageWidth <= 0 || nImageHeight <= 0 || !(fWa > 0.0f) || !(fHa > 0.0f) || g < 0)
@@ -104,11 +108,24 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
     pictures.m_nY2 = M + 2 * e + sh;
   } else {
     pictures.m_nY1 = pictures.m_nY2 = M + (cy - M - sh) / 2;
-    const int e = (nPageWidth - 2 * M - 2 * sw) / 3;
-    pictures.m_nX1 = M + e;
-    pictures.m_nX2 = M + 2 * e + sw;
+    const int e = (nPageWidth - 2 * page.m_nM - 2 * sw) / 3;
+    pictures.m_nX1 = page.m_nM + e;
+    pictures.m_nX2 = page.m_nM + 2 * e + sw;
   }
   return pictures;
+}
+
+std::string StampDetailsText(const CStampDetails& details) {
+  std::string strText;
+  for (const std::string* pPart :
+       {&details.m_strCountry, &details.m_strCatalogue, &details.m_strNote}) {
+    if (pPart->empty())
+      continue;
+    if (!strText.empty())
+      strText += "   \u00b7   ";
+    strText += *pPart;
+  }
+  return strText;
 }
 
 std::string ScaleSentence(float fScale) {
@@ -394,22 +411,46 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
        Figure(data, GRADE_FIG_STAMP_HEIGHT, data.m_nStampHeightPx)},
       {"Design", Figure(data, GRADE_FIG_DESIGN_WIDTH, data.m_nDesignWidthPx),
        Figure(data, GRADE_FIG_DESIGN_HEIGHT, data.m_nDesignHeightPx)},
+      {"Stamp (mm)", data.m_strStampMm[0], data.m_strStampMm[1]},
+      {"Design (mm)", data.m_strDesignMm[0], data.m_strDesignMm[1]},
   };
-  for (int i = 0; i < 3; ++i) {
+  constexpr int kDimensionRows = static_cast<int>(std::size(kRows));
+  for (int i = 0; i < kDimensionRows; ++i) {
     const int y = Y4 + (i + 1) * d;
     out.Text(ECertFont::Text, kLeft, xL, y, kRows[i].pszLabel);
     out.Text(ECertFont::Text, kCenter, xE, y, kRows[i].strWidth);
     out.Text(ECertFont::Text, kCenter, xF, y, kRows[i].strHeight);
   }
-  const int Y5 = Y4 + 3 * d + Trunc(1.25 * d);
+  const int Y5 = Y4 + kDimensionRows * d + Trunc(1.25 * d);
   out.Text(ECertFont::Text, kLeft, xL, Y5, "Edge Ratio (Horiz/Vert) " + data.m_strEdgeRatio);
   const int k = Trunc(1.5 * d);
   const int Y6 = Y5 + k;
   out.Text(ECertFont::Text, kLeft, M, Y6, "Source: " + data.m_strImagePath);
   page.m_nK = k;
 
+  // The stamp's details at the top, and the resolution and perforation above the divider, in
+  // bands the pictures keep free.
+  const std::string strDetails = StampDetailsText(data.m_details);
+  int nDetailsBand = 0;
+  if (!strDetails.empty()) {
+    out.Text(ECertFont::Value, kCenter, cx, M + g / 3, strDetails);
+    nDetailsBand = out.CellHeight(ECertFont::Value) + g / 3 + g / 2;
+  }
+  std::string strScanLine;
+  if (!data.m_strResolution.empty())
+    strScanLine = "Measured at " + data.m_strResolution;
+  if (!data.m_strNotation.empty())
+    strScanLine += (strScanLine.empty() ? "" : "      ") + data.m_strNotation;
+  int nScanBand = 0;
+  if (!strScanLine.empty()) {
+    const int hLine = out.CellHeight(ECertFont::Text);
+    out.Text(ECertFont::Text, kCenter, cx, cy - g / 2 - hLine, strScanLine);
+    nScanBand = hLine + g / 2;
+  }
+
   // Pictures, and the sentence about their scale.
-  page.m_pictures = LayOutPictures(W, H, sizes.m_nImageWidth, sizes.m_nImageHeight, nReserve);
+  page.m_pictures = LayOutPictures(W, H, sizes.m_nImageWidth, sizes.m_nImageHeight, nDetailsBand,
+                                   nScanBand + nReserve);
   const CPictureLayout& pictures = page.m_pictures;
   if (pictures.HasPictures()) {
     out.Place(EKind::SourcePicture, pictures.m_nX1, pictures.m_nY1, pictures.m_nWidth,
@@ -469,6 +510,18 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
   out.Text(ECertFont::Text, kCenter, xV, R9 + s,
            "Left: " + data.m_strLeftRatio + "        Right: " + data.m_strRightRatio);
   out.Text(ECertFont::Text, kCenter, xV, R9 + 2 * s, "Bottom: " + data.m_strBottomRatio);
+  bool bMarginMm = false;
+  for (const std::string& strMm : data.m_strMarginMm)
+    bMarginMm = bMarginMm || !strMm.empty();
+  if (bMarginMm) {
+    const auto mm = [](const std::string& strMm) { return strMm.empty() ? "--" : strMm; };
+    out.Text(ECertFont::Text, kLeft, xR, R9 + 3 * s, "In mm:");
+    out.Text(ECertFont::Text, kCenter, xV, R9 + 3 * s + Trunc(0.5 * s),
+             "Top " + mm(data.m_strMarginMm[ESide::Top]) + "   Left " +
+                 mm(data.m_strMarginMm[ESide::Left]) + "   Right " +
+                 mm(data.m_strMarginMm[ESide::Right]) + "   Bottom " +
+                 mm(data.m_strMarginMm[ESide::Bottom]));
+  }
   // Figures that rest on lines the collector placed say so.
   if (!data.m_strHandLines.empty())
     out.Text(ECertFont::Text, kCenter, xV, R9 + 4 * s,

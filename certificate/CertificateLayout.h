@@ -52,9 +52,13 @@ struct CPictureLayout {
   // False when the area above the divider or the image is empty: no pictures then.
   bool HasPictures() const { return m_nWidth > 0 && m_nHeight > 0; }
 };
-// nReserve keeps that much of the area's foot, above the divider, free (for the checks).
+// The reserves keep bands of those heights free under the top margin (the stamp's details)
+// and above the divider (the resolution and perforation line, and the checks).
 CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight,
-                              int nReserve = 0);
+                              int nTopReserve = 0, int nBottomReserve = 0);
+// The stamp's details as the top of the page prints them ("Ruritania  ·  SG 12a  ·  note");
+// empty when none is written down.
+std::string StampDetailsText(const CStampDetails& details);
 // "Stamp Images enlarged 1.85 times" and the like; empty for a scale that is not positive.
 std::string ScaleSentence(float fScale);
 

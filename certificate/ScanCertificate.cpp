@@ -71,6 +71,9 @@ bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& str
   data.m_strImagePath = error ? grading.m_strPath : absolute.lexically_normal().string();
   data.m_bColorPrinter = options.m_bColorPrinter;
   data.m_strDate = options.m_strDate;
+  SetCertificateCollectorFigures(data, *grading.m_pResult, *grading.m_pMeasurement,
+                                 {grading.m_nDpi, grading.m_dpiSource}, grading.m_details,
+                                 "default");
 
   QString strError;
   if (!WriteCertificatePdf(data, QString::fromStdString(strPdfPath), QPageSize(QPageSize::Letter),

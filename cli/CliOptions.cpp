@@ -26,9 +26,13 @@ const char kFooter[] =
     "and 300 dpi when the file holds none. The report says which was used.\n"
     "\n"
     "Output: a report per scan laid out like the desktop program's results panel, or with\n"
-    "--json one JSON object per scan (an array when several scans are given). Figures that\n"
-    "could not be measured are left out of the report (shown as --) and are null in JSON;\n"
-    "warnings say which side could not be measured.\n"
+    "--json one JSON object per scan (an array when several scans are given), or with --csv\n"
+    "a header row and one row per scan (RFC 4180) with the JSON's figures. Figures that\n"
+    "could not be measured are left out of the report (shown as --), are null in JSON and\n"
+    "empty in CSV; warnings say which side could not be measured. Margins and sizes are\n"
+    "also given in millimetres at the scan's resolution, each perforated side's gauge to\n"
+    "the nearest quarter, and the perforation as catalogues write it (\"Perf 14 \u00d7 "
+    "13\u00bd\").\n"
     "\n"
     "Images: --measured and --perforations write BMP files. The name is made to end in\n"
     "\".bmp\": anything from the first \".\" of the file name is dropped and \".bmp\" appended.\n"
@@ -75,7 +79,7 @@ std::string FileNamePart(const std::string& strPath) {
 }  // namespace
 
 std::string ShortUsage() {
-  return "Usage: centrova-cli [--edges XXXX] [--frames XXXX] [--dpi N] [--json]\n"
+  return "Usage: centrova-cli [--edges XXXX] [--frames XXXX] [--dpi N] [--json | --csv]\n"
          "                    [--measured FILE] [--perforations FILE] [--certificate FILE.pdf]\n"
          "                    [--corrections FILE | --no-corrections] [--jobs N] SCAN...\n"
          "Try 'centrova-cli --help' for more information.\n";
@@ -115,7 +119,9 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   std::string strMethod = "standard";
   app.add_option("--method", strMethod, "Measuring method: standard or robust (default standard)")
       ->type_name("M");
-  app.add_flag("--json", options.m_bJson, "Print JSON instead of the report");
+  CLI::Option* pJson = app.add_flag("--json", options.m_bJson, "Print JSON instead of the report");
+  app.add_flag("--csv", options.m_bCsv, "Print CSV: a header row and one row per scan")
+      ->excludes(pJson);
   app.add_option("--measured", options.m_strMeasured,
                  "Write the measured image with its overlays (BMP)")
       ->type_name("FILE");

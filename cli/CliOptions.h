@@ -16,6 +16,7 @@ public:
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
   int m_nDpi = 0;                            // 0: from the file, else 300
   bool m_bJson = false;
+  bool m_bCsv = false;        // a header row and one row per scan
   std::string m_strMeasured;  // empty: not written
   std::string m_strPerforations;
   std::string m_strCertificate;  // empty: no certificate PDF

@@ -2,6 +2,9 @@
 
 #include "grading/FigureText.h"
 
+#include "grading/Units.h"
+
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -82,6 +85,25 @@ CJson PerfRowJson(const CPerfRow* pRow) {
   return row;
 }
 
+// "12.34 x 56.78", "--" for a figure not measured.
+std::string MmPair(const bool bShown[2], const double dMm[2]) {
+  return Field(bShown[0] ? HundredthsText(dMm[0]) : "", 6) + " x " +
+         Field(bShown[1] ? HundredthsText(dMm[1]) : "", 6);
+}
+
+// Quarters of the perforated sides; empty for a cut side or one without a gauge.
+CSideArray<std::string> QuarterTexts(const CMeasurement& m, const CGaugeReport& gauge) {
+  CSideArray<std::string> texts;
+  for (const ESide side : kSides)
+    if (m.m_chEdge[SideIndex(side)] == 'P')
+      texts[side] = QuarterText(NearestQuarter(gauge.m_dGauge[SideIndex(side)]));
+  return texts;
+}
+
+CJson Hundredths(bool bShown, double dValue) {
+  return bShown && std::isfinite(dValue) ? CJson(dValue) : CJson(nullptr);
+}
+
 void AppendEscaped(std::string& strOut, const std::string& strText) {
   // Replaces bytes that are not UTF-8 rather than failing on odd file names.
   strOut += CJson(strText).dump(-1, ' ', false, CJson::error_handler_t::replace);
@@ -123,6 +145,27 @@ std::string MethodLines(const CScanGrading& g) {
 
 }  // namespace
 
+std::string StampDetailsLine(const CStampDetails& details) {
+  std::string strLine;
+  for (const std::string* pPart :
+       {&details.m_strCountry, &details.m_strCatalogue, &details.m_strNote}) {
+    if (pPart->empty())
+      continue;
+    strLine += (strLine.empty() ? "" : ", ") + *pPart;
+  }
+  return strLine;
+}
+
+CJson StampDetailsJson(const CStampDetails& details) {
+  if (details.IsEmpty())
+    return nullptr;
+  CJson stamp;
+  stamp["country"] = details.m_strCountry;
+  stamp["catalogue"] = details.m_strCatalogue;
+  stamp["note"] = details.m_strNote;
+  return stamp;
+}
+
 std::string TextReport(const CScanGrading& g) {
   std::string s;
   s += g.m_strPath + "\n";
@@ -137,6 +180,8 @@ std::string TextReport(const CScanGrading& g) {
     if (!g.m_handLines.IsEmpty())
       s += "             placed by hand: " + g.m_handLines.Names() + "\n";
   }
+  if (!g.m_details.IsEmpty())
+    s += "  Stamp      " + StampDetailsLine(g.m_details) + "\n";
 
   const CGradeReport& r = *g.m_pReport;
   s += "\n";
@@ -159,13 +204,26 @@ std::string TextReport(const CScanGrading& g) {
   s += "              " + Centred(r.m_strBottomRatio, 5) + "\n";
 
   const CGaugeReport& gauge = *g.m_pGauge;
+  const CMetricSizes mm = MetricSizes(*g.m_pResult, g.m_nDpi);
+  s += "\n";
+  s += Format("  Margins            px      mm at %d dpi\n", g.m_nDpi);
+  for (const ESide side : kSides) {
+    const bool bShown = mm.m_bMargin[side];
+    std::string strName = SideName(side);
+    strName[0] = static_cast<char>(strName[0] - 'a' + 'A');
+    s += "    " + Format("%-8s", strName.c_str()) +
+         Field(bShown ? HundredthsText(mm.m_dMarginPx[side]) : "", 10) +
+         Field(bShown ? HundredthsText(mm.m_dMarginMm[side]) : "", 8) + "\n";
+  }
+
   s += "\n";
   s += "  Design Size\n";
   s += "    Edge Ratio (Horiz/Vert)  " + Shown(r.m_strEdgeRatio) + "\n";
-  s += "    Stamp  " + Field(r.m_strStampWidth, 6) + " x " + Field(r.m_strStampHeight, 6) + " px\n";
+  s += "    Stamp  " + Field(r.m_strStampWidth, 6) + " x " + Field(r.m_strStampHeight, 6) +
+       " px                   " + MmPair(mm.m_bStamp, mm.m_dStampMm) + " mm\n";
   s += "    Design " + Field(r.m_strDesignWidth, 6) + " x " + Field(r.m_strDesignHeight, 6) +
        " px   " + Field(gauge.m_strDesignWidth, 5) + " x " + Field(gauge.m_strDesignHeight, 5) +
-       " in\n";
+       " in   " + MmPair(mm.m_bDesign, mm.m_dDesignMm) + " mm\n";
 
   s += "\n";
   s += Format("  Perforation Gauge (holes per 2 cm at %d dpi)\n", gauge.m_nDpi);
@@ -173,6 +231,11 @@ std::string TextReport(const CScanGrading& g) {
        Field(gauge.m_strGauge[GAUGE_TOP], 5) + "   Right " +
        Field(gauge.m_strGauge[GAUGE_RIGHT], 5) + "   Bottom " +
        Field(gauge.m_strGauge[GAUGE_BOTTOM], 5) + "\n";
+  const CSideArray<std::string> quarters = QuarterTexts(m, gauge);
+  s += "    Nearest quarter: left " + Shown(quarters[ESide::Left]) + ", top " +
+       Shown(quarters[ESide::Top]) + ", right " + Shown(quarters[ESide::Right]) + ", bottom " +
+       Shown(quarters[ESide::Bottom]) + "\n";
+  s += "    " + PerforationNotation(m, g.m_nDpi) + "\n";
 
   if (!g.m_pResult->m_warnings.empty()) {
     s += "\n  Warnings\n";
@@ -201,6 +264,8 @@ CJson JsonReport(const CScanGrading& g) {
   if (g.m_bAutoEdges)
     json["edges_detected"] = g.m_bEdgesDetected;
   json["corrections"] = g.m_strCorrections.empty() ? CJson(nullptr) : CJson(g.m_strCorrections);
+  json["dpi_source"] = DpiSourceKey(g.m_dpiSource);
+  json["stamp"] = StampDetailsJson(g.m_details);
 
   const auto adjusted = [&](ESide side, ELineKind kind) {
     return g.m_handLines.At(side, kind).has_value();
@@ -251,6 +316,15 @@ CJson JsonReport(const CScanGrading& g) {
   grade["edge_ratio"] = Text(r.m_strEdgeRatio, result.IsWithheld(GRADE_FIG_EDGE_RATIO));
   grade["grade"] = Text(result.m_strGrade, bGrade);
   grade["grade_text"] = Text(result.m_strGradeText, bGrade);
+  const CMetricSizes mm = MetricSizes(result, g.m_nDpi);
+  for (const ESide side : kSides) {
+    grade["margins_px"][SideName(side)] = Hundredths(mm.m_bMargin[side], mm.m_dMarginPx[side]);
+    grade["margins_mm"][SideName(side)] = Hundredths(mm.m_bMargin[side], mm.m_dMarginMm[side]);
+  }
+  grade["stamp_mm"] = CJson::array(
+      {Hundredths(mm.m_bStamp[0], mm.m_dStampMm[0]), Hundredths(mm.m_bStamp[1], mm.m_dStampMm[1])});
+  grade["design_mm"] = CJson::array({Hundredths(mm.m_bDesign[0], mm.m_dDesignMm[0]),
+                                     Hundredths(mm.m_bDesign[1], mm.m_dDesignMm[1])});
 
   CJson& gauges = json["gauge"];
   gauges["left"] = gauge.m_strGauge[GAUGE_LEFT];
@@ -259,6 +333,12 @@ CJson JsonReport(const CScanGrading& g) {
   gauges["bottom"] = gauge.m_strGauge[GAUGE_BOTTOM];
   gauges["design_width"] = Text(gauge.m_strDesignWidth, gauge.m_bDesignWidthWithheld);
   gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
+  for (const ESide side : kSides) {
+    const double dQuarter = NearestQuarter(gauge.m_dGauge[SideIndex(side)]);
+    gauges["quarters"][SideName(side)] =
+        m.m_chEdge[SideIndex(side)] == 'P' && dQuarter > 0 ? CJson(dQuarter) : CJson(nullptr);
+  }
+  gauges["notation"] = PerforationNotation(m, g.m_nDpi);
 
   json["warnings"] = result.m_warnings;
   json["checks"] = ChecksJson(g.m_checks);
@@ -305,6 +385,12 @@ std::string DumpJson(const CJson& json, int nIndent) {
       const double dValue = json.get<double>();
       if (!std::isfinite(dValue))
         return "null";
+      // Figures rounded to 0.01 read as written ("1.6", not "1.6000000000000001").
+      if (dValue == RoundHundredths(dValue)) {
+        char szText[64];
+        const auto result = std::to_chars(szText, szText + sizeof szText, dValue);
+        return std::string(szText, result.ptr);
+      }
       return ExactFigure(dValue);
     }
     default:

@@ -9,6 +9,11 @@
 
 using CJson = nlohmann::ordered_json;
 
+// The stamp's details on one line ("Ruritania, SG 12, a note"); the parts that are set.
+std::string StampDetailsLine(const CStampDetails& details);
+// {"country", "catalogue", "note"}, or null when nothing is written down.
+CJson StampDetailsJson(const CStampDetails& details);
+
 // The readable report, laid out like the desktop program's results panel.
 std::string TextReport(const CScanGrading& grading);
 

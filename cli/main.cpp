@@ -2,6 +2,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
+#include "cli/CsvReport.h"
 #include "image/imageload/DibBlock.h"
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
   const bool bStdoutTerminal = isatty(STDOUT_FILENO) != 0;
   if (bArray)
     std::fputs("[", stdout);
+  if (options.m_bCsv)
+    std::fputs(CsvHeader().c_str(), stdout);
   while (nPrinted < nScans) {
     std::unique_lock<std::mutex> lock(mutex);
     finished.wait(lock, [&] { return jobs[nPrinted].m_bDone || nDone != nDoneSeen; });
@@ -230,7 +233,9 @@ int main(int argc, char** argv) {
       progress.Clear();
     const CScanGrading& grading = *job.m_pGrading;
     if (grading.m_bGraded) {
-      if (options.m_bJson) {
+      if (options.m_bCsv) {
+        std::fputs(CsvRow(JsonReport(grading)).c_str(), stdout);
+      } else if (options.m_bJson) {
         const std::string strJson = DumpJson(JsonReport(grading), bArray ? 2 : 0);
         if (bArray)
           std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);

@@ -120,10 +120,13 @@ const CDialogItem g_perfItems[] = {
     {IDC_STATIC, DI_LTEXT, "Design Size:", 14, 120, 40, 10, 0, 0},
     {IDC_PM_DESIGN_WIDTH, DI_EDITTEXT, "", 60, 117, 27, 15, FIGURE | DS_STATICEDGE, 0},
     {IDC_PM_DESIGN_HEIGHT, DI_EDITTEXT, "", 94, 117, 27, 15, FIGURE | DS_STATICEDGE, 0},
-    {IDC_STATIC, DI_CTEXT, "Image Resolution (dpi)", 13, 145, 56, 23, 0, 0},
-    {IDC_PM_RESOLUTION, DI_EDITTEXT, "", 22, 167, 37, 13, DS_CENTER | DS_TABSTOP, 0},
-    {IDC_PM_RECOMPUTE, DI_DEFPUSHBUTTON, "Recompute", 76, 159, 48, 17, DS_TABSTOP, 0},
-    {IDCANCEL, DI_PUSHBUTTON, "Close", 44, 205, 50, 14, DS_TABSTOP, 0},
+    {IDC_PM_DESIGN_MM, DI_CTEXT, "", 8, 134, 120, 10, 0, 0},
+    {IDC_PM_NOTATION, DI_CTEXT, "", 8, 148, 120, 10, 0, 0},
+    {IDC_STATIC, DI_CTEXT, "Image Resolution (dpi)", 13, 165, 56, 23, 0, 0},
+    {IDC_PM_RESOLUTION, DI_EDITTEXT, "", 22, 187, 37, 13, DS_CENTER | DS_TABSTOP, 0},
+    {IDC_PM_RECOMPUTE, DI_DEFPUSHBUTTON, "Recompute", 76, 179, 48, 17, DS_TABSTOP, 0},
+    {IDC_PM_DPI_SOURCE, DI_CTEXT, "", 4, 202, 74, 10, 0, 0},
+    {IDCANCEL, DI_PUSHBUTTON, "Close", 44, 225, 50, 14, DS_TABSTOP, 0},
 };
 
 const CDialogTemplate g_perfMeasure = {IDD_PERF_MEASURE,
@@ -131,7 +134,7 @@ const CDialogTemplate g_perfMeasure = {IDD_PERF_MEASURE,
                                        "MS Sans Serif",
                                        10,
                                        137,
-                                       229,
+                                       249,
                                        DLG_CAPTION | DLG_MODALFRAME | DLG_SYSMENU,
                                        g_perfItems,
                                        std::size(g_perfItems)};
@@ -165,8 +168,30 @@ const CDialogTemplate g_preferences = {IDD_PREFERENCES,
                                        g_preferencesItems,
                                        std::size(g_preferencesItems)};
 
+const CDialogItem g_stampDetailsItems[] = {
+    {IDC_STATIC, DI_RTEXT, "Country:", 8, 10, 52, 10, 0, 0},
+    {IDC_SD_COUNTRY, DI_EDITTEXT, "", 64, 8, 160, 13, DS_LEFT | DS_TABSTOP, 0},
+    {IDC_STATIC, DI_RTEXT, "Catalogue No.:", 8, 28, 52, 10, 0, 0},
+    {IDC_SD_CATALOGUE, DI_EDITTEXT, "", 64, 26, 160, 13, DS_LEFT | DS_TABSTOP, 0},
+    {IDC_STATIC, DI_RTEXT, "Note:", 8, 46, 52, 10, 0, 0},
+    {IDC_SD_NOTE, DI_EDITTEXT, "", 64, 44, 160, 13, DS_LEFT | DS_TABSTOP, 0},
+    {IDOK, DI_DEFPUSHBUTTON, "OK", 112, 66, 50, 14, DS_TABSTOP, 0},
+    {IDCANCEL, DI_PUSHBUTTON, "Cancel", 172, 66, 50, 14, DS_TABSTOP, 0},
+};
+
+const CDialogTemplate g_stampDetails = {IDD_STAMP_DETAILS,
+                                        "Stamp Details",
+                                        "MS Sans Serif",
+                                        8,
+                                        232,
+                                        88,
+                                        DLG_CAPTION | DLG_MODALFRAME | DLG_SYSMENU,
+                                        g_stampDetailsItems,
+                                        std::size(g_stampDetailsItems)};
+
 }  // namespace
 
+const CDialogTemplate& StampDetailsTemplate() { return g_stampDetails; }
 const CDialogTemplate& FeatureSpecTemplate() { return g_featureSpec; }
 const CDialogTemplate& PerfMeasureTemplate() { return g_perfMeasure; }
 const CDialogTemplate& PreferencesTemplate() { return g_preferences; }

@@ -10,6 +10,7 @@
 const CDialogTemplate& FeatureSpecTemplate();
 const CDialogTemplate& PerfMeasureTemplate();
 const CDialogTemplate& PreferencesTemplate();
+const CDialogTemplate& StampDetailsTemplate();
 
 // Where a dialog opens, in dialog units from the top-left corner of its owner's client area.
 inline constexpr int DIALOG_OPEN_X = 50;

@@ -3,9 +3,12 @@
 #include "dialogs/DialogIds.h"
 #include "dialogs/DialogTables.h"
 #include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
+#include "grading/Units.h"
 #include "engine/Measurement.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
 
 CPerfMeasureDlg::CPerfMeasureDlg(const CMeasurement* pMeasurement, int nResolution,
@@ -34,6 +37,13 @@ void CPerfMeasureDlg::DoDataExchange(CDataExchange& dx) {
   dx.Text(GetDlgItem(IDC_PM_TOP_GAUGE), m_strTopGauge);
   dx.Text(GetDlgItem(IDC_PM_DESIGN_WIDTH), m_strDesignWidth);
   dx.Text(GetDlgItem(IDC_PM_DESIGN_HEIGHT), m_strDesignHeight);
+  if (!dx.m_bSaveAndValidate) {
+    for (const auto& [nId, pText] :
+         {std::pair{IDC_PM_DESIGN_MM, &m_strDesignMm}, std::pair{IDC_PM_NOTATION, &m_strNotation},
+          std::pair{IDC_PM_DPI_SOURCE, &m_strDpiSource}})
+      if (auto* pLabel = qobject_cast<QLabel*>(GetDlgItem(nId)))
+        pLabel->setText(QString::fromStdString(*pText));
+  }
 }
 
 void CPerfMeasureDlg::OnRecompute() {
@@ -55,6 +65,16 @@ void CPerfMeasureDlg::OnRecompute() {
     m_strTopGauge = GaugeText(m_pMeasurement->GetPerfGauge('T', m_nResolution));
     m_strDesignHeight = DesignSizeText(m_pMeasurement->GetDesignSize('V', m_nResolution));
     m_strDesignWidth = DesignSizeText(m_pMeasurement->GetDesignSize('H', m_nResolution));
+    // The same millimetres and notation as the reports: from the grading's whole pixels.
+    const CMetricSizes mm = MetricSizes(CGradeResult(*m_pMeasurement), m_nResolution);
+    m_strDesignMm = mm.m_bDesign[0] && mm.m_bDesign[1]
+                        ? HundredthsText(mm.m_dDesignMm[0]) + " \u00d7 " +
+                              HundredthsText(mm.m_dDesignMm[1]) + " mm"
+                        : std::string();
+    m_strNotation = PerforationNotation(*m_pMeasurement, m_nResolution);
   }
+  if (m_nResolution != nLastValid)
+    m_dpiSource = EDpiSource::Given;
+  m_strDpiSource = std::string("(") + DpiSourceWords(m_dpiSource) + ")";
   UpdateData(false);
 }

@@ -3,6 +3,7 @@
 // width and height in inches, for an image resolution the user can change and recompute.
 
 #include "dialogs/TemplateDialog.h"
+#include "grading/Resolution.h"
 
 #include <string>
 
@@ -31,5 +32,11 @@ public:
   std::string m_strTopGauge;
   std::string m_strDesignWidth;
   std::string m_strDesignHeight;
+  // The design in millimetres, the catalogue notation and where the resolution came from;
+  // a resolution the user recomputes with is given.
+  std::string m_strDesignMm;
+  std::string m_strNotation;
+  std::string m_strDpiSource;
+  EDpiSource m_dpiSource = EDpiSource::Given;
   const CMeasurement* m_pMeasurement = nullptr;
 };

@@ -128,6 +128,12 @@ CGradeResult::CGradeResult(const CMeasurement& measurement) {
   const CFigure designHeight =
       Distance(m.m_pFrame[ESide::Bottom].get(), m.m_pFrame[ESide::Top].get());
 
+  const CSideArray<const CFigure*> margins{{&left, &top, &right, &bottom}};
+  for (const ESide side : kSides) {
+    m_bMarginMeasured[side] = margins[side]->m_bDefined;
+    m_fMarginPx[side] = margins[side]->m_bDefined ? margins[side]->m_fValue : 0.0f;
+  }
+
   // Centering ratios and verdicts.
   const CDirection horz =
       Centre(left, right, "Offset to Right", "Offset to Left", m_nHorzPercent, m_strHorzVerdict);

@@ -2,6 +2,8 @@
 // The grading record: margins, centering ratios and verdicts, grade word, margin ratios,
 // balance, margin-area share, pixel sizes and edge ratio of one finished measurement.
 
+#include "engine/Side.h"
+
 #include <string>
 #include <vector>
 
@@ -51,6 +53,10 @@ public:
   int m_nDesignHeight = 0;
   int m_nDesignWidth = 0;
   float m_fEdgeRatio = 0.0f;
+  // Each margin in pixels, paper edge to frame, as the centering used it; 0 and not
+  // measured when a line it needs has no defined fit.
+  CSideArray<float> m_fMarginPx;
+  CSideArray<bool> m_bMarginMeasured;
   std::string m_strGrade;
   std::string m_strGradeText;
 

@@ -78,17 +78,10 @@ bool MakeScanWorkingImage(CScanGrading& grading) {
 }
 
 void SetScanDpi(CScanGrading& grading, int nGivenDpi, int nDefaultDpi) {
-  if (nGivenDpi >= MIN_SCAN_DPI && nGivenDpi <= MAX_SCAN_DPI) {
-    grading.m_nDpi = nGivenDpi;
-    grading.m_dpiSource = EDpiSource::Given;
-  } else if (const int nFileDpi = grading.m_pSourceImage ? ImageDpi(*grading.m_pSourceImage) : 0;
-             nFileDpi != 0) {
-    grading.m_nDpi = nFileDpi;
-    grading.m_dpiSource = EDpiSource::File;
-  } else {
-    grading.m_nDpi = nDefaultDpi;
-    grading.m_dpiSource = EDpiSource::Default;
-  }
+  const CResolution resolution = ResolveDpi(
+      nGivenDpi, grading.m_pSourceImage ? ImageDpi(*grading.m_pSourceImage) : 0, nDefaultDpi);
+  grading.m_nDpi = resolution.m_nDpi;
+  grading.m_dpiSource = resolution.m_source;
 }
 
 bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank, EMethod method) {
@@ -129,6 +122,7 @@ void CheckScanMeasurement(CScanGrading& grading) {
 std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   auto pGrading = std::make_unique<CScanGrading>();
   CScanGrading& grading = *pGrading;
+  grading.m_details = request.m_details;
   if (!LoadScanImage(grading, request.m_strPath))
     return pGrading;
   SetScanDpi(grading, request.m_nDpi);

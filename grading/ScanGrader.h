@@ -17,6 +17,8 @@
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
 #include "grading/HandLines.h"
+#include "grading/Resolution.h"
+#include "grading/StampDetails.h"
 #include "engine/Measurement.h"
 #include "engine/MeasuringMethod.h"
 #include "image/StampImage.h"
@@ -26,15 +28,6 @@
 #include <vector>
 
 class CKernelBank;
-
-// Resolution used when neither the caller nor the file gives one.
-constexpr int DEFAULT_SCAN_DPI = 300;
-constexpr int MIN_SCAN_DPI = 1;
-constexpr int MAX_SCAN_DPI = 10000;
-
-enum class EDpiSource { Given, File, Default };
-
-// How the measuring pass is run. Standard: the fast pass, bit for bit the plain one.
 
 class CScanRequest {
 public:
@@ -47,6 +40,7 @@ public:
   bool m_bKeepImages = false;  // keep the measured and perforation images, with overlays
   bool m_bKeepScan = false;    // keep the scan as loaded and its working image (certificate)
   CHandLines m_handLines;      // graded in place of the measured lines
+  CStampDetails m_details;     // what the collector wrote about the stamp
 };
 
 // One scan through the pipeline: what each step made. Pointers are null until their step
@@ -74,6 +68,7 @@ public:
   // request's codes were used.
   bool m_bAutoEdges = false;
   bool m_bEdgesDetected = false;
+  CStampDetails m_details;  // as the request gave them
 
   // Step 3. The codes of a measurement set before the step stay; with their overlays once
   // drawn: fitted lines and points, and the perforation points.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -77,6 +78,10 @@ int CPreferences::Load() {
         m_method = EMethod::Standard;
         ParseMethod(strValue, m_method);
         break;
+      case 'H':
+        if (!strValue.empty() && m_recentFiles.size() < RECENT_FILE_COUNT)
+          m_recentFiles.push_back(strValue);
+        break;
       default:
         break;
     }
@@ -103,6 +108,8 @@ int CPreferences::Save() {
     file << 'F' << m_strImageFormat << pszEnd;
   if (m_method != EMethod::Standard)
     file << 'M' << MethodName(m_method) << pszEnd;
+  for (const std::string& strRecent : m_recentFiles)
+    file << 'H' << strRecent << pszEnd;
   return 1;
 }
 
@@ -122,4 +129,15 @@ void LoadStartupPreferences(CPreferences& prefs, const std::string& strStartDir)
     prefs.m_strAcrobatDir = DEFAULT_VIEWER_DIR;
     prefs.Save();
   }
+}
+
+void AddRecentFile(CPreferences& prefs, const std::string& strPath) {
+  // A path with a line break would split its settings line.
+  if (strPath.empty() || strPath.find_first_of("\r\n") != std::string::npos)
+    return;
+  std::vector<std::string>& recent = prefs.m_recentFiles;
+  recent.erase(std::remove(recent.begin(), recent.end(), strPath), recent.end());
+  recent.insert(recent.begin(), strPath);
+  if (recent.size() > RECENT_FILE_COUNT)
+    recent.resize(RECENT_FILE_COUNT);
 }

@@ -2,12 +2,13 @@
 // preferences/: the desktop program's settings: the record and its file (plain C++), and the
 // dialog that edits them.
 //
-// The settings that persist between runs, kept in a small line-oriented text file:
-// one setting per line, the first character is the key, the rest of the line the value.
+// The settings that persist between runs (and the recent files), kept in a small line-oriented text
+// file: one setting per line, the first character is the key, the rest of the line the value.
 
 #include "engine/MeasuringMethod.h"
 
 #include <string>
+#include <vector>
 
 // Name of the settings file in the start-up directory.
 inline constexpr const char* PREFERENCES_FILE_NAME = "CvoPrefs.txt";
@@ -36,7 +37,13 @@ public:
   // Line "M": written only for the robust method, so files of the standard one stay as they
   // were; a missing or unknown value means standard.
   EMethod m_method = EMethod::Standard;
+  // Most recent first; one "H" line each, which older files do not have.
+  std::vector<std::string> m_recentFiles;
 };
+
+inline constexpr std::size_t RECENT_FILE_COUNT = 8;
+// Puts a file first in the recent files, once, keeping at most RECENT_FILE_COUNT.
+void AddRecentFile(CPreferences& prefs, const std::string& strPath);
 
 // Decimal integer as the settings file reads it: leading white space skipped, an optional
 // sign and the digits after it; a text without leading digits gives 0. Numbers beyond the

@@ -40,4 +40,8 @@ enum : int {
   ID_VIEW_ACTUAL_SIZE = 32843,
   ID_VIEW_ZOOM_IN = 32844,
   ID_VIEW_ZOOM_OUT = 32845,
+  ID_FILE_STAMP_DETAILS = 32814,  // country, catalogue number and note
+  ID_VIEW_NEXT_SCAN = 32815,      // the next image file of the scan's folder
+  ID_VIEW_PREV_SCAN = 32816,
+  ID_FILE_MRU_FILE1 = 57616,  // the recent files, ID_FILE_MRU_FILE1 + 0 .. 7
 };

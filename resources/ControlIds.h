@@ -25,4 +25,14 @@ enum : int {
   IDC_CORRECTED = 1019,
   IDC_BALANCE_KIND = 1020,
   IDC_HAND_LINES = 1040,  // names the lines placed by hand
+
+  // The scan's resolution, its perforation and the figures in millimetres.
+  IDC_SCAN_RESOLUTION = 1030,
+  IDC_PERF_NOTATION = 1031,
+  IDC_LEFT_MM = 1032,
+  IDC_TOP_MM = 1033,
+  IDC_RIGHT_MM = 1034,
+  IDC_BOTTOM_MM = 1035,
+  IDC_STAMP_MM = 1036,
+  IDC_DESIGN_MM = 1037,
 };

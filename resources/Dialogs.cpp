@@ -56,12 +56,32 @@ const CDialogItem g_formItems[] = {
     {IDC_VIEW_PERFORATIONS, DI_PUSHBUTTON, "View Perforations", 92, 268, 66, 20,
      DS_MULTILINE | DS_TABSTOP, 0},
     {IDC_HAND_LINES, DI_LTEXT, "", 4, 323, 167, 8, 0, 0},
+
+    // A column of what collectors write down, beside the panel.
+    {IDC_STATIC, DI_GROUPBOX, "Scan", 178, 8, 120, 62, 0, 0},
+    {IDC_STATIC, DI_LTEXT, "Resolution", 184, 19, 60, 10, 0, 0},
+    {IDC_SCAN_RESOLUTION, DI_EDITTEXT, "", 184, 29, 110, 11, VERDICT, 0},
+    {IDC_STATIC, DI_LTEXT, "Perforation", 184, 43, 60, 10, 0, 0},
+    {IDC_PERF_NOTATION, DI_EDITTEXT, "", 184, 53, 110, 11, VERDICT, 0},
+    {IDC_STATIC, DI_GROUPBOX, "Margins and Sizes (mm)", 178, 74, 120, 100, 0, 0},
+    {IDC_STATIC, DI_RTEXT, "Left", 182, 87, 32, 11, 0, 0},
+    {IDC_LEFT_MM, DI_EDITTEXT, "", 218, 86, 76, 11, VERDICT, 0},
+    {IDC_STATIC, DI_RTEXT, "Top", 182, 100, 32, 11, 0, 0},
+    {IDC_TOP_MM, DI_EDITTEXT, "", 218, 99, 76, 11, VERDICT, 0},
+    {IDC_STATIC, DI_RTEXT, "Right", 182, 113, 32, 11, 0, 0},
+    {IDC_RIGHT_MM, DI_EDITTEXT, "", 218, 112, 76, 11, VERDICT, 0},
+    {IDC_STATIC, DI_RTEXT, "Bottom", 182, 126, 32, 11, 0, 0},
+    {IDC_BOTTOM_MM, DI_EDITTEXT, "", 218, 125, 76, 11, VERDICT, 0},
+    {IDC_STATIC, DI_RTEXT, "Stamp", 182, 143, 32, 11, 0, 0},
+    {IDC_STAMP_MM, DI_EDITTEXT, "", 218, 142, 76, 11, VERDICT, 0},
+    {IDC_STATIC, DI_RTEXT, "Design", 182, 156, 32, 11, 0, 0},
+    {IDC_DESIGN_MM, DI_EDITTEXT, "", 218, 155, 76, 11, VERDICT, 0},
 };
 
 const CDialogTemplate g_aboutBox = {
     IDD_ABOUTBOX, "About Centrova",       "Arial", 8, 248, 122, DLG_CAPTION | DLG_MODALFRAME,
     g_aboutItems, std::size(g_aboutItems)};
-const CDialogTemplate g_form = {IDD_GRADER_FORM, "",          "MS Sans Serif",       8, 176, 331,
+const CDialogTemplate g_form = {IDD_GRADER_FORM, "",          "MS Sans Serif",       8, 302, 331,
                                 DLG_CHILD,       g_formItems, std::size(g_formItems)};
 
 std::map<int, const CDialogTemplate*>& Registry() {

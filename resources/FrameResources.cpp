@@ -11,6 +11,7 @@ namespace {
 const CMenuItem g_fileMenu[] = {
     {ID_FILE_OPEN, "&Open Image File\tCtrl+O", MF_ENABLED},
     {ID_FILE_RELOAD, "&Reload Image File\tCtrl+R", MF_GRAYED},
+    {ID_FILE_STAMP_DETAILS, "Stamp &Details...", MF_GRAYED},
     {0, nullptr, 0},
     {ID_FILE_SAVE_SOURCE, "Save &Source Image As\tCtrl+S", MF_GRAYED},
     {ID_FILE_SAVE_MEASURED, "Save &Measured Image\tCtrl+M", MF_GRAYED},
@@ -22,6 +23,7 @@ const CMenuItem g_fileMenu[] = {
     {ID_FILE_PRINT_SETUP, "P&rint Setup...", MF_ENABLED},
     {ID_FILE_EXPORT_CERTIFICATE, "&Export Certificate as PDF...", MF_GRAYED},
     {0, nullptr, 0},
+    {ID_FILE_MRU_FILE1, "Recent &Files", MF_ENABLED},  // the frame makes it a submenu
     {0, nullptr, 0},
     {ID_APP_EXIT, "E&xit", MF_ENABLED},
 };
@@ -45,6 +47,9 @@ const CMenuItem g_viewMenu[] = {
     {0, nullptr, 0},
     {ID_VIEW_TOOLBAR, "&Toolbar", MF_ENABLED},
     {ID_VIEW_STATUS_BAR, "&Status Bar", MF_ENABLED},
+    {0, nullptr, 0},
+    {ID_VIEW_NEXT_SCAN, "&Next Scan\tPage Down", MF_GRAYED},
+    {ID_VIEW_PREV_SCAN, "&Previous Scan\tPage Up", MF_GRAYED},
 };
 const CMenuItem g_helpMenu[] = {
     {ID_HELP_MANUAL, "Manual", MF_ENABLED},
@@ -75,6 +80,9 @@ const std::map<int, const char*> g_strings = {
     {ID_VIEW_ACTUAL_SIZE, "Show the image pixel for pixel"},
     {ID_VIEW_ZOOM_IN, "Zoom in"},
     {ID_VIEW_ZOOM_OUT, "Zoom out"},
+    {ID_FILE_STAMP_DETAILS, "Country, catalogue number and note"},
+    {ID_VIEW_NEXT_SCAN, "Open the next image file of this folder"},
+    {ID_VIEW_PREV_SCAN, "Open the previous image file of this folder"},
     {ID_HELP_MANUAL, "Open Centrova Manual\nManual"},
     {ID_OPTIONS_SPECIFY, "Specify Features"},
     {ID_OPTIONS_PERFORATIONS, "View Perforation data"},
@@ -107,7 +115,8 @@ const CAccelerator g_accelMain[] = {
     {"Ctrl+Ins", ID_EDIT_COPY},  {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
     {"F6", ID_NEXT_PANE},        {"Shift+F6", ID_PREV_PANE},      {"Ctrl+Y", ID_EDIT_REDO},
     {"Ctrl+0", ID_VIEW_FIT},     {"Ctrl+1", ID_VIEW_ACTUAL_SIZE}, {"Ctrl++", ID_VIEW_ZOOM_IN},
-    {"Ctrl+=", ID_VIEW_ZOOM_IN}, {"Ctrl+-", ID_VIEW_ZOOM_OUT},
+    {"Ctrl+=", ID_VIEW_ZOOM_IN}, {"Ctrl+-", ID_VIEW_ZOOM_OUT},    {"PgDown", ID_VIEW_NEXT_SCAN},
+    {"PgUp", ID_VIEW_PREV_SCAN},
 };
 const std::size_t g_nAccelMain = std::size(g_accelMain);
 

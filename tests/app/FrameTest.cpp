@@ -53,12 +53,13 @@ TEST_F(FrameTest, MenuMatchesTheResource) {
   QStringList items;
   for (const QAction* pItem : pFile->actions())
     items << (pItem->isSeparator() ? "-" : pItem->text());
-  EXPECT_EQ(items,
-            QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl+R", "-",
-                         "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
-                         "Save &Perf. Image as\tCtrl+G", "Save &Corrections", "-",
-                         "&Print Certificate\tCtrl+P", "Print Pre&view\tCtrl+V", "P&rint Setup...",
-                         "&Export Certificate as PDF...", "-", "-", "E&xit"}));
+  EXPECT_EQ(
+      items,
+      QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl+R", "Stamp &Details...",
+                   "-", "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
+                   "Save &Perf. Image as\tCtrl+G", "Save &Corrections", "-",
+                   "&Print Certificate\tCtrl+P", "Print Pre&view\tCtrl+V", "P&rint Setup...",
+                   "&Export Certificate as PDF...", "-", "Recent &Files", "-", "E&xit"}));
 }
 
 // A key bound to two actions is ambiguous and runs neither: each key has one owner.
@@ -81,7 +82,7 @@ TEST_F(FrameTest, EveryShortcutAMenuShowsRunsItsCommand) {
       ++nShown;
     }
   }
-  EXPECT_EQ(nShown, 15);
+  EXPECT_EQ(nShown, 17);
   const struct {
     const char* key;
     int command;
@@ -169,7 +170,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
   EXPECT_GT(builder.BaseUnitX(), 3);
   EXPECT_GT(builder.BaseUnitY(), 8);
   EXPECT_EQ(m_pView->FormSize(),
-            QSize(MulDiv(176, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
+            QSize(MulDiv(302, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
   int nChecked = 0;
   for (std::size_t i = 0; i < pForm->m_nItems; ++i) {
     const CDialogItem& item = pForm->m_pItems[i];
@@ -182,7 +183,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
         << item.m_nId;
     ++nChecked;
   }
-  EXPECT_EQ(nChecked, 19);
+  EXPECT_EQ(nChecked, 27);  // 19 of the panel, 8 of the scan column
   // Never shown: the corrected-ratio box and its label, and "Actual".
   EXPECT_TRUE(m_pView->GetControl(IDC_CORRECTED)->isHidden());
   EXPECT_FALSE(m_pView->GetControl(IDC_CORRECTED)->isEnabled());

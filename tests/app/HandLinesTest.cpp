@@ -281,9 +281,13 @@ TEST_F(HandLinesTest, FileCodesAndResolutionApplyOnOpen) {
   m_pView->OpenImageFile(strScan);
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4), "PPPI");
-  EXPECT_EQ(m_pView->m_nResolution, 500);
-  EXPECT_EQ(m_pView->MeasurementNotice().toStdString(),
-            "Corrections applied from " + strScan + ".centrova.json.");
+  // The file's resolution counts as the collector's own.
+  EXPECT_EQ(m_pView->m_pGrading->m_nDpi, 500);
+  EXPECT_EQ(m_pView->m_pGrading->m_dpiSource, EDpiSource::Given);
+  EXPECT_NE(m_pView->MeasurementNotice().toStdString().find("Corrections applied from " + strScan +
+                                                            ".centrova.json."),
+            std::string::npos)
+      << m_pView->MeasurementNotice().toStdString();
   EXPECT_TRUE(m_messages.empty());
 }
 

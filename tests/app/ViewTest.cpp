@@ -431,8 +431,9 @@ TEST_F(ViewTest, OpenDialogListsAllImagesThenThePreferredFormatFirstAndStartsInT
   }
   m_pView->m_pPreferences->m_strImageDir = "/scans";
   EXPECT_EQ(m_pView->OpenDialogFolder(), "/scans");
-  m_pView->OpenImageFile(PathInDir("missing.bmp"));  // a failed choice counts as chosen
-  EXPECT_EQ(m_pView->OpenDialogFolder(), "");
+  // Once a scan is chosen (even one that failed), the dialog starts in its folder.
+  m_pView->OpenImageFile(PathInDir("missing.bmp"));
+  EXPECT_EQ(m_pView->OpenDialogFolder(), m_dir.path());
 }
 
 TEST_F(ViewTest, ManualStartsTheViewerWithTheManualAsOneArgument) {

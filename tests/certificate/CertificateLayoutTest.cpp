@@ -167,7 +167,7 @@ TEST(CertificateGeometry, RowStepsFromTheHeightOfX) {
   EXPECT_EQ(layout.m_nR8 - layout.m_nR7, 48);
   EXPECT_EQ(layout.m_nR9 - layout.m_nR8, 24);
   EXPECT_EQ(layout.m_nY3 - layout.m_nY2, 5 * 35 + 140);
-  EXPECT_EQ(layout.m_nY5 - layout.m_nY4, 3 * 35 + 43);
+  EXPECT_EQ(layout.m_nY5 - layout.m_nY4, 5 * 35 + 43);  // px rows, then mm rows
   EXPECT_EQ(layout.m_nK, 52);
   EXPECT_EQ(layout.m_nY6 - layout.m_nY5, 52);
   ExpectText(layout, "Margins", 2830, layout.m_nR4, ETextAlign::Left);
@@ -451,4 +451,35 @@ TEST(CertificateContent, ChecksFitBetweenTheFiguresAndTheFooter) {
       }
     }
   }
+}
+
+// The details take a band under the title and the scan line one above the divider: the
+// pictures shrink into what is left and touch neither.
+TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
+  CLaidOut plain;
+  const CCertificateLayout before = plain.Run();
+  EXPECT_EQ(before.FindText("Measured at 600 dpi (from the file)      Perf 12"), nullptr);
+
+  CLaidOut page;
+  page.m_data.m_details = {"Ruritania", "SG 12a", ""};
+  page.m_data.m_strResolution = "600 dpi (from the file)";
+  page.m_data.m_strNotation = "Perf 12";
+  page.m_data.m_strStampMm[0] = "21.93";
+  page.m_data.m_strMarginMm[ESide::Top] = "2.03";
+  const CCertificateLayout layout = page.Run();
+  const CCertItem* pDetails = layout.FindText("Ruritania   \u00b7   SG 12a");
+  ASSERT_NE(pDetails, nullptr);
+  EXPECT_EQ(pDetails->m_nX, 2550);
+  EXPECT_EQ(pDetails->m_nY, 560 + 140 / 3);
+  const CCertItem* pScan = layout.FindText("Measured at 600 dpi (from the file)      Perf 12");
+  ASSERT_NE(pScan, nullptr);
+  EXPECT_LT(pScan->m_nY, 3300);
+  const CPictureLayout& pictures = layout.m_pictures;
+  EXPECT_GT(pictures.m_nY1, pDetails->m_nY + pDetails->m_extent.m_nHeight);
+  EXPECT_LT(pictures.m_nY1 + pictures.m_nHeight, pScan->m_nY);
+  EXPECT_LT(pictures.m_nHeight, before.m_pictures.m_nHeight);
+  EXPECT_NE(layout.FindText("21.93"), nullptr);
+  EXPECT_NE(layout.FindText("Top 2.03   Left --   Right --   Bottom --"), nullptr);
+  // The rows below the tables stay where they were, two rows lower for the millimetres.
+  EXPECT_EQ(layout.m_nY5, before.m_nY5);
 }

@@ -160,8 +160,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_EQ(all.size(), 2u);
 
   const std::vector<std::string> kKeys = {
-      "file",        "width", "height",    "bits_per_pixel", "edges", "frames",   "dpi",   "method",
-      "corrections", "lines", "perf_rows", "grade",          "gauge", "warnings", "checks"};
+      "file",      "width",  "height",      "bits_per_pixel", "edges", "frames",
+      "dpi",       "method", "corrections", "dpi_source",     "stamp", "lines",
+      "perf_rows", "grade",  "gauge",       "warnings",       "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -182,6 +183,8 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_EQ(json["frames"], "SSSS");
     EXPECT_EQ(json["dpi"], 400);  // from the file
     EXPECT_TRUE(json["corrections"].is_null());
+    EXPECT_EQ(json["dpi_source"], "file");
+    EXPECT_TRUE(json["stamp"].is_null());
 
     const struct {
       const char* pszKey;
@@ -336,6 +339,7 @@ TEST_F(CliEndToEnd, UnmeasurableScanWithholdsFigures) {
     if (*pszFormat != '\0') {
       const CJson json = CJson::parse(run.m_strOut);
       EXPECT_EQ(json["dpi"], 300);  // the file holds no resolution
+      EXPECT_EQ(json["dpi_source"], "default");
       EXPECT_TRUE(json["grade"]["grade"].is_null());
       EXPECT_TRUE(json["grade"]["horizontal_percent"].is_null());
       EXPECT_FALSE(json["warnings"].empty());

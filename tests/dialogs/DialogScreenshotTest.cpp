@@ -9,6 +9,7 @@
 #include "engine/Measurement.h"
 #include "engine/MeasuringPass.h"
 #include "dialogs/PerfMeasureDlg.h"
+#include "dialogs/StampDetailsDlg.h"
 #include "engine/PixelGrid.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
@@ -61,6 +62,12 @@ TEST_F(DialogScreenshotTest, PerforationMeasuringDialog) {
   CPerfMeasureDlg dlg(pMeasurement.get(), 600);
   dlg.OnInitDialog();
   Save(dlg, "perf-measure-dialog.png");
+}
+
+TEST_F(DialogScreenshotTest, StampDetailsDialog) {
+  CStampDetailsDlg dlg({"Ruritania", "SG 12a", "thin spot at top, gum disturbed"});
+  dlg.OnInitDialog();
+  Save(dlg, "stamp-details-dialog.png");
 }
 
 TEST_F(DialogScreenshotTest, PreferencesDialog) {

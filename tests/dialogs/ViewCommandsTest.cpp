@@ -150,11 +150,14 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   EXPECT_EQ(strTitleDuring, "Perforations");
   EXPECT_NEAR(strGaugeAt300.toDouble(), 12.0, 0.3);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
-  EXPECT_EQ(m_pView->m_nResolution, 1200) << "the rejected 20000 never reaches the view";
+  // The recomputed resolution becomes this scan's; the preferences' stays.
+  EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200) << "the rejected 20000 never reaches the view";
+  EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Given);
+  EXPECT_EQ(m_pView->m_nResolution, 300);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_strText, "Please enter an integer between 1 and 10000.");
 
-  // Reopened: starts from 1200. Saving the preferences puts their resolution back.
+  // Reopened: starts from 1200. Saving the preferences leaves this scan's resolution.
   int nShown = 0;
   WhenDialog<CPerfMeasureDlg>([&](CPerfMeasureDlg& dlg) {
     nShown = dlg.m_nResolution;
@@ -165,6 +168,7 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   WhenDialog<CPreferencesDlg>([](CPreferencesDlg& dlg) { Press(dlg, IDOK); });
   m_pView->OnPreferences();
   EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200);
 }
 
 TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {

@@ -229,3 +229,28 @@ TEST_F(PreferencesFile, UnwritableFileIsNotReportedAndKeepsTheValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PreferencesFile, RecentFilesAreMLinesMostRecentFirst) {
+  CPreferences prefs;
+  prefs.m_strPath = m_strPath;
+  for (const char* pszPath : {"/s/a.bmp", "/s/b.bmp", "/s/a.bmp", "/s/bad\nname.bmp", ""})
+    AddRecentFile(prefs, pszPath);
+  EXPECT_EQ(prefs.m_recentFiles, (std::vector<std::string>{"/s/a.bmp", "/s/b.bmp"}));
+  prefs.Save();
+  EXPECT_NE(Read().find("H/s/a.bmp\r\nH/s/b.bmp\r\n"), std::string::npos) << Read();
+  // More than eight lines written by hand: the first eight are kept.
+  std::string strLines = "P 0\r\n";
+  for (int i = 0; i < 10; ++i)
+    strLines += "H/s/" + std::to_string(i) + ".bmp\r\n";
+  Write(strLines);
+  CPreferences in;
+  in.m_strPath = m_strPath;
+  ASSERT_EQ(in.Load(), 1);
+  ASSERT_EQ(in.m_recentFiles.size(), RECENT_FILE_COUNT);
+  EXPECT_EQ(in.m_recentFiles.front(), "/s/0.bmp");
+  EXPECT_EQ(in.m_recentFiles.back(), "/s/7.bmp");
+}
+
+}  // namespace

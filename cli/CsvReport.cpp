@@ -1,0 +1,110 @@
+#include "cli/CsvReport.h"
+
+#include <iterator>
+
+namespace {
+
+struct CCsvColumn {
+  const char* m_pszName;
+  const char* m_pszPointer;  // where the figure is in the scan's JSON object
+};
+
+// The columns, in order. A new figure is one line here.
+const CCsvColumn g_columns[] = {
+    {"file", "/file"},
+    {"edges", "/edges"},
+    {"frames", "/frames"},
+    {"dpi", "/dpi"},
+    {"dpi_source", "/dpi_source"},
+    {"margin_left_px", "/grade/margins_px/left"},
+    {"margin_top_px", "/grade/margins_px/top"},
+    {"margin_right_px", "/grade/margins_px/right"},
+    {"margin_bottom_px", "/grade/margins_px/bottom"},
+    {"margin_left_mm", "/grade/margins_mm/left"},
+    {"margin_top_mm", "/grade/margins_mm/top"},
+    {"margin_right_mm", "/grade/margins_mm/right"},
+    {"margin_bottom_mm", "/grade/margins_mm/bottom"},
+    {"horizontal_percent", "/grade/horizontal_percent"},
+    {"vertical_percent", "/grade/vertical_percent"},
+    {"horizontal_verdict", "/grade/horizontal_verdict"},
+    {"vertical_verdict", "/grade/vertical_verdict"},
+    {"grade", "/grade/grade"},
+    {"grade_text", "/grade/grade_text"},
+    {"balance_label", "/grade/balance_label"},
+    {"balance_percent", "/grade/balance_percent"},
+    {"margin_area_percent", "/grade/margin_area_percent"},
+    {"ratio_left", "/grade/margin_ratios/left"},
+    {"ratio_top", "/grade/margin_ratios/top"},
+    {"ratio_right", "/grade/margin_ratios/right"},
+    {"ratio_bottom", "/grade/margin_ratios/bottom"},
+    {"stamp_width_px", "/grade/stamp_width_px"},
+    {"stamp_height_px", "/grade/stamp_height_px"},
+    {"stamp_width_mm", "/grade/stamp_mm/0"},
+    {"stamp_height_mm", "/grade/stamp_mm/1"},
+    {"design_width_px", "/grade/design_width_px"},
+    {"design_height_px", "/grade/design_height_px"},
+    {"design_width_mm", "/grade/design_mm/0"},
+    {"design_height_mm", "/grade/design_mm/1"},
+    {"design_width_in", "/gauge/design_width"},
+    {"design_height_in", "/gauge/design_height"},
+    {"edge_ratio", "/grade/edge_ratio"},
+    {"gauge_left", "/gauge/left"},
+    {"gauge_top", "/gauge/top"},
+    {"gauge_right", "/gauge/right"},
+    {"gauge_bottom", "/gauge/bottom"},
+    {"quarters_left", "/gauge/quarters/left"},
+    {"quarters_top", "/gauge/quarters/top"},
+    {"quarters_right", "/gauge/quarters/right"},
+    {"quarters_bottom", "/gauge/quarters/bottom"},
+    {"notation", "/gauge/notation"},
+    // The number of checks goes here when the report has it.
+    {"country", "/stamp/country"},
+    {"catalogue", "/stamp/catalogue"},
+    {"note", "/stamp/note"},
+};
+
+std::string FieldText(const CJson& json, const char* pszPointer) {
+  const CJson::json_pointer pointer(pszPointer);
+  if (!json.contains(pointer))
+    return std::string();
+  const CJson& value = json.at(pointer);
+  if (value.is_null())
+    return std::string();
+  if (value.is_string())
+    return value.get<std::string>();
+  return DumpJson(value);
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& strText) {
+  if (strText.find_first_of(",\"\r\n") == std::string::npos)
+    return strText;
+  std::string strQuoted = "\"";
+  for (const char ch : strText) {
+    if (ch == '"')
+      strQuoted += '"';
+    strQuoted += ch;
+  }
+  return strQuoted + '"';
+}
+
+std::string CsvHeader() {
+  std::string strRow;
+  for (std::size_t i = 0; i < std::size(g_columns); ++i) {
+    if (i > 0)
+      strRow += ',';
+    strRow += CsvField(g_columns[i].m_pszName);
+  }
+  return strRow + "\r\n";
+}
+
+std::string CsvRow(const CJson& json) {
+  std::string strRow;
+  for (std::size_t i = 0; i < std::size(g_columns); ++i) {
+    if (i > 0)
+      strRow += ',';
+    strRow += CsvField(FieldText(json, g_columns[i].m_pszPointer));
+  }
+  return strRow + "\r\n";
+}

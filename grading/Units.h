@@ -1,0 +1,53 @@
+#pragma once
+// What collectors write down: sizes in millimetres, gauges to the nearest quarter and the
+// stamp's perforation in catalogue notation ("Perf 14 × 13½"). Plain functions over the
+// grading's figures; every text is the same in every locale. Fractions are UTF-8 (¼ ½ ¾).
+
+#include "engine/Side.h"
+
+#include <string>
+
+class CGradeResult;
+class CMeasurement;
+
+// Nearest hundredth, halves away from zero.
+double RoundHundredths(double dValue);
+// Two decimals with a point ("12.34", "-0.50"); empty for a value that is not finite.
+std::string HundredthsText(double dValue);
+// Pixels at a resolution in millimetres (pixels x 25.4 / dpi), rounded to 0.01; 0 when the
+// resolution is below 1.
+double PixelsToMillimetres(double dPixels, int nDpi);
+
+// Margins, stamp and design sizes in millimetres at one resolution. The margins in pixels are
+// rounded to 0.01 first and the millimetres come from those, so that a reader can check
+// mm = px x 25.4 / dpi on the figures shown; stamp and design sizes come from the whole
+// pixels the reports show. A figure the grading withheld is not measured here either.
+struct CMetricSizes {
+  CSideArray<bool> m_bMargin;
+  CSideArray<double> m_dMarginPx;
+  CSideArray<double> m_dMarginMm;
+  bool m_bStamp[2] = {false, false};  // width, height
+  bool m_bDesign[2] = {false, false};
+  double m_dStampMm[2] = {0, 0};
+  double m_dDesignMm[2] = {0, 0};
+};
+CMetricSizes MetricSizes(const CGradeResult& result, int nDpi);
+
+// Nearest quarter of a gauge; 0 for no gauge (not positive or not finite).
+double NearestQuarter(double dGauge);
+// "12", "12¼", "12½", "12¾" for a value in quarters; empty for 0.
+std::string QuarterText(double dQuarter);
+
+// The stamp's perforation as catalogues write it, from which sides are perforated and their
+// gauges (0: perforated but not measured), in the order left, top, right, bottom:
+//   "Perf 12"                     every side to the same quarter
+//   "Perf 14 × 13½"               top and bottom first, then left and right
+//   "Perf 12 vertically"          left and right only ("horizontally": top and bottom only)
+//   "Imperf"                      no side perforated
+//   "Perf 13 × 13½ × 13 × 12½"    the two sides of a pair differ: top, right, bottom, left
+//   ", imperf. at bottom"         added for cut sides (top, right, bottom, left, " and ")
+// A pair whose perforated sides have no gauge shows "?".
+std::string PerforationNotation(const CSideArray<bool>& perforated,
+                                const CSideArray<double>& gauges);
+// The same for a finished measurement at a resolution (edge code 'P' is perforated).
+std::string PerforationNotation(const CMeasurement& measurement, int nDpi);
