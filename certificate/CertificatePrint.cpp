@@ -51,11 +51,19 @@ bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* 
   for (int nCopy = 0; nCopy < nCopies; ++nCopy) {
     if (nCopy > 0 && !printer.newPage()) {
       printer.abort();
+      if (pError)
+        *pError = QString::fromLatin1(PRINT_FINISH_ERROR);
       return false;
     }
     PaintCertificatePage(painter, data);
   }
-  return painter.end();
+  // A job the printer refused at its end is a failure the user must hear of, with its reason.
+  if (!painter.end()) {
+    if (pError)
+      *pError = QString::fromLatin1(PRINT_FINISH_ERROR);
+    return false;
+  }
+  return true;
 }
 
 EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,

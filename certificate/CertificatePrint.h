@@ -17,6 +17,9 @@ class QRadioButton;
 class QWidget;
 
 inline constexpr const char* PRINT_JOB_ERROR = "Could not start print job.";
+// A job started but not finished: a page or the end of the job was refused.
+inline constexpr const char* PRINT_FINISH_ERROR =
+    "The printer did not accept the whole certificate.";
 inline constexpr int CERTIFICATE_PDF_DPI = 600;
 // Print jobs are named after the document, cut to the length spoolers keep.
 inline constexpr const char* CERTIFICATE_JOB_NAME = "Centrova";
