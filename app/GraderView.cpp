@@ -469,6 +469,7 @@ void CGraderView::CreateChecksSign() {
 
 void CGraderView::UpdateChecks() {
   CheckScanMeasurement(*m_pGrading);
+  m_pLineEditor->SetFlagged(FlaggedLines(m_pGrading->m_checks));
   if (m_pChecksSign != nullptr) {
     m_pChecksSign->setText(QString::fromUtf8("\u26a0 %1").arg(m_pGrading->m_checks.size()));
     m_pChecksSign->setToolTip(QString("%1 check%2: a line may not lie on its feature. Click to "

@@ -20,6 +20,7 @@ constexpr ELineKind kPlaceable[] = {ELineKind::Edge, ELineKind::Frame};
 const QColor kMeasuredLine(239, 132, 0);
 const QColor kPoint(255, 20, 0);
 const QColor kHandLine(0, 170, 255);
+const QColor kFlaggedLine(FLAG_RED, FLAG_GREEN, FLAG_BLUE);
 
 // Coordinates are kept to a hundredth of a pixel: finer is noise from the zoom.
 double Round(double d) { return std::round(d * 100) / 100; }
@@ -248,6 +249,12 @@ bool CLineEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
   }
 }
 
+void CLineEditor::SetFlagged(std::vector<CCheckLine> lines) {
+  m_flagged = std::move(lines);
+  if (m_pView != nullptr)
+    m_pView->viewport()->update();
+}
+
 void CLineEditor::Paint(QPainter& painter) const {
   const CMeasurement* pMeasured = m_session.Measured();
   if (m_pView == nullptr || pMeasured == nullptr)
@@ -286,7 +293,16 @@ void CLineEditor::Paint(QPainter& painter) const {
       QPointF first, second;
       if (!SpanOfLine(ends, side, first, second))
         continue;
-      QPen pen(bPlaced ? kHandLine : kMeasuredLine, (bPlaced ? 2.0 : 1.0) + (bHover ? 1.5 : 0.0));
+      const bool bFlagged =
+          !bPlaced && std::any_of(m_flagged.begin(), m_flagged.end(), [&](const CCheckLine& l) {
+            return l.m_side == side && l.m_kind == kind;
+          });
+      QPen pen(bPlaced    ? kHandLine
+               : bFlagged ? kFlaggedLine
+                          : kMeasuredLine,
+               (bPlaced || bFlagged ? 2.0 : 1.0) + (bHover ? 1.5 : 0.0));
+      if (bFlagged)
+        pen.setStyle(Qt::DashLine);
       pen.setCosmetic(true);
       painter.setPen(pen);
       painter.drawLine(m_pView->ImageToViewport(first + half),

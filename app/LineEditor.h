@@ -6,7 +6,11 @@
 
 #include "app/HandLineSession.h"
 
+#include "grading/Checks.h"
+
 #include <QObject>
+
+#include <vector>
 #include <QPointF>
 
 #include <optional>
@@ -30,6 +34,8 @@ public:
   // Paints over the view and takes its mouse and keys; a null view lets go.
   void Attach(CZoomImageView* pView);
   CZoomImageView* View() const { return m_pView; }
+  // Measured lines the checks doubt: drawn dashed in the flag colour until placed by hand.
+  void SetFlagged(std::vector<CCheckLine> lines);
 
   // The line under a viewport point, within a few screen pixels; near an end (the outer fifth
   // of the line or its end mark) the end is grabbed.
@@ -50,6 +56,8 @@ private:
   void DragTo(QPointF viewportPoint);
   // The line's two points where it crosses the image's border, in image coordinates.
   bool SpanOfLine(const CHandLine& ends, ESide side, QPointF& first, QPointF& second) const;
+
+  std::vector<CCheckLine> m_flagged;
 
   struct CDrag {
     CHit m_hit;
