@@ -126,10 +126,10 @@ std::string TextReport(const CScanGrading& g) {
 
   s += "\n";
   s += Format("  Perforation Gauge (holes per 2 cm at %d dpi)\n", gauge.m_nDpi);
-  s += "    Left " + Field(gauge.m_strGauge[GAUGE_LEFT], 5) + "   Top " +
-       Field(gauge.m_strGauge[GAUGE_TOP], 5) + "   Right " +
-       Field(gauge.m_strGauge[GAUGE_RIGHT], 5) + "   Bottom " +
-       Field(gauge.m_strGauge[GAUGE_BOTTOM], 5) + "\n";
+  s += "    Left " + Field(gauge.m_strGauge[ESide::Left], 5) + "   Top " +
+       Field(gauge.m_strGauge[ESide::Top], 5) + "   Right " +
+       Field(gauge.m_strGauge[ESide::Right], 5) + "   Bottom " +
+       Field(gauge.m_strGauge[ESide::Bottom], 5) + "\n";
 
   if (!g.m_pResult->m_warnings.empty()) {
     s += "\n  Warnings\n";
@@ -204,10 +204,10 @@ CJson JsonReport(const CScanGrading& g) {
   grade["grade_text"] = Text(result.m_strGradeText, bGrade);
 
   CJson& gauges = json["gauge"];
-  gauges["left"] = gauge.m_strGauge[GAUGE_LEFT];
-  gauges["top"] = gauge.m_strGauge[GAUGE_TOP];
-  gauges["right"] = gauge.m_strGauge[GAUGE_RIGHT];
-  gauges["bottom"] = gauge.m_strGauge[GAUGE_BOTTOM];
+  gauges["left"] = gauge.m_strGauge[ESide::Left];
+  gauges["top"] = gauge.m_strGauge[ESide::Top];
+  gauges["right"] = gauge.m_strGauge[ESide::Right];
+  gauges["bottom"] = gauge.m_strGauge[ESide::Bottom];
   gauges["design_width"] = Text(gauge.m_strDesignWidth, gauge.m_bDesignWidthWithheld);
   gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
 

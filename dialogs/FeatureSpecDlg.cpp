@@ -9,8 +9,10 @@
 #include <QPalette>
 #include <QPushButton>
 
-static_assert(int{FS_LEFT} == int{CODE_LEFT} && int{FS_TOP} == int{CODE_TOP} &&
-                  int{FS_RIGHT} == int{CODE_RIGHT} && int{FS_BOTTOM} == int{CODE_BOTTOM},
+static_assert(int{FS_LEFT} == int{SideIndex(ESide::Left)} &&
+                  int{FS_TOP} == int{SideIndex(ESide::Top)} &&
+                  int{FS_RIGHT} == int{SideIndex(ESide::Right)} &&
+                  int{FS_BOTTOM} == int{SideIndex(ESide::Bottom)},
               "the buttons' sides are in code order");
 
 namespace {

@@ -3,10 +3,13 @@
 // 40-byte information header, colour table (8 or fewer bits per pixel), rows bottom-up,
 // each padded to a multiple of 4 bytes.
 
-#include "image/imageload/DibBlock.h"
+#include "image/DibHeader.h"
 #include "image/DrawSurface.h"
+#include "image/imageload/DibBlock.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // Status codes of the last operation (the image library's own codes are negative too).
@@ -19,11 +22,6 @@ enum : int {
   IMG_NO_PALETTE_MEMORY = -202,
   IMG_DRAW_ROWS = -204,
 };
-
-// Block offsets of the BMP layout.
-constexpr int DIB_FILE_HEADER = 14;
-constexpr int DIB_INFO_HEADER = 40;
-constexpr int DIB_HEADERS = DIB_FILE_HEADER + DIB_INFO_HEADER;  // 54: colour table
 
 class CStampImage {
 public:
@@ -42,7 +40,8 @@ public:
   int GetColorCount() const { return m_nColors; }
   int GetStatus() const { return m_nStatus; }
   int GetFileType() const { return m_nFileType; }
-  const char* GetFileName() const { return m_pszFileName; }
+  // The file loaded or saved last; nullptr when there was none.
+  const char* GetFileName() const { return m_strFileName ? m_strFileName->c_str() : nullptr; }
   bool HasPixels() const { return m_hDib != nullptr; }
   HDIB GetBlock() const { return m_hDib; }
 
@@ -80,7 +79,6 @@ public:
   int GetPaletteBytes() const { return m_nPaletteBytes; }
 
 private:
-  void SetFileName(const char* pszFileName);
   void MakePalette(const std::uint8_t* pColorTable);
   bool Adopt(HDIB hDib, const CDrawSurface* pScreen);
 
@@ -98,5 +96,5 @@ public:
   int m_nJpegQuality = 50;
   std::vector<CPaletteEntry> m_palette;
   HDIB m_hDib = nullptr;
-  char* m_pszFileName = nullptr;
+  std::optional<std::string> m_strFileName;
 };
