@@ -66,10 +66,10 @@ int CPreferences::Load() {
   return 1;
 }
 
-int CPreferences::Save() {
+CResult<void> CPreferences::Save() {
   std::ofstream file(m_strPath, std::ios::binary | std::ios::trunc);
   if (!file)
-    return 1;
+    return CResult<void>::Failure("cannot write " + m_strPath);
   const char* pszEnd = "\r\n";
   if (!m_strAcrobatDir.empty())
     file << 'A' << m_strAcrobatDir << pszEnd;
@@ -83,7 +83,10 @@ int CPreferences::Save() {
   file << (m_bColorPrinter != 0 ? "P 1" : "P 0") << pszEnd;
   if (!m_strImageFormat.empty())
     file << 'F' << m_strImageFormat << pszEnd;
-  return 1;
+  file.close();
+  if (!file)
+    return CResult<void>::Failure("cannot write " + m_strPath);
+  return {};
 }
 
 std::string PreferencesPath(const std::string& strStartDir) {

@@ -2,6 +2,8 @@
 // The five settings that persist between runs, kept in a small line-oriented text file:
 // one setting per line, the first character is the key, the rest of the line the value.
 
+#include "image/Result.h"
+
 #include <string>
 
 // Name of the settings file in the start-up directory.
@@ -16,8 +18,8 @@ public:
 
   // 1 when the file was read; 0 when it cannot be opened, after writing the current values.
   int Load();
-  // Always 1; a file that cannot be written is not reported.
-  int Save();
+  // Writes the file; a failure says which file could not be written.
+  CResult<void> Save();
 
   std::string m_strPath;
   int m_nResolution = 300;
