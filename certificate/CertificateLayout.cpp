@@ -253,13 +253,15 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
     const char* pszSide;
     ESide side;
   } kSideRows[] = {{"Left", ESide::Left},
-               {"Right", ESide::Right},
-               {"Top", ESide::Top},
-               {"Bottom", ESide::Bottom}};
+                   {"Right", ESide::Right},
+                   {"Top", ESide::Top},
+                   {"Bottom", ESide::Bottom}};
   for (int i = 0; i < 4; ++i) {
     const int y = Y2 + (i + 1) * d;
-    const char chEdge = data.m_pMeasurement ? data.m_pMeasurement->EdgeCode(kSideRows[i].side) : '\0';
-    const char chFrame = data.m_pMeasurement ? data.m_pMeasurement->FrameCode(kSideRows[i].side) : '\0';
+    const char chEdge =
+        data.m_pMeasurement ? data.m_pMeasurement->EdgeCode(kSideRows[i].side) : '\0';
+    const char chFrame =
+        data.m_pMeasurement ? data.m_pMeasurement->FrameCode(kSideRows[i].side) : '\0';
     out.Text(ECertFont::Text, kLeft, xL, y, kSideRows[i].pszSide);
     out.Text(ECertFont::Text, kCenter, xE, y, EdgeKindName(chEdge));
     out.Text(ECertFont::Text, kCenter, xF, y, FrameKindName(chFrame));

@@ -53,8 +53,10 @@ void CPerfMeasureDlg::OnRecompute() {
     m_strLeftGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Left, m_nResolution));
     m_strRightGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Right, m_nResolution));
     m_strTopGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Top, m_nResolution));
-    m_strDesignHeight = DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Vertical, m_nResolution));
-    m_strDesignWidth = DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Horizontal, m_nResolution));
+    m_strDesignHeight =
+        DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Vertical, m_nResolution));
+    m_strDesignWidth =
+        DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Horizontal, m_nResolution));
   }
   UpdateData(false);
 }

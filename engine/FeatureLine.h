@@ -34,7 +34,7 @@ public:
 class CFeatureLine {
 public:
   CFeatureLine(const CPixelGrid& grid, ESide side);  // scan construction
-  CFeatureLine(const CFeatureLine& other);          // copy: name empty, tolerance recomputed
+  CFeatureLine(const CFeatureLine& other);           // copy: name empty, tolerance recomputed
   CFeatureLine& operator=(const CFeatureLine&) = delete;
   virtual ~CFeatureLine() = default;
 

@@ -16,9 +16,8 @@ void FindFreeFormFrameInGrid(CMeasurement& m, const CKernelBank& bank, CPixelGri
   grid.Convolve(*bank.m_pNeighbours, 1.0);
 
   // Every candidate is tested at every step: which of them touches first does not matter.
-  const std::vector<int> candidates =
-      search.Candidates(grid.m_nRows, grid.m_nCols,
-                        [&](int r, int c) { return grid.m_ppCells[r][c] != 0; });
+  const std::vector<int> candidates = search.Candidates(
+      grid.m_nRows, grid.m_nCols, [&](int r, int c) { return grid.m_ppCells[r][c] != 0; });
   search.Search(grid.m_nRows, grid.m_nCols, dStep, [&](double a, double p) {
     for (const int i : candidates)
       if (frame.TouchesLine(frame.m_pPoints[static_cast<std::size_t>(i)], FREE_FORM_TOUCH, a, p))

@@ -68,8 +68,8 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
     // Clipped between the frame lines across it and the margin lines along it.
     CSideArray<CFeatureLine*> lines;
     for (const ESide s : kSides)
-      lines[s] = IsVerticalSide(s) == IsVerticalSide(side) ? m.m_pFrame[s].get()
-                                                           : m.m_pMargin[s].get();
+      lines[s] =
+          IsVerticalSide(s) == IsVerticalSide(side) ? m.m_pFrame[s].get() : m.m_pMargin[s].get();
     m.ClipSide(side, 0, lines[ESide::Left], lines[ESide::Top], lines[ESide::Right],
                lines[ESide::Bottom]);
     CFeatureLine& frame = *m.m_pFrame[side];

@@ -18,11 +18,10 @@ CGrayDecoder::CGrayDecoder(const CStampImage& image) : m_lock(image.GetBlock()) 
       DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
   // A header that promises more rows than the block holds gives no gray levels rather than
   // reads beyond the block.
-  m_bSound =
-      nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
-      nColors >= 0 && nRowBytes > 0 &&
-      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
-      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
+  m_bSound = nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 &&
+             nHeight > 0 && nColors >= 0 && nRowBytes > 0 &&
+             nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
+             static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
   if (!m_bSound)
     return;
   m_nRows = nHeight;
@@ -152,8 +151,8 @@ CFreeFormSearch::CSteps CFreeFormSearch::Start(int nRows, int nCols, double dSte
   // for a step too small to cross the image in as many steps as 0.1 pixel takes.
   const double dSteps = dStep > 0 ? std::fabs(steps.dLimit - steps.dStart) / dStep : HUGE_VAL;
   const double dMaxSteps = 10.0 * (static_cast<double>(nRows) + nCols) + 10.0;
-  steps.bWild = BeforeLimit(steps.dStart, steps.dLimit) &&
-                !(dSteps <= dMaxSteps && std::fabs(a) < HUGE_VAL);
+  steps.bWild =
+      BeforeLimit(steps.dStart, steps.dLimit) && !(dSteps <= dMaxSteps && std::fabs(a) < HUGE_VAL);
   // Rounding of the repeated additions costs at most a step or two beyond the estimate.
   steps.nSteps = dSteps <= dMaxSteps ? static_cast<long>(dSteps) + 16 : 0;
   return steps;

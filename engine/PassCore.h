@@ -49,7 +49,8 @@ public:
 
   // The stored bytes of picture row r (row 0 at the top).
   const std::uint8_t* StoredRow(int r) const {
-    return m_pBits + static_cast<std::size_t>(m_nRows - 1 - r) * static_cast<std::size_t>(m_nRowBytes);
+    return m_pBits +
+           static_cast<std::size_t>(m_nRows - 1 - r) * static_cast<std::size_t>(m_nRowBytes);
   }
   // Depths whose gray level is one byte of each pixel: its offset in the pixel and the
   // bytes from one pixel to the next; false for the others.

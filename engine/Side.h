@@ -31,7 +31,9 @@ constexpr const char* SideName(ESide side) {
 // between the top and bottom lines.
 enum class EAxis : int { Horizontal = 0, Vertical = 1 };
 // The two sides an axis runs between: left and right, or top and bottom.
-constexpr ESide FirstSide(EAxis axis) { return axis == EAxis::Horizontal ? ESide::Left : ESide::Top; }
+constexpr ESide FirstSide(EAxis axis) {
+  return axis == EAxis::Horizontal ? ESide::Left : ESide::Top;
+}
 constexpr ESide SecondSide(EAxis axis) {
   return axis == EAxis::Horizontal ? ESide::Right : ESide::Bottom;
 }

@@ -13,21 +13,21 @@ constexpr int DIB_INFO_HEADER = 40;
 constexpr int DIB_HEADERS = DIB_FILE_HEADER + DIB_INFO_HEADER;  // 54: colour table
 
 // Fields of the file header, from the block's first byte.
-constexpr int DIB_FILE_TYPE = 0;         // 'B', 'M'
-constexpr int DIB_FILE_SIZE = 2;         // 32 bits
+constexpr int DIB_FILE_TYPE = 0;          // 'B', 'M'
+constexpr int DIB_FILE_SIZE = 2;          // 32 bits
 constexpr int DIB_FILE_BITS_OFFSET = 10;  // 32 bits: where the pixel rows start
 
 // Fields of the information header, from the information header's first byte.
-constexpr int DIB_INFO_SIZE = 0;            // 32 bits: 40
-constexpr int DIB_INFO_WIDTH = 4;           // 32 bits
-constexpr int DIB_INFO_HEIGHT = 8;          // 32 bits, negative for rows top-down
-constexpr int DIB_INFO_PLANES = 12;         // 16 bits
-constexpr int DIB_INFO_BITCOUNT = 14;       // 16 bits
-constexpr int DIB_INFO_COMPRESSION = 16;    // 32 bits, 0 for none
-constexpr int DIB_INFO_IMAGE_SIZE = 20;     // 32 bits
-constexpr int DIB_INFO_X_PER_METRE = 24;    // 32 bits
-constexpr int DIB_INFO_Y_PER_METRE = 28;    // 32 bits
-constexpr int DIB_INFO_COLORS_USED = 32;    // 32 bits, 0 for all
+constexpr int DIB_INFO_SIZE = 0;               // 32 bits: 40
+constexpr int DIB_INFO_WIDTH = 4;              // 32 bits
+constexpr int DIB_INFO_HEIGHT = 8;             // 32 bits, negative for rows top-down
+constexpr int DIB_INFO_PLANES = 12;            // 16 bits
+constexpr int DIB_INFO_BITCOUNT = 14;          // 16 bits
+constexpr int DIB_INFO_COMPRESSION = 16;       // 32 bits, 0 for none
+constexpr int DIB_INFO_IMAGE_SIZE = 20;        // 32 bits
+constexpr int DIB_INFO_X_PER_METRE = 24;       // 32 bits
+constexpr int DIB_INFO_Y_PER_METRE = 28;       // 32 bits
+constexpr int DIB_INFO_COLORS_USED = 32;       // 32 bits, 0 for all
 constexpr int DIB_INFO_COLORS_IMPORTANT = 36;  // 32 bits
 
 // The same fields from the block's first byte.

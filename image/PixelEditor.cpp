@@ -162,8 +162,8 @@ void CPixelEditor::PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::u
   }
 }
 
-void CPixelEditor::DrawFittedLine(bool bColumnOfRow, double dSlope, double dIntercept, std::uint8_t red,
-                                  std::uint8_t green, std::uint8_t blue) {
+void CPixelEditor::DrawFittedLine(bool bColumnOfRow, double dSlope, double dIntercept,
+                                  std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   SetTableEntry(254, red, green, blue);
   if (!m_pBlock)
     return;

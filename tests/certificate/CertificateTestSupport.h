@@ -116,7 +116,8 @@ inline void MakeImage24(CStampImage& image, int nWidth, int nHeight, QRgb colour
 }
 
 // A line of a side at a position, with nPoints points spread along it.
-inline std::unique_ptr<CFeatureLine> MakeLine(ESide nSide, int nPosition, int nLength, int nPoints) {
+inline std::unique_ptr<CFeatureLine> MakeLine(ESide nSide, int nPosition, int nLength,
+                                              int nPoints) {
   CPixelGrid grid(5, 5);
   auto pLine = std::make_unique<CFeatureLine>(grid, nSide);
   pLine->m_dPosition = nPosition;

@@ -54,7 +54,8 @@ TEST_F(DialogScreenshotTest, PerforationMeasuringDialog) {
   ASSERT_TRUE(MakeWorkingImage(source, working));
   const CKernelBank kernels;
   auto pMeasurement = std::make_unique<CMeasurement>();
-  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] = 'I';
+  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] =
+      'I';
   std::unique_ptr<CStampImage> pMeasured, pPerf;
   CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
   ASSERT_EQ(pass.Measure(), 1);

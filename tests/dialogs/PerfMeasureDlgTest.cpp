@@ -204,7 +204,8 @@ TEST_F(PerfMeasureDlgTest, MeasuredScanAt600And1200Dpi) {
   ASSERT_TRUE(MakeWorkingImage(source, working));
   const CKernelBank kernels;
   auto pMeasurement = std::make_unique<CMeasurement>();
-  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] = 'I';
+  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] =
+      'I';
   std::unique_ptr<CStampImage> pMeasured, pPerf;
   CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
   ASSERT_EQ(pass.Measure(), 1);
@@ -220,9 +221,11 @@ TEST_F(PerfMeasureDlgTest, MeasuredScanAt600And1200Dpi) {
   const double dWidth600 = Text(dlg, IDC_PM_DESIGN_WIDTH).toDouble();
   const double dHeight600 = Text(dlg, IDC_PM_DESIGN_HEIGHT).toDouble();
   const double dTrueWidth =
-      (truth.m_nDesignEdge[SideIndex(ESide::Right)] - truth.m_nDesignEdge[SideIndex(ESide::Left)]) / 600.0;
+      (truth.m_nDesignEdge[SideIndex(ESide::Right)] - truth.m_nDesignEdge[SideIndex(ESide::Left)]) /
+      600.0;
   const double dTrueHeight =
-      (truth.m_nDesignEdge[SideIndex(ESide::Bottom)] - truth.m_nDesignEdge[SideIndex(ESide::Top)]) / 600.0;
+      (truth.m_nDesignEdge[SideIndex(ESide::Bottom)] - truth.m_nDesignEdge[SideIndex(ESide::Top)]) /
+      600.0;
   EXPECT_NEAR(dWidth600, dTrueWidth, 0.02);
   EXPECT_NEAR(dHeight600, dTrueHeight, 0.02);
 

@@ -51,7 +51,8 @@ TEST(FeatureLineScan, EachSideScansFromItsEdgeToTheHalf) {
   const struct {
     ESide nSide;
     int nX, nY;
-  } cases[] = {{ESide::Left, 2, 3}, {ESide::Right, 7, 5}, {ESide::Top, 4, 1}, {ESide::Bottom, 4, 7}};
+  } cases[] = {
+      {ESide::Left, 2, 3}, {ESide::Right, 7, 5}, {ESide::Top, 4, 1}, {ESide::Bottom, 4, 7}};
   for (const auto& c : cases) {
     const CFeatureLine line(grid, c.nSide);
     ASSERT_EQ(line.m_nCount, 1) << "side " << c.nSide;

@@ -59,7 +59,8 @@ TEST(PerfRow, FewerThanTwoRunsHaveNoPitch) {
 }
 
 TEST(PerfRow, TopRowsRunAlongTheColumns) {
-  const CFeatureLine line = MakeLine(ESide::Top, {{100, 3}, {101, 4}, {140, 3}, {141, 3}, {142, 2}});
+  const CFeatureLine line =
+      MakeLine(ESide::Top, {{100, 3}, {101, 4}, {140, 3}, {141, 3}, {142, 2}});
   const CPerfRow row(line);
   EXPECT_EQ(row.m_nGaps, 1);
   EXPECT_EQ(row.m_dPitch, 140.5 - 100);

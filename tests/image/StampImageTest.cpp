@@ -13,9 +13,7 @@ using namespace dibtest;
 
 namespace {
 
-void SetFileName(CStampImage& image, const char* psz) {
-  image.m_strFileName = psz;
-}
+void SetFileName(CStampImage& image, const char* psz) { image.m_strFileName = psz; }
 
 }  // namespace
 
