@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include "certificate/CertificatePrint.h"
 
 #include <QPrinter>
 
@@ -20,6 +19,7 @@ CGraderApp::~CGraderApp() {
   // The frame destroys the view, which releases every image and window, before the document.
   m_pMainFrame.reset();
   m_pDocument.reset();
+  m_pPrinter.reset();
 }
 
 bool CGraderApp::ParseCommandLine(const QStringList& arguments, CStartupOptions& options,
@@ -57,7 +57,10 @@ bool CGraderApp::InitInstance(const CStartupOptions& options) {
   m_pDocument = std::make_unique<CGraderDoc>();
   if (!m_pDocument->OnNewDocument())
     return false;
-  m_pMainFrame = std::make_unique<CMainFrame>(m_pDocument.get(), options.m_view);
+  m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  CViewOptions viewOptions = options.m_view;
+  viewOptions.m_pPrinter = m_pPrinter.get();
+  m_pMainFrame = std::make_unique<CMainFrame>(m_pDocument.get(), viewOptions);
   if (m_pMainFrame->GetView() == nullptr)
     return false;
   m_pMainFrame->GetView()->OnInitialUpdate();
@@ -68,10 +71,3 @@ bool CGraderApp::InitInstance(const CStartupOptions& options) {
     m_pMainFrame->GetView()->OpenImageFile(options.m_strScanPath);
   return true;
 }
-
-QPrinter& CGraderApp::Printer() {
-  static QPrinter printer(QPrinter::HighResolution);
-  return printer;
-}
-
-void CGraderApp::OnFilePrintSetup(QWidget* pParent) { RunPrintSetup(Printer(), pParent); }

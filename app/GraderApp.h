@@ -1,4 +1,7 @@
 #pragma once
+// app/: the Qt desktop program: application, main frame, form view and image windows. It runs
+// the grading pipeline of grading/ScanGrader.h and shows its record; it measures nothing itself.
+//
 // The application: start-up in the order of the original framework, the About box and the
 // printer set-up. Everything else belongs to the frame and the view.
 
@@ -33,11 +36,9 @@ public:
   bool InitInstance(const CStartupOptions& options);
   CMainFrame* GetMainFrame() const { return m_pMainFrame.get(); }
 
-  // The printer the certificate is printed on, chosen with Print Setup.
-  static QPrinter& Printer();
-  static void OnFilePrintSetup(QWidget* pParent);
-
 private:
+  // The printer the certificate is printed on, chosen with Print Setup; lent to the view.
+  std::unique_ptr<QPrinter> m_pPrinter;
   std::unique_ptr<CGraderDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
 };

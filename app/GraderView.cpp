@@ -1,5 +1,7 @@
 #include "app/GraderView.h"
 
+#include "certificate/CertificateData.h"
+#include "app/ChecksWnd.h"
 #include "certificate/CertificatePrint.h"
 #include "resources/CommandIds.h"
 #include "resources/ControlIds.h"
@@ -7,20 +9,17 @@
 #include "resources/DialogBuilder.h"
 #include "dialogs/FeatureSpecDlg.h"
 #include "grading/GradeReport.h"
-#include "grading/GradeResult.h"
 #include "image/imageload/ImageLoad.h"
 #include "engine/Measurement.h"
-#include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
 #include "engine/PixelGrid.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
 #include "resources/ResourceIds.h"
-#include "app/GraderApp.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
 #include "app/UserMessages.h"
-#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -36,6 +35,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+#include <QToolButton>
 #include <QUrl>
 
 #include <filesystem>
@@ -86,6 +86,7 @@ const CCommandEntry g_viewCommands[] = {
     {ID_PRINT_CERTIFICATE, &CGraderView::OnPrintCertificate, nullptr},
     {ID_VIEW_PERFORATIONS, &CGraderView::OnViewPerforations, nullptr},
     {ID_OPTIONS_PERFORATIONS, &CGraderView::OnViewPerforations, &CGraderView::OnUpdateMeasured},
+    {ID_OPTIONS_CHECKS, &CGraderView::OnViewChecks, &CGraderView::OnUpdateMeasured},
     {ID_EDIT_PREFERENCES, &CGraderView::OnPreferences, nullptr},
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
@@ -102,6 +103,11 @@ const CCommandEntry* FindCommand(int nCommand) {
 }  // namespace
 
 CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrollArea(pParent) {
+  m_pPrinter = options.m_pPrinter;
+  if (m_pPrinter == nullptr) {
+    m_pOwnPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_pPrinter = m_pOwnPrinter.get();
+  }
   // The form of dialog 101.
   const CDialogTemplate* pForm = FindDialogTemplate(IDD_GRADER_FORM);
   m_pForm = new QWidget;
@@ -111,6 +117,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
     m_controls = builder.Build(m_pForm);
     m_pForm->setFixedSize(builder.DialogSize());
   }
+  CreateChecksSign();
   setWidget(m_pForm);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
   for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
@@ -130,16 +137,18 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
   m_strImagePath.clear();
+  m_pGrading = std::make_unique<CScanGrading>();
   CloseImage();
   m_pKernelBank = std::make_unique<CKernelBank>();
 
   // The start-up picture stays in the measured image until the first scan is loaded.
-  m_pMeasuredImage = std::make_unique<CStampImage>(STARTUP_PICTURE_FILE);
+  m_pGrading->m_pMeasuredImage = std::make_unique<CStampImage>(STARTUP_PICTURE_FILE);
   if (options.m_bSplash)
     ShowStartupPicture();
 }
 
 CGraderView::~CGraderView() {
+  m_pChecksWnd.reset();
   CloseImage();
   m_pCertLogo.reset();
   m_pPreferences.reset();
@@ -147,7 +156,7 @@ CGraderView::~CGraderView() {
 }
 
 void CGraderView::ShowStartupPicture() {
-  m_pScanWnd = MakePopup(m_pMeasuredImage.get(), "", -1);
+  m_pScanWnd = MakePopup(m_pGrading->m_pMeasuredImage.get(), "", -1);
   if (m_pScanWnd->CreatePopup()) {
     m_pScanWnd->show();
     m_pScanWnd->repaint();
@@ -229,24 +238,29 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
     if (auto* pBox = qobject_cast<CReadOnlyBox*>(GetControl(nId)))
       pBox->SetText(QString::fromStdString(strText));
   };
-  // Integer boxes: decimal, or empty for a figure that could not be measured.
-  auto setNumber = [&](int nId, int nValue, unsigned nFigure) {
-    setText(nId, (m_nWithheld & nFigure) ? std::string() : std::to_string(nValue));
+  // The report's texts are empty for every figure the grading withheld. Before the first
+  // grade the number boxes show 0 and the others nothing.
+  const CGradeReport* pReport = m_pGrading ? m_pGrading->m_pReport.get() : nullptr;
+  auto text = [pReport](std::string CGradeReport::*pText) {
+    return pReport != nullptr ? pReport->*pText : std::string();
   };
-  setText(IDC_HORZ_OFFSET, m_strHorzOffset);
-  setText(IDC_VERT_OFFSET, m_strVertOffset);
-  setText(IDC_BOTTOM_RATIO, m_strBottomRatio);
-  setText(IDC_LEFT_RATIO, m_strLeftRatio);
-  setText(IDC_RIGHT_RATIO, m_strRightRatio);
-  setText(IDC_TOP_RATIO, m_strTopRatio);
-  setNumber(IDC_HORZ_CENTERING, m_nHorzCentering, GRADE_FIG_HORZ);
-  setNumber(IDC_VERT_CENTERING, m_nVertCentering, GRADE_FIG_VERT);
-  setNumber(IDC_STAMP_PERCENT, m_nStampPercent, GRADE_FIG_MARGIN_AREA);
-  setNumber(IDC_BALANCE, m_nBalance, GRADE_FIG_BALANCE);
-  setText(IDC_EDGE_RATIO, m_strEdgeRatio);
-  setText(IDC_GRADE_WORD, m_strGradeWord);
-  setText(IDC_BALANCE_KIND, m_strBalanceKind);
-  setText(IDC_GRADE_LINE, m_strGradeLine);
+  auto number = [pReport](std::string CGradeReport::*pText) {
+    return pReport != nullptr ? pReport->*pText : std::string("0");
+  };
+  setText(IDC_HORZ_OFFSET, text(&CGradeReport::m_strHorzVerdict));
+  setText(IDC_VERT_OFFSET, text(&CGradeReport::m_strVertVerdict));
+  setText(IDC_BOTTOM_RATIO, text(&CGradeReport::m_strBottomRatio));
+  setText(IDC_LEFT_RATIO, text(&CGradeReport::m_strLeftRatio));
+  setText(IDC_RIGHT_RATIO, text(&CGradeReport::m_strRightRatio));
+  setText(IDC_TOP_RATIO, text(&CGradeReport::m_strTopRatio));
+  setText(IDC_HORZ_CENTERING, number(&CGradeReport::m_strHorzPercent));
+  setText(IDC_VERT_CENTERING, number(&CGradeReport::m_strVertPercent));
+  setText(IDC_STAMP_PERCENT, number(&CGradeReport::m_strMarginAreaPercent));
+  setText(IDC_BALANCE, number(&CGradeReport::m_strBalancePercent));
+  setText(IDC_EDGE_RATIO, text(&CGradeReport::m_strEdgeRatio));
+  setText(IDC_GRADE_WORD, text(&CGradeReport::m_strGrade));
+  setText(IDC_BALANCE_KIND, text(&CGradeReport::m_strBalanceLabel));
+  setText(IDC_GRADE_LINE, text(&CGradeReport::m_strGradeText));
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {
@@ -280,6 +294,17 @@ void CGraderView::RedrawNow() {
     m_pForm->repaint();
 }
 
+EMethod CGraderView::MeasuringMethod() const {
+  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Standard;
+}
+
+std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {
+  return [this](char chEdge[4]) {
+    return m_pGrading->m_pWorkingImage != nullptr &&
+           DetectEdgeCodes(*m_pGrading->m_pWorkingImage, chEdge);
+  };
+}
+
 void CGraderView::LoadPreferences() {
   m_pPreferences = std::make_unique<CPreferences>();
   LoadStartupPreferences(*m_pPreferences, m_strStartDir);
@@ -288,46 +313,40 @@ void CGraderView::LoadPreferences() {
 
 void CGraderView::CloseImage() {
   m_pScanWnd.reset();
-  m_pWorkingImage.reset();
-  m_pMeasuredImage.reset();
-  m_pPerfImage.reset();
+  m_pGrading->m_pWorkingImage.reset();
+  m_pGrading->m_pMeasuredImage.reset();
+  m_pGrading->m_pPerfImage.reset();
   if (m_bImageLoaded) {
-    m_pSourceImage.reset();
-    m_pMeasurement.reset();
+    // The scan, its measurement and its grade go with it; the panel keeps its figures.
+    m_pGrading = std::make_unique<CScanGrading>();
     m_pResultWnd.reset();
   }
   m_strOutputPath = "";
   m_bImageLoaded = 0;
   m_bMeasured = 0;
+  m_pGrading->m_checks.clear();
+  if (m_pChecksSign != nullptr)
+    m_pChecksSign->hide();
+  if (m_pChecksWnd != nullptr)
+    m_pChecksWnd->SetChecks(m_pGrading->m_checks);
   emit StateChanged();
 }
 
 int CGraderView::LoadScan() {
   update();
   CloseImage();
-  m_pSourceImage = std::make_unique<CStampImage>();
-  bool bLoaded = m_pSourceImage->Load(m_strImagePath.c_str());
-  int nReason =
-      m_pSourceImage->GetStatus() != 0 ? m_pSourceImage->GetStatus() : GetLastPicLibError();
-  if (bLoaded) {
-    m_pWorkingImage = std::make_unique<CStampImage>();
-    // A depth without a gray form cannot be measured: treated as a file that cannot be read.
-    bLoaded = MakeWorkingImage(*m_pSourceImage, *m_pWorkingImage);
-    if (!bLoaded) {
-      nReason = m_pWorkingImage->GetStatus() != 0 ? m_pWorkingImage->GetStatus() : IMG_NO_PIXELS;
-      m_pWorkingImage.reset();
-    }
-  }
-  if (!bLoaded) {
-    GraderMessageBox(
-        this, "? File Load Error",
-        QString("%1\n%2").arg(Native(m_strImagePath), QString::fromUtf8(PicLibErrorText(nReason))));
-    m_pSourceImage.reset();
+  // A depth without a gray form cannot be measured: treated as a file that cannot be read.
+  if (!LoadScanImage(*m_pGrading, m_strImagePath) || !MakeScanWorkingImage(*m_pGrading)) {
+    GraderMessageBox(this, "? File Load Error",
+                     QString("%1\n%2").arg(Native(m_strImagePath),
+                                           QString::fromStdString(m_pGrading->m_strError)));
+    m_pGrading = std::make_unique<CScanGrading>();
     m_bImageLoaded = 0;
     emit StateChanged();
     return 0;
   }
-  m_pScanWnd = MakePopup(m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
+  SetScanDpi(*m_pGrading, m_nResolution);
+  m_pScanWnd = MakePopup(m_pGrading->m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
   if (m_pScanWnd->CreatePopup()) {
     m_pScanWnd->show();
     m_pScanWnd->repaint();
@@ -339,42 +358,74 @@ int CGraderView::LoadScan() {
 }
 
 int CGraderView::Measure() {
-  if (m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
+  if (m_pGrading->m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
     return m_bMeasured;
-  CFastMeasuringPass pass(*m_pWorkingImage, *m_pKernelBank, m_pMeasurement, m_pMeasuredImage,
-                          m_pPerfImage);
-  m_bMeasured = pass.Measure();
+  m_pGrading->m_method = MeasuringMethod();
+  m_bMeasured = MeasureScan(*m_pGrading, *m_pKernelBank, m_pGrading->m_method) ? 1 : 0;
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
 }
 
 void CGraderView::UpdateResults() {
-  if (m_pMeasurement == nullptr)
+  GradeScanMeasurement(*m_pGrading);
+  ReportScanGrade(*m_pGrading);
+  UpdateChecks();
+}
+
+void CGraderView::CreateChecksSign() {
+  const QWidget* pGrade = GetControl(IDC_GRADE_LINE);
+  if (pGrade == nullptr)
     return;
-  const auto pResult = std::make_unique<CGradeResult>(*m_pMeasurement);
-  // The texts of the report are empty for every figure the grading withheld.
-  const CGradeReport report(*pResult);
-  m_strHorzOffset = report.m_strHorzVerdict;
-  m_strVertOffset = report.m_strVertVerdict;
-  m_strBottomRatio = report.m_strBottomRatio;
-  m_strLeftRatio = report.m_strLeftRatio;
-  m_strRightRatio = report.m_strRightRatio;
-  m_strTopRatio = report.m_strTopRatio;
-  m_nHorzCentering = pResult->m_nHorzPercent;
-  m_nVertCentering = pResult->m_nVertPercent;
-  m_nStampPercent = pResult->m_nMarginAreaPercent;
-  m_nBalance = pResult->m_nBalancePercent;
-  m_strEdgeRatio = report.m_strEdgeRatio;
-  m_strGradeWord = report.m_strGrade;
-  m_strBalanceKind = report.m_strBalanceLabel;
-  m_nStampHeightPx = pResult->m_nStampHeight;
-  m_nStampWidthPx = pResult->m_nStampWidth;
-  m_nDesignHeightPx = pResult->m_nDesignHeight;
-  m_nDesignWidthPx = pResult->m_nDesignWidth;
-  m_strGradeLine = report.m_strGradeText;
-  m_nWithheld = pResult->m_nWithheld;
-  m_warnings = pResult->m_warnings;
+  m_pChecksSign = new QToolButton(m_pForm);
+  m_pChecksSign->setAutoRaise(true);
+  m_pChecksSign->setStyleSheet("QToolButton { color: #b00000; font-weight: bold; }");
+  m_pChecksSign->setText(QString::fromUtf8("\u26a0 0"));
+  m_pChecksSign->adjustSize();
+  // Under the grade line, centred on it, inside the grade's box where room allows.
+  const QRect grade = pGrade->geometry();
+  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 1);
+  m_pChecksSign->hide();
+  connect(m_pChecksSign, &QToolButton::clicked, this, [this] { OnViewChecks(); });
+}
+
+void CGraderView::UpdateChecks() {
+  CheckScanMeasurement(*m_pGrading);
+  if (m_pChecksSign != nullptr) {
+    m_pChecksSign->setText(QString::fromUtf8("\u26a0 %1").arg(m_pGrading->m_checks.size()));
+    m_pChecksSign->setToolTip(QString("%1 check%2: a line may not lie on its feature. Click to "
+                                      "see which.")
+                                  .arg(m_pGrading->m_checks.size())
+                                  .arg(m_pGrading->m_checks.size() == 1 ? "" : "s"));
+    m_pChecksSign->setVisible(!m_pGrading->m_checks.empty());
+  }
+  if (m_pChecksWnd != nullptr)
+    m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+}
+
+QString CGraderView::ChecksNotice() const {
+  if (m_pGrading->m_checks.empty())
+    return QString();
+  QStringList lines;
+  for (const CCheckLine& line : FlaggedLines(m_pGrading->m_checks))
+    lines << QString::fromStdString(LineLabel(line.m_side, line.m_kind));
+  const QString strWhat = lines.isEmpty() ? QString("the whole scan") : lines.join(", ");
+  return QString("Check: %1 (%2 check%3; Options > Checks lists them).")
+      .arg(strWhat)
+      .arg(m_pGrading->m_checks.size())
+      .arg(m_pGrading->m_checks.size() == 1 ? "" : "s");
+}
+
+void CGraderView::OnViewChecks() {
+  if (!m_bMeasured)
+    return;
+  if (m_pChecksWnd == nullptr) {
+    m_pChecksWnd = std::make_unique<CChecksWnd>(this);
+    m_pChecksWnd->setWindowIcon(window()->windowIcon());
+  }
+  m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+  m_pChecksWnd->show();
+  m_pChecksWnd->raise();
 }
 
 void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
@@ -385,26 +436,34 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
   }
   UpdateData(false);
   QStringList notices;
-  for (const std::string& strWarning : m_warnings)
-    notices << QString::fromStdString(strWarning);
+  if (m_pGrading->m_pResult != nullptr)
+    for (const std::string& strWarning : m_pGrading->m_pResult->m_warnings)
+      notices << QString::fromStdString(strWarning);
+  if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
+    notices << strChecks;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
 }
 
 void CGraderView::ShowIdentifiedFeatures() {
   m_pResultWnd.reset();
-  if (m_pMeasurement != nullptr && m_pMeasuredImage != nullptr) {
-    m_pMeasurement->DrawFeatureLines(m_pMeasuredImage.get(), 239, 132, 0);
-    m_pMeasurement->DrawFeaturePoints(m_pMeasuredImage.get(), 255, 20, 0);
+  const CScanGrading& grading = *m_pGrading;
+  if (grading.m_pMeasurement != nullptr && grading.m_pMeasuredImage != nullptr) {
+    DrawMeasuredOverlays(*grading.m_pMeasurement, *grading.m_pMeasuredImage);
+    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get());
   }
-  ShowResultWindow(m_pMeasuredImage.get(), "Identified Features");
+  ShowResultWindow(grading.m_pMeasuredImage.get(), "Identified Features");
 }
 
 void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
-  if (m_pMeasurement != nullptr && m_pPerfImage != nullptr)
-    m_pMeasurement->DrawPerforationPoints(m_pPerfImage.get(), 255, 20, 0);
-  ShowResultWindow(m_pPerfImage.get(), "Perforations");
+  const CScanGrading& grading = *m_pGrading;
+  if (grading.m_pMeasurement != nullptr && grading.m_pPerfImage != nullptr) {
+    DrawPerforationOverlays(*grading.m_pMeasurement, *grading.m_pPerfImage);
+    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr,
+                     grading.m_pPerfImage.get());
+  }
+  ShowResultWindow(grading.m_pPerfImage.get(), "Perforations");
 }
 
 QString CGraderView::OpenDialogFilter() const {
@@ -468,9 +527,9 @@ void CGraderView::SaveWithDialog(ESaveKind kind) {
 
 bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) {
   const std::string strPath = BmpSaveName(strChosenPath);
-  CStampImage* pImage = kind == ESaveKind::Source     ? m_pSourceImage.get()
-                        : kind == ESaveKind::Measured ? m_pMeasuredImage.get()
-                                                      : m_pPerfImage.get();
+  CStampImage* pImage = kind == ESaveKind::Source     ? m_pGrading->m_pSourceImage.get()
+                        : kind == ESaveKind::Measured ? m_pGrading->m_pMeasuredImage.get()
+                                                      : m_pGrading->m_pPerfImage.get();
   if (pImage == nullptr)
     return false;
   if (QFileInfo::exists(QString::fromStdString(strPath)) &&
@@ -487,7 +546,7 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
   if (kind == ESaveKind::Source) {
     m_strImagePath = strPath;
     if (m_pScanWnd != nullptr)
-      m_pScanWnd->SetImage(m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 1);
+      m_pScanWnd->SetImage(pImage, Native(m_strImagePath).toStdString(), 1);
   } else {
     m_strOutputPath = strPath;
   }
@@ -527,9 +586,10 @@ void CGraderView::OnSpecifyFeatures() {
   if (!m_bImageLoaded)
     return;
   // The measuring pass would start from these same default codes.
-  if (m_pMeasurement == nullptr)
-    m_pMeasurement = std::make_unique<CMeasurement>();
-  CFeatureSpecDlg dlg(m_pMeasurement.get(), m_bMeasured, this);
+  if (m_pGrading->m_pMeasurement == nullptr)
+    m_pGrading->m_pMeasurement = std::make_unique<CMeasurement>();
+  CFeatureSpecDlg dlg(m_pGrading->m_pMeasurement.get(), m_bMeasured, this);
+  dlg.SetEdgeReader(EdgeReader());
   dlg.DoModal();
   if (dlg.m_bSkipMeasure)
     return;
@@ -544,9 +604,12 @@ void CGraderView::OnViewPerforations() {
   if (!m_bMeasured)
     return;
   ShowPerforations();
-  CPerfMeasureDlg dlg(m_pMeasurement.get(), m_nResolution, this);
+  CPerfMeasureDlg dlg(m_pGrading->m_pMeasurement.get(), m_nResolution, this);
   dlg.DoModal();
   m_nResolution = dlg.m_nResolution;
+  // The gauge checks read the resolution.
+  SetScanDpi(*m_pGrading, m_nResolution);
+  UpdateChecks();
   ShowIdentifiedFeatures();
 }
 
@@ -558,29 +621,7 @@ void CGraderView::OnPrintCertificate() {
 
 CCertificateData CGraderView::CertificateData() {
   UpdateResults();
-  CCertificateData data;
-  data.m_strHorzOffset = m_strHorzOffset;
-  data.m_strVertOffset = m_strVertOffset;
-  data.m_strBottomRatio = m_strBottomRatio;
-  data.m_strLeftRatio = m_strLeftRatio;
-  data.m_strRightRatio = m_strRightRatio;
-  data.m_strTopRatio = m_strTopRatio;
-  data.m_nHorzCentering = m_nHorzCentering;
-  data.m_nVertCentering = m_nVertCentering;
-  data.m_nStampPercent = m_nStampPercent;
-  data.m_nBalance = m_nBalance;
-  data.m_strEdgeRatio = m_strEdgeRatio;
-  data.m_strGradeWord = m_strGradeWord;
-  data.m_strBalanceKind = m_strBalanceKind;
-  data.m_nStampHeightPx = m_nStampHeightPx;
-  data.m_nStampWidthPx = m_nStampWidthPx;
-  data.m_nDesignHeightPx = m_nDesignHeightPx;
-  data.m_nDesignWidthPx = m_nDesignWidthPx;
-  data.m_strGradeLine = m_strGradeLine;
-  data.m_nWithheld = m_nWithheld;
-  data.m_pMeasurement = m_pMeasurement.get();
-  data.m_pSourceImage = m_pSourceImage.get();
-  data.m_pWorkingImage = m_pWorkingImage.get();
+  CCertificateData data = MakeCertificateData(*m_pGrading);
   data.m_pCertLogo = m_pCertLogo.get();
   data.m_strImagePath = m_strImagePath;
   data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;
@@ -593,7 +634,7 @@ void CGraderView::OnFilePrint() {
   if (!m_bMeasured)
     return;
   QString strError;
-  if (PrintCertificateWithDialog(CGraderApp::Printer(), CertificateData(), this, &strError) ==
+  if (PrintCertificateWithDialog(Printer(), CertificateData(), this, &strError) ==
       EPrintOutcome::Failed)
     GraderMessageBox(this, strError);
 }
@@ -601,7 +642,7 @@ void CGraderView::OnFilePrint() {
 void CGraderView::OnFilePrintPreview() {
   if (!m_bMeasured)
     return;
-  PreviewCertificate(CGraderApp::Printer(), CertificateData(), this);
+  PreviewCertificate(Printer(), CertificateData(), this);
 }
 
 void CGraderView::OnFileExportCertificate() {
@@ -622,8 +663,7 @@ bool CGraderView::ExportCertificate(const std::string& strPath, QString* pError)
   if (!m_bMeasured)
     return false;
   return WriteCertificatePdf(CertificateData(), QString::fromStdString(strPath),
-                             CGraderApp::Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI,
-                             pError);
+                             Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI, pError);
 }
 
 void CGraderView::OnPreferences() {
@@ -638,6 +678,7 @@ void CGraderView::OnPreferences() {
   m_nResolution = dlg.m_nResolution;
   m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
+  m_pPreferences->m_method = dlg.m_method;
   // The settings apply to this run even when the file cannot take them.
   if (!SavePreferences(*m_pPreferences))
     GraderMessageBox(

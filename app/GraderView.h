@@ -1,24 +1,30 @@
 #pragma once
 // The form view: the results panel of dialog 101 and the owner of the work in progress —
-// the scan and its copies, the measurement, the windows that show images, the preferences
-// and the kernel bank. It handles nearly every command.
+// the scan's grading record (scan, working image, measurement, grade and texts, made by the
+// steps of grading/ScanGrader.h), the windows that show images, the preferences and the
+// kernel bank. It handles nearly every command; the panel shows the record's texts.
 
 #include "app/ImagePopupWnd.h"
+#include "grading/Checks.h"
+#include "engine/MeasuringMethod.h"
 
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 class CStampImage;
-class CMeasurement;
+class CChecksWnd;
+class QToolButton;
 class CKernelBank;
 class CPreferences;
+class CScanGrading;
 struct CCertificateData;
+class QPrinter;
 
 // Enabled state of one command, as the view's update handlers set it.
 class CCmdUI {
@@ -32,6 +38,9 @@ public:
 
 struct CViewOptions {
   bool m_bSplash = true;  // show the start-up picture for 4 seconds
+  // The printer the certificate is printed on, chosen with Print Setup and kept by the
+  // caller; null: the view keeps one of its own.
+  QPrinter* m_pPrinter = nullptr;
 };
 
 // Name of the PDF viewer program looked for in the preferences' viewer folder.
@@ -60,12 +69,18 @@ public:
   bool OnUpdateCmdUI(CCmdUI* pCmdUI);
 
   void CloseImage();
+  // The pipeline's steps: load and working image (with the preferences' resolution),
+  // measuring pass, then grading record and texts from the measurement.
   int LoadScan();
   int Measure();
+  // The Auto button of the feature codes dialog: the edge codes read from the working image.
+  std::function<bool(char chEdge[4])> EdgeReader() const;
   void UpdateResults();
   void ShowIdentifiedFeatures();
   void ShowPerforations();
   void LoadPreferences();
+  // The method the preferences choose; standard before they are loaded.
+  EMethod MeasuringMethod() const;
 
   void OnFileOpen();
   void OnFileReload();
@@ -78,7 +93,8 @@ public:
   // Writes the certificate page of the current measurement to a PDF file; false, with the
   // reason, when it cannot be written.
   bool ExportCertificate(const std::string& strPath, QString* pError = nullptr);
-  // Refreshes the results (UpdateResults) and gathers what the certificate page shows.
+  // Regrades (UpdateResults) and gathers what the certificate page shows: the grading's
+  // figures and images, the view's path, logo and printer type.
   CCertificateData CertificateData();
   void OnHelpManual();
   void OnPlaceholder();
@@ -86,6 +102,8 @@ public:
   void OnViewPerforations();
   void OnPrintCertificate();
   void OnPreferences();
+  // Opens (or brings up) the window that lists the checks.
+  void OnViewChecks();
   void OnUpdateImageLoaded(CCmdUI* pCmdUI);
   void OnUpdateMeasured(CCmdUI* pCmdUI);
   void OnUpdateDisabled(CCmdUI* pCmdUI);
@@ -111,31 +129,21 @@ public:
   QWidget* GetControl(int nId) const;
   QString ControlText(int nId) const;
   QSize FormSize() const;
-  // The status bar's message after the last measurement: the sides that could not be measured.
+  // The status bar's message after the last measurement: the sides that could not be measured,
+  // and the lines the checks flag.
   QString MeasurementNotice() const { return m_strNotice; }
+  // "Check: bottom frame, left edge (2 checks; Options > Checks lists them)." or empty.
+  QString ChecksNotice() const;
+  // The warning sign beside the grade: shown with the count when there are checks.
+  QToolButton* ChecksSign() const { return m_pChecksSign; }
+  CChecksWnd* ChecksWindow() const { return m_pChecksWnd.get(); }
 
-  // Results members.
-  std::string m_strHorzOffset;
-  std::string m_strVertOffset;
-  std::string m_strBottomRatio;
-  std::string m_strLeftRatio;
-  std::string m_strRightRatio;
-  std::string m_strTopRatio;
-  int m_nHorzCentering = 0;
-  int m_nVertCentering = 0;
-  int m_nStampPercent = 0;
-  int m_nBalance = 0;
-  std::string m_strEdgeRatio;
-  std::string m_strGradeWord;
-  std::string m_strBalanceKind;
-  int m_nStampHeightPx = 0;
-  int m_nStampWidthPx = 0;
-  int m_nDesignHeightPx = 0;
-  int m_nDesignWidthPx = 0;
-  std::string m_strGradeLine;
-  // Figures the grading withheld (their boxes stay empty) and why.
-  unsigned m_nWithheld = 0;
-  std::vector<std::string> m_warnings;
+  QPrinter& Printer() const { return *m_pPrinter; }
+
+  // The scan being graded, step by step: the scan as loaded, its working image and
+  // resolution, the measurement and its images, the grading record, gauge and texts. Never
+  // null; before the first scan its measured image holds the start-up picture.
+  std::unique_ptr<CScanGrading> m_pGrading;
 
   std::unique_ptr<CImagePopupWnd> m_pResultWnd;
   std::unique_ptr<CImagePopupWnd> m_pScanWnd;
@@ -144,12 +152,8 @@ public:
   std::unique_ptr<CPreferences> m_pPreferences;
   int m_nResolution = 0;
   std::string m_strOutputPath;
-  std::unique_ptr<CMeasurement> m_pMeasurement;
-  std::unique_ptr<CStampImage> m_pSourceImage;
-  std::unique_ptr<CStampImage> m_pWorkingImage;
+  // The file shown and saved as the source: the scan's path until it is saved under another.
   std::string m_strImagePath;
-  std::unique_ptr<CStampImage> m_pMeasuredImage;
-  std::unique_ptr<CStampImage> m_pPerfImage;
   std::unique_ptr<CKernelBank> m_pKernelBank;
   int m_bImageLoaded = 0;
   int m_bMeasured = 0;
@@ -161,6 +165,9 @@ signals:
   void StatusMessage(const QString& strText);
 
 private:
+  void CreateChecksSign();
+  // Computes the checks of the measurement and shows them on the form.
+  void UpdateChecks();
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
   void ShowStartupPicture();
@@ -169,7 +176,11 @@ private:
   std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle,
                                             int nMode);
 
+  std::unique_ptr<QPrinter> m_pOwnPrinter;
+  QPrinter* m_pPrinter = nullptr;
   QWidget* m_pForm = nullptr;
   std::map<int, QWidget*> m_controls;
   QString m_strNotice;
+  QToolButton* m_pChecksSign = nullptr;
+  std::unique_ptr<CChecksWnd> m_pChecksWnd;
 };

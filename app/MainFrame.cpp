@@ -4,8 +4,8 @@
 #include "resources/CommandIds.h"
 #include "resources/DialogBuilder.h"
 #include "resources/FrameResources.h"
-#include "app/GraderApp.h"
 #include "app/GraderDoc.h"
+#include "certificate/CertificatePrint.h"
 #include "resources/ResourceIds.h"
 
 #include <QAction>
@@ -207,7 +207,7 @@ void CMainFrame::OnCommand(int nCommand) {
       break;
     }
     case ID_FILE_PRINT_SETUP:
-      CGraderApp::OnFilePrintSetup(this);
+      RunPrintSetup(m_pView->Printer(), this);
       break;
     case ID_APP_EXIT:
       close();

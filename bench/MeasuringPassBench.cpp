@@ -1,4 +1,4 @@
-// The whole measuring pass, plain and fast, on generated scans of about 1, 4, 10 and 25
+// The whole measuring pass, plain, fast and robust, on generated scans of about 1, 4, 10 and 25
 // megapixels. Reports CPU milliseconds per pass and per megapixel, the pass's peak heap use
 // beyond the images it keeps in bytes per pixel, and at the end the ratio of the two passes.
 
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
 #include "engine/MeasuringPass.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/StampImage.h"
@@ -220,7 +221,23 @@ void MeasureScan(benchmark::State& state, const char* pszPass) {
   dKept = dKept > 0 ? std::min(dKept, 1e3 * dBest) : 1e3 * dBest;
 }
 
+// The robust pass needs no kernel bank.
+class CRobustBenchPass {
+public:
+  CRobustBenchPass(const CStampImage& working, const CKernelBank&,
+                   std::unique_ptr<CMeasurement>& pMeasurement,
+                   std::unique_ptr<CStampImage>& pMeasured, std::unique_ptr<CStampImage>& pPerf)
+      : m_pass(working, pMeasurement, pMeasured, pPerf) {}
+  int Measure() { return m_pass.Measure(); }
+
+private:
+  CRobustMeasuringPass m_pass;
+};
+
 void BM_MeasuringPass(benchmark::State& state) { MeasureScan<CMeasuringPass>(state, "plain"); }
+void BM_RobustMeasuringPass(benchmark::State& state) {
+  MeasureScan<CRobustBenchPass>(state, "robust");
+}
 void BM_FastMeasuringPass(benchmark::State& state) {
   MeasureScan<CFastMeasuringPass>(state, "fast");
 }
@@ -242,6 +259,9 @@ BENCHMARK(BM_MeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
 });
 BENCHMARK(BM_FastMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
   Configure(p, {1, 4, 10, 25, 110, 212, 224, 248});
+});
+BENCHMARK(BM_RobustMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
+  Configure(p, {1, 4, 10, 25, 110});
 });
 
 // --heap=program (the default): the allocator set up as the grader and the desktop program set

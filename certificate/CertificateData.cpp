@@ -1,8 +1,10 @@
 #include "certificate/CertificateData.h"
 
+#include "grading/GradeReport.h"
+#include "grading/Checks.h"
 #include "grading/GradeResult.h"
+#include "grading/ScanGrader.h"
 
-#include <cstdio>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -22,29 +24,55 @@ std::string FormatCertificateDate(std::time_t time) {
   return FormatCertificateDate(localTime);
 }
 
-void SetCertificateResults(CCertificateData& data, const CGradeResult& result) {
-  const auto shown = [&](unsigned nFigure, const std::string& strText) {
-    return result.IsWithheld(nFigure) ? std::string() : strText;
-  };
-  data.m_strHorzOffset = result.m_strHorzVerdict;
-  data.m_strVertOffset = result.m_strVertVerdict;
-  data.m_strBottomRatio = shown(GRADE_FIG_MARGIN_RATIOS, std::to_string(result.m_nBottomRatio));
-  data.m_strLeftRatio = shown(GRADE_FIG_MARGIN_RATIOS, std::to_string(result.m_nLeftRatio));
-  data.m_strRightRatio = shown(GRADE_FIG_MARGIN_RATIOS, std::to_string(result.m_nRightRatio));
-  data.m_strTopRatio = shown(GRADE_FIG_MARGIN_RATIOS, std::to_string(result.m_nTopRatio));
+void SetCertificateResults(CCertificateData& data, const CGradeResult& result,
+                           const CGradeReport& report) {
+  data.m_strHorzOffset = report.m_strHorzVerdict;
+  data.m_strVertOffset = report.m_strVertVerdict;
+  data.m_strBottomRatio = report.m_strBottomRatio;
+  data.m_strLeftRatio = report.m_strLeftRatio;
+  data.m_strRightRatio = report.m_strRightRatio;
+  data.m_strTopRatio = report.m_strTopRatio;
   data.m_nHorzCentering = result.m_nHorzPercent;
   data.m_nVertCentering = result.m_nVertPercent;
   data.m_nStampPercent = result.m_nMarginAreaPercent;
   data.m_nBalance = result.m_nBalancePercent;
-  char szRatio[64];
-  std::snprintf(szRatio, sizeof szRatio, "%.2f", static_cast<double>(result.m_fEdgeRatio));
-  data.m_strEdgeRatio = shown(GRADE_FIG_EDGE_RATIO, szRatio);
-  data.m_strGradeWord = result.m_strGrade;
-  data.m_strBalanceKind = result.m_strBalanceLabel;
+  data.m_strEdgeRatio = report.m_strEdgeRatio;
+  data.m_strGradeWord = report.m_strGrade;
+  data.m_strBalanceKind = report.m_strBalanceLabel;
   data.m_nStampHeightPx = result.m_nStampHeight;
   data.m_nStampWidthPx = result.m_nStampWidth;
   data.m_nDesignHeightPx = result.m_nDesignHeight;
   data.m_nDesignWidthPx = result.m_nDesignWidth;
-  data.m_strGradeLine = result.m_strGradeText;
+  data.m_strGradeLine = report.m_strGradeText;
   data.m_nWithheld = result.m_nWithheld;
+}
+
+void SetCertificateResults(CCertificateData& data, const CGradeResult& result) {
+  SetCertificateResults(data, result, CGradeReport(result));
+}
+
+CCertificateData MakeCertificateData(const CScanGrading& grading) {
+  CCertificateData data;
+  if (grading.m_pResult != nullptr) {
+    if (grading.m_pReport != nullptr)
+      SetCertificateResults(data, *grading.m_pResult, *grading.m_pReport);
+    else
+      SetCertificateResults(data, *grading.m_pResult);
+  }
+  data.m_pMeasurement = grading.m_pMeasurement.get();
+  data.m_pSourceImage = grading.m_pSourceImage.get();
+  data.m_pWorkingImage = grading.m_pWorkingImage.get();
+  data.m_strImagePath = grading.m_strPath;
+  SetCertificateChecks(data, grading.m_checks);
+  return data;
+}
+
+void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks) {
+  data.m_checks.clear();
+  for (const CCheck& check : checks) {
+    std::string strLine = check.m_line ? LineLabel(check.m_line->m_side, check.m_line->m_kind)
+                                       : std::string("whole scan");
+    strLine[0] = static_cast<char>(strLine[0] - 'a' + 'A');
+    data.m_checks.push_back({strLine, check.m_strCode, check.m_strMessage});
+  }
 }

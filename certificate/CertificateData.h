@@ -1,16 +1,23 @@
 #pragma once
-// Everything the certificate page shows, gathered by its caller (the desktop view after it has
-// refreshed its results, or the command-line grader) so that drawing needs nothing else.
+// certificate/: the one-page certificate of measurement and grading of a graded scan: its
+// data, layout and drawing, printing, preview and PDF export, for the desktop and the CLI.
+//
+// Everything the certificate page shows, made from a graded scan (MakeCertificateData) by the
+// desktop view or the command-line grader, so that drawing needs nothing else.
 
 #include <ctime>
 #include <string>
+#include <vector>
 
+class CGradeReport;
 class CGradeResult;
+struct CCheck;
 class CMeasurement;
+class CScanGrading;
 class CStampImage;
 
 struct CCertificateData {
-  // The view's results members, under the view's names.
+  // The figures of the results panel, as the page prints them.
   std::string m_strHorzOffset;
   std::string m_strVertOffset;
   std::string m_strBottomRatio;
@@ -41,6 +48,14 @@ struct CCertificateData {
   const CStampImage* m_pCertLogo = nullptr;
   std::string m_strImagePath;
   int m_bColorPrinter = 0;
+  // The checks of the measurement, printed under the figures: the line each names ("Bottom
+  // frame", or "Whole scan"), its code and its sentence.
+  struct CCheckText {
+    std::string m_strLine;
+    std::string m_strCode;
+    std::string m_strMessage;
+  };
+  std::vector<CCheckText> m_checks;
   // Footer date; empty gives today's local date when the page is drawn.
   std::string m_strDate;
 };
@@ -49,6 +64,16 @@ struct CCertificateData {
 std::string FormatCertificateDate(std::time_t time);
 std::string FormatCertificateDate(const std::tm& localTime);
 
-// Copies a grading record into the results members the way the results panel writes them
-// (margin ratios with "%d", the edge ratio with "%.2f"); withheld figures stay empty.
+// Copies a grading record into the figures the way the results panel writes them (the texts
+// of CGradeReport); withheld figures stay empty.
+void SetCertificateResults(CCertificateData& data, const CGradeResult& result,
+                           const CGradeReport& report);
 void SetCertificateResults(CCertificateData& data, const CGradeResult& result);
+
+// The page of a graded scan: its figures, measurement, scan as loaded, working image and path.
+// The images and the measurement stay the grading's (null when it has none); the caller adds
+// the logo, the printer type and the date.
+CCertificateData MakeCertificateData(const CScanGrading& grading);
+
+// Copies the checks into the certificate's sentences.
+void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks);

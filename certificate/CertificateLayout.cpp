@@ -69,9 +69,10 @@ CPageGeometry::CPageGeometry(int nWidth, int nHeight) : m_nW(nWidth), m_nH(nHeig
   m_nXV = m_nCx + 2 * m_nG + m_nC8 + m_nQ8;
 }
 
-CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight) {
+CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight,
+                              int nReserve) {
   const CPageGeometry page(nPageWidth, nPageHeight);
-  const int M = page.m_nM, g = page.m_nG, cx = page.m_nCx, cy = page.m_nCy;
+  const int M = page.m_nM, g = page.m_nG, cx = page.m_nCx, cy = page.m_nCy - nReserve;
   CPictureLayout pictures;
   const float fWa = static_cast<float>(nPageWidth - 2 * M);
   const float fHa = static_cast<float>(cy - M);
@@ -191,6 +192,121 @@ private:
   CTextMeasurer& m_measurer;
 };
 
+// Splits a sentence at blanks into lines no wider than nWidth in the font (a word wider than
+// that stands alone on its line).
+std::vector<std::string> WrapText(CLayoutWriter& out, ECertFont font, const std::string& strText,
+                                  int nWidth) {
+  std::vector<std::string> lines;
+  std::string strLine;
+  std::size_t nStart = 0;
+  while (nStart < strText.size()) {
+    std::size_t nEnd = strText.find(' ', nStart);
+    if (nEnd == std::string::npos)
+      nEnd = strText.size();
+    const std::string strWord = strText.substr(nStart, nEnd - nStart);
+    const std::string strLonger = strLine.empty() ? strWord : strLine + " " + strWord;
+    if (!strLine.empty() && out.Measure(font, strLonger).m_nWidth > nWidth) {
+      lines.push_back(strLine);
+      strLine = strWord;
+    } else {
+      strLine = strLonger;
+    }
+    nStart = nEnd + 1;
+  }
+  if (!strLine.empty())
+    lines.push_back(strLine);
+  return lines;
+}
+
+// The most rows kept free for the checks above the divider.
+constexpr int MAX_CHECK_ROWS = 5;
+
+// Rows of text pitch d whose first top is yTop and whose last ends by yBottom.
+int RowsBetween(int yTop, int yBottom, int nTextHeight, int d) {
+  return yBottom - yTop >= nTextHeight && d > 0 ? (yBottom - yTop - nTextHeight) / d + 1 : 0;
+}
+
+// Where the check texts start, after the heading, and how wide they may run.
+int ChecksTextX(CLayoutWriter& out, const CPageGeometry& page) {
+  return page.m_nM + out.Measure(ECertFont::Heading, "Checks:").m_nWidth + page.m_nG;
+}
+
+// Rows the checks take written out in full.
+int FullCheckRows(CLayoutWriter& out, const CCertificateData& data, const CPageGeometry& page) {
+  const int nWidth = page.m_nW - page.m_nM - ChecksTextX(out, page) - page.m_nG;
+  int nRows = 0;
+  for (const CCertificateData::CCheckText& check : data.m_checks)
+    nRows += static_cast<int>(
+        WrapText(out, ECertFont::Text, check.m_strLine + ": " + check.m_strMessage, nWidth).size());
+  return nRows;
+}
+
+// The checks in a band of the page: a heading, then each sentence when all fit, else one entry
+// per line with the codes of its checks, and a count of what still does not fit.
+void LayOutChecks(CLayoutWriter& out, const CCertificateData& data, const CCertificateLayout& page,
+                  int yTop, int nRows) {
+  const int M = page.m_nM, g = page.m_nG, d = page.m_nD;
+  out.Text(ECertFont::Heading, ETextAlign::Left, M, yTop, "Checks:");
+  const int xFirst = ChecksTextX(out, page);
+  const int nWidth = page.m_nW - M - xFirst - g;
+
+  auto wrap = [&](const std::vector<std::string>& entries) {
+    std::vector<std::vector<std::string>> wrapped;
+    for (const std::string& strEntry : entries)
+      wrapped.push_back(WrapText(out, ECertFont::Text, strEntry, nWidth));
+    return wrapped;
+  };
+  std::vector<std::string> entries;
+  for (const CCertificateData::CCheckText& check : data.m_checks)
+    entries.push_back(check.m_strLine + ": " + check.m_strMessage);
+  std::vector<std::vector<std::string>> wrapped = wrap(entries);
+  int nNeeded = 0;
+  for (const auto& lines : wrapped)
+    nNeeded += static_cast<int>(lines.size());
+  if (nNeeded > nRows) {
+    // Short form: "Bottom frame: frame_tilt, frame_spread".
+    entries.clear();
+    std::vector<std::string> lineNames;
+    for (const CCertificateData::CCheckText& check : data.m_checks) {
+      const auto it = std::find(lineNames.begin(), lineNames.end(), check.m_strLine);
+      if (it == lineNames.end()) {
+        lineNames.push_back(check.m_strLine);
+        entries.push_back(check.m_strLine + ": " + check.m_strCode);
+      } else {
+        entries[static_cast<std::size_t>(it - lineNames.begin())] += ", " + check.m_strCode;
+      }
+    }
+    wrapped = wrap(entries);
+    nNeeded = 0;
+    for (const auto& lines : wrapped)
+      nNeeded += static_cast<int>(lines.size());
+    if (nNeeded > nRows) {
+      // Shorter still: the entries one after another.
+      std::string strJoined;
+      for (const std::string& strEntry : entries)
+        strJoined += (strJoined.empty() ? "" : "; ") + strEntry;
+      wrapped = wrap({strJoined});
+      if (static_cast<int>(wrapped[0].size()) > nRows)
+        wrapped[0].resize(static_cast<std::size_t>(nRows));
+    }
+  }
+  int nRow = 0;
+  for (std::size_t i = 0; i < wrapped.size(); ++i) {
+    const int nLines = static_cast<int>(wrapped[i].size());
+    const bool bLast = i + 1 == wrapped.size();
+    if (nRow + nLines + (bLast ? 0 : 1) > nRows) {
+      if (nRow < nRows)
+        out.Text(ECertFont::Text, ETextAlign::Left, xFirst, yTop + nRow * d,
+                 "... and " + std::to_string(wrapped.size() - i) + " more in the program's list");
+      return;
+    }
+    for (int j = 0; j < nLines; ++j)
+      out.Text(ECertFont::Text, ETextAlign::Left, xFirst, yTop + (nRow + j) * d,
+               wrapped[i][static_cast<std::size_t>(j)]);
+    nRow += nLines;
+  }
+}
+
 // A figure as the certificate prints it: "%d", or nothing when the grading withheld it.
 std::string Figure(const CCertificateData& data, unsigned nFigure, int nValue) {
   return (data.m_nWithheld & nFigure) != 0 ? std::string() : std::to_string(nValue);
@@ -207,8 +323,13 @@ int Trunc(double dValue) {
 
 }  // namespace
 
-CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidth, int nPageHeight,
-                                     const CCertificateSizes& sizes, CTextMeasurer& measurer) {
+namespace {
+
+// The page with nReserve kept above the divider for the checks (0: none kept). Checks that find
+// no room under the figures or below the pictures set m_nChecksReserve and are not laid out.
+CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int nPageHeight,
+                              const CCertificateSizes& sizes, CTextMeasurer& measurer,
+                              int nReserve) {
   CCertificateLayout page(nPageWidth, nPageHeight);
   CLayoutWriter out(page, measurer);
   const int W = page.m_nW, H = page.m_nH, M = page.m_nM, g = page.m_nG, cx = page.m_nCx,
@@ -298,7 +419,7 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
   page.m_nK = k;
 
   // Pictures, and the sentence about their scale.
-  page.m_pictures = LayOutPictures(W, H, sizes.m_nImageWidth, sizes.m_nImageHeight);
+  page.m_pictures = LayOutPictures(W, H, sizes.m_nImageWidth, sizes.m_nImageHeight, nReserve);
   const CPictureLayout& pictures = page.m_pictures;
   if (pictures.HasPictures()) {
     out.Place(EKind::SourcePicture, pictures.m_nX1, pictures.m_nY1, pictures.m_nWidth,
@@ -361,6 +482,30 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
 
   // Footer.
   const int hX2 = out.Measure(ECertFont::Text, "X").m_nHeight;
+  if (!data.m_checks.empty()) {
+    // Under the figures, down to the footer; else below the pictures; else in room kept free
+    // above the divider, made by setting the pictures smaller.
+    const int nLogoTop = sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0
+                             ? H - M - sizes.m_nLogoHeight
+                             : H - M - 2 * hX2;
+    const int yUnder = std::max(Y6 + k, R9 + 2 * s) + d;
+    const int nUnder = RowsBetween(yUnder, std::min(nLogoTop, H - M - 2 * hX2) - g, hX, d);
+    const int yBand = pictures.HasPictures()
+                          ? std::max(pictures.m_nY1, pictures.m_nY2) + pictures.m_nHeight + g
+                          : M;
+    const int nBand = RowsBetween(yBand, cy - g, hX, d);
+    // At least two rows, or all the checks need.
+    const int nWanted = std::min(FullCheckRows(out, data, page), MAX_CHECK_ROWS);
+    const int nEnough = std::min(nWanted, 2);
+    if (nReserve > 0)
+      LayOutChecks(out, data, page, cy - nReserve, RowsBetween(cy - nReserve, cy - g, hX, d));
+    else if (nUnder >= nEnough && nUnder >= nBand)
+      LayOutChecks(out, data, page, yUnder, nUnder);
+    else if (nBand >= nEnough)
+      LayOutChecks(out, data, page, yBand, nBand);
+    else
+      page.m_nChecksReserve = nWanted * d + g;
+  }
   const std::string strDate =
       data.m_strDate.empty() ? FormatCertificateDate(std::time(nullptr)) : data.m_strDate;
   out.Text(ECertFont::Text, kCenter, cx, H - M - 2 * hX2, strDate);
@@ -386,4 +531,17 @@ CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidt
   page.m_nR8 = R8;
   page.m_nR9 = R9;
   return page;
+}
+
+}  // namespace
+
+CCertificateLayout LayOutCertificate(const CCertificateData& data, int nPageWidth, int nPageHeight,
+                                     const CCertificateSizes& sizes, CTextMeasurer& measurer) {
+  const CCertificateLayout page = LayOutPage(data, nPageWidth, nPageHeight, sizes, measurer, 0);
+  if (page.m_nChecksReserve <= 0)
+    return page;
+  CCertificateLayout reserved =
+      LayOutPage(data, nPageWidth, nPageHeight, sizes, measurer, page.m_nChecksReserve);
+  reserved.m_nChecksReserve = page.m_nChecksReserve;
+  return reserved;
 }

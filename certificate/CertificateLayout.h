@@ -52,7 +52,9 @@ struct CPictureLayout {
   // False when the area above the divider or the image is empty: no pictures then.
   bool HasPictures() const { return m_nWidth > 0 && m_nHeight > 0; }
 };
-CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight);
+// nReserve keeps that much of the area's foot, above the divider, free (for the checks).
+CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, int nImageHeight,
+                              int nReserve = 0);
 // "Stamp Images enlarged 1.85 times" and the like; empty for a scale that is not positive.
 std::string ScaleSentence(float fScale);
 
@@ -90,6 +92,9 @@ struct CCertificateLayout : CPageGeometry {
   int m_nR1 = 0, m_nR2 = 0, m_nR3 = 0, m_nR4 = 0, m_nR5 = 0, m_nR6 = 0, m_nR7 = 0, m_nR8 = 0,
       m_nR9 = 0;
   CPictureLayout m_pictures;
+  // Height kept free above the divider for the checks when they do not fit under the figures;
+  // 0 when they do, or there are none.
+  int m_nChecksReserve = 0;
   std::string m_strScaleSentence;
   std::vector<CCertItem> m_items;
 

@@ -2,10 +2,8 @@
 
 #include "certificate/CertificateData.h"
 #include "certificate/CertificatePrint.h"
-#include "image/imageload/ImageLoad.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
-#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -32,26 +30,15 @@ bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& str
   };
   if (!grading.m_bGraded || !grading.m_pMeasurement || !grading.m_pResult)
     return fail(grading.m_strPath + ": not graded");
-  CStampImage source;
-  if (!source.Load(grading.m_strPath.c_str())) {
-    const char* pszReason = PicLibErrorText(GetLastPicLibError());
-    return fail(grading.m_strPath + ": " +
-                (pszReason && *pszReason ? pszReason : "cannot be read"));
-  }
-  CStampImage working;
-  if (!MakeWorkingImage(source, working))
-    return fail(grading.m_strPath + ": cannot be read");
+  if (!grading.m_pSourceImage || !grading.m_pWorkingImage)
+    return fail(grading.m_strPath + ": the scan was not kept for its certificate");
 
   // A logo that is not there is no error: the page is drawn without it.
   CStampImage logo;
   if (!options.m_strLogoPath.empty() && std::ifstream(options.m_strLogoPath).good())
     logo.Load(options.m_strLogoPath.c_str());
 
-  CCertificateData data;
-  SetCertificateResults(data, *grading.m_pResult);
-  data.m_pMeasurement = grading.m_pMeasurement.get();
-  data.m_pSourceImage = &source;
-  data.m_pWorkingImage = &working;
+  CCertificateData data = MakeCertificateData(grading);
   data.m_pCertLogo = logo.HasPixels() ? &logo : nullptr;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(grading.m_strPath, error);

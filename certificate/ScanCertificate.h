@@ -31,9 +31,9 @@ struct CScanCertificateOptions {
   std::string m_strDate;                       // empty: today
 };
 
-// Reads the scan again for the two pictures, makes its working copy and writes the page at
-// 600 dpi on Letter paper. False, with the reason in pError, when the scan cannot be read
-// again, was not graded, or the file cannot be written.
+// Writes the page of a scan graded with m_bKeepScan (its two pictures are the grading's scan
+// and working image) at 600 dpi on Letter paper. False, with the reason in pError, when the
+// scan was not graded or not kept, or the file cannot be written.
 bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
                              const CScanCertificateOptions& options = CScanCertificateOptions(),
                              std::string* pError = nullptr);

@@ -94,7 +94,8 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
 
   std::string strEdges = "PPPP";
   std::string strFrames = "SSSS";
-  app.add_option("--edges", strEdges, "Edge codes, left, top, right, bottom: P or I (default PPPP)")
+  app.add_option("--edges", strEdges,
+                 "Edge codes, left, top, right, bottom: P or I (default PPPP), or auto")
       ->type_name("XXXX");
   app.add_option("--frames", strFrames,
                  "Frame codes, left, top, right, bottom: S, O, P, F or N (default SSSS)")
@@ -103,6 +104,9 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
                  "Scan resolution, 1 to 10000 (default: the file's, else 300)")
       ->type_name("N")
       ->check(CLI::Range(MIN_SCAN_DPI, MAX_SCAN_DPI).description(""));
+  std::string strMethod = "standard";
+  app.add_option("--method", strMethod, "Measuring method: standard or robust (default standard)")
+      ->type_name("M");
   app.add_flag("--json", options.m_bJson, "Print JSON instead of the report");
   app.add_option("--measured", options.m_strMeasured,
                  "Write the measured image with its overlays (BMP)")
@@ -131,6 +135,13 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
     return ECliParse::UsageError;
   }
 
+  options.m_bAutoEdges = strEdges == "auto";
+  if (options.m_bAutoEdges)
+    strEdges = "PPPP";
+  if (!ParseMethod(strMethod, options.m_method)) {
+    strText = "--method: '" + strMethod + "' is not a measuring method: standard or robust";
+    return ECliParse::UsageError;
+  }
   strText = CheckCodes("--edges", strEdges, "PI", "P (perforated) or I (imperforate)");
   if (strText.empty())
     strText = CheckCodes("--frames", strFrames, "SOPFN",

@@ -1,5 +1,10 @@
 #pragma once
+// cli/: the command-line grader centrova-cli: its options, its text and JSON reports, and its
+// main, which runs the grading pipeline of grading/ScanGrader.h on several threads.
+//
 // Command line of the command-line grader.
+
+#include "engine/MeasuringMethod.h"
 
 #include <string>
 #include <vector>
@@ -15,6 +20,8 @@ public:
   std::string m_strPerforations;
   std::string m_strCertificate;  // empty: no certificate PDF
   int m_nJobs = 0;               // 0: one per core
+  EMethod m_method = EMethod::Standard;
+  bool m_bAutoEdges = false;  // --edges auto: each scan's edge codes read from the scan
 };
 
 enum class ECliParse { Run, Help, UsageError };

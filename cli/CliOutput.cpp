@@ -84,6 +84,40 @@ void AppendEscaped(std::string& strOut, const std::string& strText) {
   strOut += CJson(strText).dump(-1, ' ', false, CJson::error_handler_t::replace);
 }
 
+// Only a scan with checks gets the section, so a clean report reads as before.
+std::string ChecksSection(const std::vector<CCheck>& checks) {
+  if (checks.empty())
+    return std::string();
+  std::string s = "\n  Checks\n";
+  for (const CCheck& check : checks)
+    s += "    " + (check.m_line ? check.LineKey() : std::string("scan")) + ": " +
+         check.m_strMessage + "\n";
+  return s;
+}
+
+CJson ChecksJson(const std::vector<CCheck>& checks) {
+  CJson json = CJson::array();
+  for (const CCheck& check : checks) {
+    CJson entry;
+    entry["line"] = check.m_line ? CJson(check.LineKey()) : CJson(nullptr);
+    entry["code"] = check.m_strCode;
+    entry["message"] = check.m_strMessage;
+    json.push_back(entry);
+  }
+  return json;
+}
+
+// Said only when the run differs from the standard one, so standard reports stay as they were.
+std::string MethodLines(const CScanGrading& g) {
+  std::string s;
+  if (g.m_method != EMethod::Standard)
+    s += std::string("  Method     ") + MethodName(g.m_method) + "\n";
+  if (g.m_bAutoEdges)
+    s += g.m_bEdgesDetected ? "  Edges      read from the scan (P perforated, I cut)\n"
+                            : "  Edges      could not be read from the scan: PPPP assumed\n";
+  return s;
+}
+
 }  // namespace
 
 std::string TextReport(const CScanGrading& g) {
@@ -94,8 +128,9 @@ std::string TextReport(const CScanGrading& g) {
   const CMeasurement& m = *g.m_pMeasurement;
   s += Format("  Features   edges %.4s, frames %.4s (left, top, right, bottom)\n", m.m_chEdge,
               m.m_chFrame);
+  s += MethodLines(g);
 
-  const CGradeReport r(*g.m_pResult);
+  const CGradeReport& r = *g.m_pReport;
   s += "\n";
   s += "  Centering                           Scorix\n";
   s += "    Horizontal " + Field(r.m_strHorzPercent, 4) + "  " +
@@ -136,13 +171,14 @@ std::string TextReport(const CScanGrading& g) {
     for (const std::string& strWarning : g.m_pResult->m_warnings)
       s += "    " + strWarning + "\n";
   }
+  s += ChecksSection(g.m_checks);
   return s;
 }
 
 CJson JsonReport(const CScanGrading& g) {
   const CMeasurement& m = *g.m_pMeasurement;
   const CGradeResult& result = *g.m_pResult;
-  const CGradeReport r(result);
+  const CGradeReport& r = *g.m_pReport;
   const CGaugeReport& gauge = *g.m_pGauge;
 
   CJson json;
@@ -153,6 +189,9 @@ CJson JsonReport(const CScanGrading& g) {
   json["edges"] = std::string(m.m_chEdge, 4);
   json["frames"] = std::string(m.m_chFrame, 4);
   json["dpi"] = g.m_nDpi;
+  json["method"] = MethodName(g.m_method);
+  if (g.m_bAutoEdges)
+    json["edges_detected"] = g.m_bEdgesDetected;
 
   CJson& lines = json["lines"];
   lines["left_margin"] = LineJson(m.m_pMargin[ESide::Left].get());
@@ -212,6 +251,7 @@ CJson JsonReport(const CScanGrading& g) {
   gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
 
   json["warnings"] = result.m_warnings;
+  json["checks"] = ChecksJson(g.m_checks);
   return json;
 }
 

@@ -37,13 +37,20 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   std::copy(options.m_chEdge, options.m_chEdge + 4, request.m_chEdge);
   std::copy(options.m_chFrame, options.m_chFrame + 4, request.m_chFrame);
   request.m_nDpi = options.m_nDpi;
+  request.m_method = options.m_method;
+  request.m_bAutoEdges = options.m_bAutoEdges;
   request.m_bKeepImages = !options.m_strMeasured.empty() || !options.m_strPerforations.empty();
+  // The certificate draws the scan and its working image: kept rather than read again.
+  request.m_bKeepScan = !options.m_strCertificate.empty();
   job.m_pGrading = GradeScan(request);
   CScanGrading& grading = *job.m_pGrading;
   if (!grading.m_bGraded) {
     job.m_errors.push_back(strScan + ": " + grading.m_strError);
     return;
   }
+  // Saved images show the doubtful lines as the desktop program does.
+  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
+                   grading.m_pPerfImage.get());
   const struct {
     const std::string& strOption;
     std::unique_ptr<CStampImage>& pImage;

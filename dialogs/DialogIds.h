@@ -88,6 +88,8 @@ enum : int {
   IDC_PF_BROWSE_ACROBAT = 1023,
   IDC_PF_FORMAT = 1045,
   IDC_PF_PRINTER = 1046,
+  IDC_PF_METHOD = 1090,
+  IDC_FS_AUTO_EDGES = 1091,
 };
 
 // Bitmaps of the stamp pictures.

@@ -26,6 +26,7 @@ const CDialogItem g_featureItems[] = {
     {IDC_FS_ALL_PERFS_CUT, DI_RADIOBUTTON, "Perfs Cut Into Design", 111, 51, 85, 13, FEATURE, 0},
     {IDOK, DI_DEFPUSHBUTTON, "Scorix", 63, 19, 36, 25, DS_TABSTOP | DS_GROUP, 0},
     {IDC_FS_RESET, DI_PUSHBUTTON, "Reset", 63, 48, 36, 17, DS_TABSTOP, 0},
+    {IDC_FS_AUTO_EDGES, DI_PUSHBUTTON, "Auto", 63, 68, 36, 13, DS_TABSTOP, 0},
 
     {IDC_STATIC, DI_CTEXT, "Top Edge", 51, 127, 110, 13, FRAMED, 0},
     {IDC_STATIC, DI_GROUPBOX, "Stamp", 47, 87, 41, 39, 0, 0},
@@ -143,13 +144,15 @@ const CDialogItem g_preferencesItems[] = {
     {IDC_PF_PRINTER, DI_COMBOBOX, "", 109, 77, 67, 30, DS_TABSTOP, 0},
     {IDC_PF_ACROBAT_DIR, DI_EDITTEXT, "", 109, 98, 144, 12, DS_LEFT | DS_TABSTOP, 0},
     {IDC_PF_BROWSE_ACROBAT, DI_PUSHBUTTON, "Browse", 262, 98, 32, 12, DS_TABSTOP, 0},
-    {IDOK, DI_DEFPUSHBUTTON, "Save", 111, 133, 50, 14, DS_TABSTOP, 0},
-    {IDCANCEL, DI_PUSHBUTTON, "Cancel", 181, 133, 50, 14, DS_TABSTOP, 0},
+    {IDC_PF_METHOD, DI_COMBOBOX, "", 109, 121, 67, 30, DS_TABSTOP, 0},
+    {IDOK, DI_DEFPUSHBUTTON, "Save", 111, 151, 50, 14, DS_TABSTOP, 0},
+    {IDCANCEL, DI_PUSHBUTTON, "Cancel", 181, 151, 50, 14, DS_TABSTOP, 0},
     {IDC_STATIC, DI_RTEXT, "Default Image Resolution:", 22, 15, 83, 12, 0, 0},
     {IDC_STATIC, DI_RTEXT, "Default Image Directory:", 31, 57, 75, 12, 0, 0},
     {IDC_STATIC, DI_RTEXT, "Manual Viewer: (Acrobat) ", 41, 99, 64, 20, 0, 0},
     {IDC_STATIC, DI_RTEXT, "Preferred Image File Format", 19, 36, 86, 12, 0, 0},
     {IDC_STATIC, DI_RTEXT, "Printer Type", 62, 78, 44, 12, 0, 0},
+    {IDC_STATIC, DI_RTEXT, "Measuring Method", 40, 122, 66, 12, 0, 0},
 };
 
 const CDialogTemplate g_preferences = {IDD_PREFERENCES,
@@ -157,7 +160,7 @@ const CDialogTemplate g_preferences = {IDD_PREFERENCES,
                                        "MS Sans Serif",
                                        10,
                                        313,
-                                       159,
+                                       177,
                                        DLG_CAPTION | DLG_MODALFRAME,
                                        g_preferencesItems,
                                        std::size(g_preferencesItems)};
@@ -242,3 +245,4 @@ const int g_perfsCutButtons[4] = {IDC_FS_LEFT_PERFS_CUT, IDC_FS_TOP_PERFS_CUT,
 
 const char* const g_formatItems[2] = {".bmp (bitmap)", ".jpg  (jpeg)"};
 const char* const g_printerItems[2] = {"Black & White", "Color"};
+const char* const g_methodItems[2] = {"Standard", "Robust"};

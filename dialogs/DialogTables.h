@@ -51,3 +51,5 @@ extern const int g_perfsCutButtons[4];
 // Items of the Preferences dialog's two lists, in their sorted order.
 extern const char* const g_formatItems[2];
 extern const char* const g_printerItems[2];
+// The measuring methods in the order of EMethod.
+extern const char* const g_methodItems[2];

@@ -26,6 +26,25 @@ CFeatureSpecDlg::CFeatureSpecDlg(CMeasurement* pMeasurement, int bSkipMeasure, Q
   FitPictures();
   if (auto* pReset = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FS_RESET)))
     connect(pReset, &QAbstractButton::clicked, this, [this] { OnReset(); });
+  if (auto* pAuto = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_FS_AUTO_EDGES))) {
+    connect(pAuto, &QAbstractButton::clicked, this, [this] { OnAutoEdges(); });
+    pAuto->setEnabled(false);
+  }
+}
+
+void CFeatureSpecDlg::SetEdgeReader(EdgeReader reader) {
+  m_edgeReader = std::move(reader);
+  if (auto* pAuto = GetDlgItem(IDC_FS_AUTO_EDGES))
+    pAuto->setEnabled(static_cast<bool>(m_edgeReader));
+}
+
+void CFeatureSpecDlg::OnAutoEdges() {
+  char chEdge[4];
+  if (!m_edgeReader || !m_edgeReader(chEdge))
+    return;
+  for (const ESide side : kSides)
+    m_chCodes[CodeIndex(false, side)] = chEdge[SideIndex(side)];
+  UpdateControls();
 }
 
 CFeatureSpecDlg::~CFeatureSpecDlg() = default;

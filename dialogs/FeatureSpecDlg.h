@@ -5,6 +5,7 @@
 
 #include "dialogs/TemplateDialog.h"
 
+#include <functional>
 #include <map>
 
 class CMeasurement;
@@ -30,6 +31,12 @@ public:
   void OnOK() override;
   void OnCancel() override;
 
+  // Reads the four edge codes (left, top, right, bottom) from the scan; false when it cannot.
+  using EdgeReader = std::function<bool(char chEdge[4])>;
+  // Enables the Auto button, which sets the edge codes the reader finds.
+  void SetEdgeReader(EdgeReader reader);
+  void OnAutoEdges();
+
   QAbstractButton* FeatureButton(int nId) const;
   QLabel* Picture(int nId) const;
 
@@ -44,6 +51,7 @@ private:
   void StackPictures();
   void SetCheck(int nId, bool bChecked);
 
+  EdgeReader m_edgeReader;
   std::map<int, QAbstractButton*> m_buttons;
   std::map<int, QLabel*> m_pictures;
 };

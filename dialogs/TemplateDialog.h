@@ -1,4 +1,7 @@
 #pragma once
+// dialogs/: the desktop program's dialogs made from tables: feature codes, perforation
+// measuring, and the template dialog the preferences dialog is built on.
+//
 // A modal dialog made from a dialog table: the controls come from the table, OK and Cancel
 // run the handlers below, and the data exchange runs in either direction.
 

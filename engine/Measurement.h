@@ -1,4 +1,7 @@
 #pragma once
+// engine/: the measuring pass: from the gray working image to the twelve feature lines and
+// four perforation rows of a measurement, plain and fast. Plain C++, no Qt.
+//
 // The measurement context: the eight feature codes and the twelve lines and four
 // perforation rows the measuring pass builds.
 

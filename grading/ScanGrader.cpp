@@ -1,6 +1,7 @@
 #include "grading/ScanGrader.h"
 
 #include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
 #include "image/imageload/ImageLoad.h"
 #include "engine/PixelGrid.h"
 #include "image/WorkingImage.h"
@@ -44,56 +45,112 @@ int ImageDpi(const CStampImage& image) {
   return static_cast<int>(dDpi);
 }
 
-std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
-  auto pGrading = std::make_unique<CScanGrading>();
-  CScanGrading& grading = *pGrading;
-  grading.m_strPath = request.m_strPath;
-
-  CStampImage source;
-  if (!source.Load(request.m_strPath.c_str())) {
+bool LoadScanImage(CScanGrading& grading, const std::string& strPath) {
+  grading.m_strPath = strPath;
+  auto pSource = std::make_unique<CStampImage>();
+  if (!pSource->Load(strPath.c_str())) {
     // A file that cannot be opened has no recognisable type either; its real reason is the
     // library's.
-    int nStatus = source.GetStatus();
+    int nStatus = pSource->GetStatus();
     if (nStatus == IMG_UNKNOWN_TYPE && GetLastPicLibError() != PIC_ERR_NONE)
       nStatus = GetLastPicLibError();
     Fail(grading, nStatus != 0 ? nStatus : GetLastPicLibError());
-    return pGrading;
+    return false;
   }
-  grading.m_nWidth = source.GetWidth();
-  grading.m_nHeight = source.GetHeight();
-  grading.m_nBitCount = source.GetBitCount();
+  grading.m_nWidth = pSource->GetWidth();
+  grading.m_nHeight = pSource->GetHeight();
+  grading.m_nBitCount = pSource->GetBitCount();
+  grading.m_pSourceImage = std::move(pSource);
+  return true;
+}
 
-  if (request.m_nDpi >= MIN_SCAN_DPI && request.m_nDpi <= MAX_SCAN_DPI) {
-    grading.m_nDpi = request.m_nDpi;
+bool MakeScanWorkingImage(CScanGrading& grading) {
+  auto pWorking = std::make_unique<CStampImage>();
+  if (grading.m_pSourceImage == nullptr || !MakeWorkingImage(*grading.m_pSourceImage, *pWorking)) {
+    Fail(grading, pWorking->GetStatus() != 0 ? pWorking->GetStatus() : IMG_NO_MEMORY);
+    return false;
+  }
+  grading.m_pWorkingImage = std::move(pWorking);
+  return true;
+}
+
+void SetScanDpi(CScanGrading& grading, int nGivenDpi, int nDefaultDpi) {
+  if (nGivenDpi >= MIN_SCAN_DPI && nGivenDpi <= MAX_SCAN_DPI) {
+    grading.m_nDpi = nGivenDpi;
     grading.m_dpiSource = EDpiSource::Given;
-  } else if (const int nFileDpi = ImageDpi(source); nFileDpi != 0) {
+  } else if (const int nFileDpi = grading.m_pSourceImage ? ImageDpi(*grading.m_pSourceImage) : 0;
+             nFileDpi != 0) {
     grading.m_nDpi = nFileDpi;
     grading.m_dpiSource = EDpiSource::File;
   } else {
-    grading.m_nDpi = DEFAULT_SCAN_DPI;
+    grading.m_nDpi = nDefaultDpi;
     grading.m_dpiSource = EDpiSource::Default;
   }
+}
 
-  CStampImage working;
-  if (!MakeWorkingImage(source, working)) {
-    Fail(grading, working.GetStatus() != 0 ? working.GetStatus() : IMG_NO_MEMORY);
-    return pGrading;
+bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank, EMethod method) {
+  if (grading.m_pWorkingImage == nullptr)
+    return false;
+  if (method == EMethod::Robust) {
+    CRobustMeasuringPass pass(*grading.m_pWorkingImage, grading.m_pMeasurement,
+                              grading.m_pMeasuredImage, grading.m_pPerfImage);
+    return pass.Measure() != 0;
   }
-  source.Release();
+  CFastMeasuringPass pass(*grading.m_pWorkingImage, kernelBank, grading.m_pMeasurement,
+                          grading.m_pMeasuredImage, grading.m_pPerfImage);
+  return pass.Measure() != 0;
+}
+
+void GradeScanMeasurement(CScanGrading& grading, const CMeasurement& measurement) {
+  grading.m_pResult = std::make_unique<CGradeResult>(measurement);
+  grading.m_pGauge = std::make_unique<CGaugeReport>(measurement, grading.m_nDpi);
+}
+
+void GradeScanMeasurement(CScanGrading& grading) {
+  if (grading.m_pMeasurement != nullptr)
+    GradeScanMeasurement(grading, *grading.m_pMeasurement);
+}
+
+void ReportScanGrade(CScanGrading& grading) {
+  if (grading.m_pResult != nullptr)
+    grading.m_pReport = std::make_unique<CGradeReport>(*grading.m_pResult);
+}
+
+void CheckScanMeasurement(CScanGrading& grading) {
+  grading.m_checks.clear();
+  if (grading.m_pMeasurement != nullptr)
+    grading.m_checks = CheckMeasurement(*grading.m_pMeasurement, grading.m_pWorkingImage.get(),
+                                        grading.m_nDpi, grading.m_dpiSource);
+}
+
+std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
+  auto pGrading = std::make_unique<CScanGrading>();
+  CScanGrading& grading = *pGrading;
+  if (!LoadScanImage(grading, request.m_strPath))
+    return pGrading;
+  SetScanDpi(grading, request.m_nDpi);
+  if (!MakeScanWorkingImage(grading))
+    return pGrading;
+  if (!request.m_bKeepScan)
+    grading.m_pSourceImage.reset();
 
   grading.m_pMeasurement = std::make_unique<CMeasurement>();
   std::memcpy(grading.m_pMeasurement->m_chEdge, request.m_chEdge, 4);
   std::memcpy(grading.m_pMeasurement->m_chFrame, request.m_chFrame, 4);
+  grading.m_bAutoEdges = request.m_bAutoEdges;
+  if (request.m_bAutoEdges)
+    grading.m_bEdgesDetected =
+        DetectEdgeCodes(*grading.m_pWorkingImage, grading.m_pMeasurement->m_chEdge);
+  grading.m_method = request.m_method;
+  MeasureScan(grading, CKernelBank(), request.m_method);
+  CheckScanMeasurement(grading);
+  if (!request.m_bKeepScan)
+    grading.m_pWorkingImage.reset();
 
-  const CKernelBank kernelBank;
-  CFastMeasuringPass pass(working, kernelBank, grading.m_pMeasurement, grading.m_pMeasuredImage,
-                          grading.m_pPerfImage);
-  pass.Measure();
+  GradeScanMeasurement(grading);
+  ReportScanGrade(grading);
 
   const CMeasurement& measurement = *grading.m_pMeasurement;
-  grading.m_pResult = std::make_unique<CGradeResult>(measurement);
-  grading.m_pGauge = std::make_unique<CGaugeReport>(measurement, grading.m_nDpi);
-
   if (request.m_bKeepImages) {
     if (grading.m_pMeasuredImage)
       DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);

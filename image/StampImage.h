@@ -1,4 +1,7 @@
 #pragma once
+// image/: the raster image in memory and its files (image/imageload/ reads and writes them),
+// the pixel editor and the gray working image. Plain C++, no Qt.
+//
 // One raster image held as a single block in BMP-file layout: 14-byte file header,
 // 40-byte information header, colour table (8 or fewer bits per pixel), rows bottom-up,
 // each padded to a multiple of 4 bytes.

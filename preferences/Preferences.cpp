@@ -59,6 +59,10 @@ int CPreferences::Load() {
       case 'F':
         m_strImageFormat = strValue;
         break;
+      case 'M':
+        m_method = EMethod::Standard;
+        ParseMethod(strValue, m_method);
+        break;
       default:
         break;
     }
@@ -83,6 +87,8 @@ CResult<void> CPreferences::Save() {
   file << (m_bColorPrinter != 0 ? "P 1" : "P 0") << pszEnd;
   if (!m_strImageFormat.empty())
     file << 'F' << m_strImageFormat << pszEnd;
+  if (m_method != EMethod::Standard)
+    file << 'M' << MethodName(m_method) << pszEnd;
   file.close();
   if (!file)
     return CResult<void>::Failure("cannot write " + m_strPath);

@@ -1,7 +1,11 @@
 #pragma once
-// The five settings that persist between runs, kept in a small line-oriented text file:
+// preferences/: the desktop program's settings: the record and its file (plain C++), and the
+// dialog that edits them.
+//
+// The settings that persist between runs, kept in a small line-oriented text file:
 // one setting per line, the first character is the key, the rest of the line the value.
 
+#include "engine/MeasuringMethod.h"
 #include "image/Result.h"
 
 #include <string>
@@ -27,6 +31,9 @@ public:
   std::string m_strAcrobatDir;
   int m_bColorPrinter = 0;
   std::string m_strImageFormat = ".bmp";
+  // Line "M": written only for the robust method, so files of the standard one stay as they
+  // were; a missing or unknown value means standard.
+  EMethod m_method = EMethod::Standard;
 };
 
 // Decimal integer as the settings file reads it: leading white space skipped, an optional

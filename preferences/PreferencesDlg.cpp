@@ -41,6 +41,7 @@ CPreferencesDlg::CPreferencesDlg(QWidget* pParent)
       pList->addItem(QString::fromUtf8(list.m_ppItems[nItem]));
     pList->resize(pList->width(), pList->sizeHint().height());
   }
+  SetUpMethodList();
   if (auto* pResolution = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PF_RESOLUTION)))
     pResolution->setValidator(
         new QRegularExpressionValidator(QRegularExpression("[0-9]*"), pResolution));
@@ -57,6 +58,7 @@ CPreferencesDlg::CPreferencesDlg(const CPreferences& prefs, QWidget* pParent)
   m_strAcrobatDir = prefs.m_strAcrobatDir;
   m_strImageFormat = prefs.m_strImageFormat;
   m_nPrinterType = prefs.m_bColorPrinter;
+  m_method = prefs.m_method;
 }
 
 CPreferencesDlg::~CPreferencesDlg() = default;
@@ -70,10 +72,27 @@ void CPreferencesDlg::DoDataExchange(CDataExchange& dx) {
   dx.Text(GetDlgItem(IDC_PF_ACROBAT_DIR), m_strAcrobatDir);
   dx.ListIndex(GetDlgItem(IDC_PF_FORMAT), m_nFormatIndex);
   dx.ListIndex(GetDlgItem(IDC_PF_PRINTER), m_nPrinterIndex);
+  ExchangeMethod(dx);
   if (dx.m_bFailed)
     return;
   m_strImageFormat = m_nFormatIndex != 0 ? ".jpg" : ".bmp";
   m_nPrinterType = m_nPrinterIndex;
+}
+
+void CPreferencesDlg::SetUpMethodList() {
+  auto* pList = qobject_cast<QComboBox*>(GetDlgItem(IDC_PF_METHOD));
+  if (pList == nullptr)
+    return;
+  for (const char* pszItem : g_methodItems)
+    pList->addItem(QString::fromUtf8(pszItem));
+  pList->resize(pList->width(), pList->sizeHint().height());
+}
+
+void CPreferencesDlg::ExchangeMethod(CDataExchange& dx) {
+  int nIndex = m_method == EMethod::Robust ? 1 : 0;
+  dx.ListIndex(GetDlgItem(IDC_PF_METHOD), nIndex);
+  if (!dx.m_bFailed)
+    m_method = nIndex == 1 ? EMethod::Robust : EMethod::Standard;
 }
 
 void CPreferencesDlg::OnBrowseImageDir() {

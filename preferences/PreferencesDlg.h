@@ -4,6 +4,8 @@
 
 #include "dialogs/TemplateDialog.h"
 
+#include "engine/MeasuringMethod.h"
+
 #include <string>
 
 class CPreferences;
@@ -36,6 +38,11 @@ public:
   int m_nPrinterIndex = -1;
   std::string m_strImageFormat;
   int m_nPrinterType = 0;
+  EMethod m_method = EMethod::Standard;
+
+private:
+  void SetUpMethodList();
+  void ExchangeMethod(CDataExchange& dx);
 };
 
 // Writes the settings file; false when it could not be written, the settings staying in

@@ -31,4 +31,5 @@ enum : int {
   ID_EDIT_PREFERENCES = 32806,
   ID_HELP_MANUAL = 32782,
   ID_FILE_EXPORT_CERTIFICATE = 32810,  // the certificate page as a PDF file
+  ID_OPTIONS_CHECKS = 32811,           // the list of doubtful lines
 };

@@ -27,6 +27,7 @@ const CMenuItem g_fileMenu[] = {
 const CMenuItem g_optionsMenu[] = {
     {ID_SPECIFY_FEATURES, "Specify\tS", MF_DISABLED},
     {ID_OPTIONS_PERFORATIONS, "Perforations\tP", MF_ENABLED},
+    {ID_OPTIONS_CHECKS, "Checks", MF_GRAYED},
 };
 const CMenuItem g_editMenu[] = {
     {ID_EDIT_PREFERENCES, "Preferences\tp", MF_ENABLED},
@@ -59,6 +60,7 @@ const std::map<int, const char*> g_strings = {
     {ID_HELP_MANUAL, "Open Centrova Manual"},
     {ID_OPTIONS_SPECIFY, "Specify Features"},
     {ID_OPTIONS_PERFORATIONS, "View Perforation data"},
+    {ID_OPTIONS_CHECKS, "List the lines that may not lie on their features"},
     {ID_EDIT_PREFERENCES, "Change Default Startup Properties"},
     {ID_FILE_SCAN, "Scan a Stamp\nScan"},
     {ID_EDIT_PASTE_IMAGE, "Paste Image previously copied to Clipboard\nPaste"},

@@ -1,4 +1,7 @@
 #pragma once
+// resources/: the desktop program's resources as data: numbers, dialog tables, menu, toolbar,
+// strings, the builder that turns a table into widgets, and the pictures compiled in.
+//
 // Numbers of dialogs, bitmaps, the main frame's resources and the string table.
 
 enum : int {

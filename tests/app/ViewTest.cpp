@@ -20,7 +20,12 @@
 #include "resources/DialogBuilder.h"
 
 #include <QFontMetrics>
+#include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
+
+#include "app/ChecksWnd.h"
+#include "grading/Checks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -63,8 +68,16 @@ protected:
     };
     for (const auto& e : expected)
       EXPECT_EQ(m_pView->ControlText(e.id).toStdString(), e.text) << "control " << e.id;
-    EXPECT_EQ(m_pView->m_nStampWidthPx, pGrading->m_pResult->m_nStampWidth);
-    EXPECT_EQ(m_pView->m_nDesignHeightPx, pGrading->m_pResult->m_nDesignHeight);
+    EXPECT_EQ(m_pView->m_pGrading->m_pResult->m_nStampWidth, pGrading->m_pResult->m_nStampWidth);
+    EXPECT_EQ(m_pView->m_pGrading->m_pResult->m_nDesignHeight,
+              pGrading->m_pResult->m_nDesignHeight);
+  }
+  // The texts the panel shows, made from an empty measurement when nothing is graded yet.
+  CGradeReport& PanelReport() {
+    std::unique_ptr<CGradeReport>& pReport = m_pView->m_pGrading->m_pReport;
+    if (pReport == nullptr)
+      pReport = std::make_unique<CGradeReport>(CGradeResult(CMeasurement()));
+    return *pReport;
   }
   void ExpectNoNonFiniteText() const {
     for (const int nId :
@@ -90,10 +103,11 @@ TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsZerosInTheNumberBoxesOnly) {
 }
 
 TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
-  m_pView->m_strLeftRatio = "25";
-  m_pView->m_strRightRatio = "50";
-  m_pView->m_strTopRatio = "75";
-  m_pView->m_strBottomRatio = "100";
+  CGradeReport& report = PanelReport();
+  report.m_strLeftRatio = "25";
+  report.m_strRightRatio = "50";
+  report.m_strTopRatio = "75";
+  report.m_strBottomRatio = "100";
   m_pView->UpdateData(false);
   EXPECT_EQ(m_pView->ControlText(IDC_TOP_RATIO), "75");
   EXPECT_EQ(m_pView->ControlText(IDC_LEFT_RATIO), "25");
@@ -102,14 +116,14 @@ TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
 }
 
 TEST_F(ViewTest, AFigureWiderThanItsBoxIsSetSmallerNotCut) {
-  m_pView->m_strGradeLine = "Superb 100";
+  PanelReport().m_strGradeText = "Superb 100";
   m_pView->UpdateData(false);
   const auto* pBox = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_GRADE_LINE));
   ASSERT_NE(pBox, nullptr);
   EXPECT_EQ(pBox->text(), "Superb 100");
   EXPECT_LE(QFontMetrics(pBox->font()).horizontalAdvance(pBox->text()),
             pBox->contentsRect().width());
-  m_pView->m_strGradeLine = "VG 45";
+  PanelReport().m_strGradeText = "VG 45";
   m_pView->UpdateData(false);
   EXPECT_EQ(pBox->font().pointSizeF(), m_pView->widget()->font().pointSizeF());
 }
@@ -125,10 +139,10 @@ TEST_F(ViewTest, OpeningAScanShowsTheGradersFiguresAndBothWindows) {
   ASSERT_NE(m_pView->m_pScanWnd, nullptr);
   EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 2);
   EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strPath);
-  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->m_pSourceImage.get());
+  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->m_pGrading->m_pSourceImage.get());
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
-  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pMeasuredImage.get());
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pGrading->m_pMeasuredImage.get());
   EXPECT_TRUE(m_pView->m_pResultWnd->isVisible());
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
 }
@@ -197,7 +211,8 @@ TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
   const QString strPage = QString::fromUtf8(text.readAll());
   EXPECT_TRUE(strPage.contains("Certificate of Measurement & Grading"));
-  EXPECT_TRUE(strPage.contains(QString::fromStdString(m_pView->m_strGradeLine)))
+  EXPECT_TRUE(
+      strPage.contains(QString::fromStdString(m_pView->m_pGrading->m_pReport->m_strGradeText)))
       << strPage.toStdString();
 }
 
@@ -218,8 +233,8 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   EXPECT_EQ(m_pView->m_bMeasured, 0);
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
-  EXPECT_EQ(m_pView->m_pSourceImage, nullptr);
-  EXPECT_EQ(m_pView->m_pMeasurement, nullptr);
+  EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage, nullptr);
+  EXPECT_EQ(m_pView->m_pGrading->m_pMeasurement, nullptr);
   EXPECT_EQ(m_pView->m_strImagePath, strBad);
   // The panel keeps the last figures.
   EXPECT_EQ(m_pView->ControlText(IDC_GRADE_WORD), strGrade);
@@ -252,8 +267,8 @@ TEST_F(ViewTest, SavedNamesEndInBmpAfterTheFirstDotOfTheFileName) {
   }
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PathInDir("out/stamp.copy.jpg"))));
   CStampImage measured(PathInDir("out/stamp.bmp").c_str());
-  EXPECT_EQ(measured.GetWidth(), m_pView->m_pMeasuredImage->GetWidth());
-  EXPECT_EQ(measured.GetBitCount(), m_pView->m_pMeasuredImage->GetBitCount());
+  EXPECT_EQ(measured.GetWidth(), m_pView->m_pGrading->m_pMeasuredImage->GetWidth());
+  EXPECT_EQ(measured.GetBitCount(), m_pView->m_pGrading->m_pMeasuredImage->GetBitCount());
   EXPECT_TRUE(m_messages.empty());
 }
 
@@ -294,13 +309,13 @@ TEST_F(ViewTest, ReloadAfterSavingTheSourceReadsTheNewFileWithDefaultCodes) {
   EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strSaved);
   EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 1);
 
-  std::memcpy(m_pView->m_pMeasurement->m_chEdge, "IIII", 4);
-  std::memcpy(m_pView->m_pMeasurement->m_chFrame, "NNNN", 4);
+  std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chEdge, "IIII", 4);
+  std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chFrame, "NNNN", 4);
   m_pView->OnFileReload();
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chEdge, 4), "PPPP");
-  EXPECT_EQ(std::string(m_pView->m_pMeasurement->m_chFrame, 4), "SSSS");
-  EXPECT_EQ(m_pView->m_pSourceImage->GetFileName(), strSaved);
+  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4), "PPPP");
+  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chFrame, 4), "SSSS");
+  EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage->GetFileName(), strSaved);
   ExpectPanelShows(strSaved);
 }
 
@@ -313,7 +328,7 @@ TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
   m_pView->OpenImageFile(strPath);
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   EXPECT_TRUE(m_messages.empty());
-  ASSERT_NE(m_pView->m_nWithheld, 0u);
+  ASSERT_NE(m_pView->m_pGrading->m_pResult->m_nWithheld, 0u);
   ExpectNoNonFiniteText();
   for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_GRADE_WORD, IDC_EDGE_RATIO})
     EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
@@ -400,7 +415,7 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
   m_pView->ShowPerforations();
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
-  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pPerfImage.get());
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pGrading->m_pPerfImage.get());
   m_pView->ShowIdentifiedFeatures();
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
   int nResultWindows = 0;
@@ -409,6 +424,74 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
                                  pWindow->windowTitle() == "Identified Features"))
       ++nResultWindows;
   EXPECT_EQ(nResultWindows, 1);
+}
+
+// A doubtful scan: the sign beside the grade counts the checks, the status bar names the
+// lines, the list window shows them and the flagged line is drawn in the flag colour.
+TEST_F(ViewTest, ChecksAreSignedNamedListedAndDrawn) {
+  CSampleSpec spec;
+  spec.m_nDpi = 300;
+  CStampImage image;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+  const QString strPath = QString::fromStdString(PathInDir("white.bmp"));
+  ASSERT_EQ(image.Save(strPath.toStdString().c_str(), -1), 1);
+  QImage scan(strPath);
+  ASSERT_FALSE(scan.isNull());
+  // A white background: the scan-wide check, whatever the lines do.
+  for (int y = 0; y < scan.height(); ++y)
+    for (int x = 0; x < scan.width(); ++x)
+      if (qGray(scan.pixel(x, y)) < 60)
+        scan.setPixel(x, y, qRgb(250, 250, 250));
+  ASSERT_TRUE(scan.save(strPath));
+
+  m_pView->OpenImageFile(strPath.toStdString());
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  const std::vector<CCheck>& checks = m_pView->m_pGrading->m_checks;
+  ASSERT_FALSE(checks.empty());
+  QToolButton* pSign = m_pView->ChecksSign();
+  ASSERT_NE(pSign, nullptr);
+  EXPECT_TRUE(pSign->isVisibleTo(m_pView));
+  EXPECT_TRUE(pSign->text().endsWith(QString::number(checks.size())))
+      << pSign->text().toStdString();
+  const QString strStatus = m_pFrame->GetMessagePane()->text();
+  EXPECT_TRUE(strStatus.contains("Check: ")) << strStatus.toStdString();
+  for (const CCheckLine& line : FlaggedLines(checks))
+    EXPECT_TRUE(strStatus.contains(QString::fromStdString(LineLabel(line.m_side, line.m_kind))))
+        << strStatus.toStdString();
+  EXPECT_TRUE(Enabled(ID_OPTIONS_CHECKS));
+
+  // The flagged lines are in the flag colour in the Identified Features image.
+  if (!FlaggedLines(checks).empty()) {
+    const QString strSaved = QString::fromStdString(PathInDir("measured.bmp"));
+    ASSERT_EQ(m_pView->m_pGrading->m_pMeasuredImage->Save(strSaved.toStdString().c_str(), -1), 1);
+    const QImage measured(strSaved);
+    bool bFlagColour = false;
+    for (int y = 0; y < measured.height() && !bFlagColour; ++y)
+      for (int x = 0; x < measured.width() && !bFlagColour; ++x)
+        bFlagColour = measured.pixel(x, y) == qRgb(FLAG_RED, FLAG_GREEN, FLAG_BLUE);
+    EXPECT_TRUE(bFlagColour);
+  }
+
+  // Clicking the sign lists every check, as the menu command does.
+  pSign->click();
+  CChecksWnd* pWnd = m_pView->ChecksWindow();
+  ASSERT_NE(pWnd, nullptr);
+  EXPECT_TRUE(pWnd->isVisible());
+  ASSERT_EQ(pWnd->m_pList->count(), static_cast<int>(checks.size()));
+  for (int i = 0; i < pWnd->m_pList->count(); ++i)
+    EXPECT_TRUE(pWnd->m_pList->item(i)->text().endsWith(
+        QString::fromStdString(checks[static_cast<std::size_t>(i)].m_strMessage)));
+  pWnd->close();
+  EXPECT_TRUE(m_pView->OnCmdMsg(ID_OPTIONS_CHECKS));
+  EXPECT_TRUE(pWnd->isVisible());
+
+  // A scan measured right clears the sign, the notice and the list.
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  EXPECT_TRUE(m_pView->m_pGrading->m_checks.empty());
+  EXPECT_FALSE(pSign->isVisibleTo(m_pView));
+  EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
+  EXPECT_EQ(pWnd->m_pList->count(), 0);
 }
 
 }  // namespace

@@ -361,3 +361,82 @@ TEST(CertificateContent, DateIsEnglishWithTwoDigitDay) {
   date.tm_mday = 31;
   EXPECT_EQ(FormatCertificateDate(date), "December 31, 2025");
 }
+
+namespace {
+
+// Text items as boxes: left-aligned and centred texts at their extents.
+struct CBox {
+  int nLeft, nTop, nRight, nBottom;
+};
+CBox BoxOf(const CCertItem& item) {
+  const int nLeft =
+      item.m_align == ETextAlign::Center ? item.m_nX - item.m_extent.m_nWidth / 2 : item.m_nX;
+  return {nLeft, item.m_nY, nLeft + item.m_extent.m_nWidth, item.m_nY + item.m_extent.m_nHeight};
+}
+
+std::vector<CCertificateData::CCheckText> MakeChecks(int nCount) {
+  std::vector<CCertificateData::CCheckText> checks;
+  const char* kLines[] = {"Bottom frame", "Left edge", "Whole scan"};
+  for (int i = 0; i < nCount; ++i)
+    checks.push_back({kLines[i % 3], "frame_tilt",
+                      "The line is tilted " + std::to_string(i + 4) +
+                          " px against its edge: it may follow lettering, not the frame."});
+  return checks;
+}
+
+}  // namespace
+
+// Checks go where the page has room, inside the frame, clear of every other text: all their
+// sentences when they fit, the codes per line when they do not, never over the footer.
+TEST(CertificateContent, ChecksFitBetweenTheFiguresAndTheFooter) {
+  for (const int nChecks : {0, 2, 40}) {
+    SCOPED_TRACE(nChecks);
+    for (const CCertificateSizes& sizes :
+         {CCertificateSizes{1000, 1200, 0, 0}, CCertificateSizes{1600, 700, 300, 200}}) {
+      CLaidOut page;
+      page.m_sizes = sizes;
+      page.m_data.m_strDate = "July 04, 2025";
+      page.m_data.m_checks = MakeChecks(nChecks);
+      const CCertificateLayout layout = page.Run();
+      const CCertItem* pHeading = layout.FindText("Checks:");
+      ASSERT_EQ(pHeading != nullptr, nChecks > 0);
+      if (nChecks == 0)
+        continue;
+      const CCertItem* pDate = layout.FindText("July 04, 2025");
+      ASSERT_NE(pDate, nullptr);
+      // The check texts are the ones laid out after the heading and before the date.
+      std::vector<const CCertItem*> checkItems, others;
+      bool bInChecks = false;
+      for (const CCertItem& item : layout.m_items) {
+        if (item.m_kind != CCertItem::EKind::Text)
+          continue;
+        if (&item == pHeading)
+          bInChecks = true;
+        else if (&item == pDate)
+          bInChecks = false;
+        (bInChecks ? checkItems : others).push_back(&item);
+      }
+      ASSERT_GT(checkItems.size(), 1u);
+      // Two checks are written out in full (wrapped at blanks).
+      std::string strAll;
+      for (const CCertItem* pItem : checkItems)
+        strAll += pItem->m_strText + " ";
+      if (nChecks == 2)
+        for (const auto& check : page.m_data.m_checks)
+          EXPECT_NE(strAll.find(check.m_strLine + ": " + check.m_strMessage), std::string::npos)
+              << strAll;
+      for (const CCertItem* pItem : checkItems) {
+        const CBox box = BoxOf(*pItem);
+        EXPECT_GE(box.nLeft, layout.m_nM) << pItem->m_strText;
+        EXPECT_LE(box.nRight, layout.m_nW - layout.m_nM) << pItem->m_strText;
+        EXPECT_LT(box.nBottom, pDate->m_nY) << pItem->m_strText;
+        for (const CCertItem* pOther : others) {
+          const CBox other = BoxOf(*pOther);
+          const bool bApart = box.nRight <= other.nLeft || other.nRight <= box.nLeft ||
+                              box.nBottom <= other.nTop || other.nBottom <= box.nTop;
+          EXPECT_TRUE(bApart) << pItem->m_strText << " over " << pOther->m_strText;
+        }
+      }
+    }
+  }
+}

@@ -268,6 +268,7 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   ASSERT_EQ(scan.Save(strScan.toStdString().c_str()), 1);
   CScanRequest request;
   request.m_strPath = strScan.toStdString();
+  request.m_bKeepScan = true;
   const std::unique_ptr<CScanGrading> pGrading = GradeScan(request);
   ASSERT_TRUE(pGrading->m_bGraded) << pGrading->m_strError;
 
@@ -293,4 +294,50 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   CScanGrading failed;
   failed.m_strPath = strScan.toStdString();
   EXPECT_FALSE(WriteScanCertificatePdf(failed, strPdf.toStdString(), options, &strError));
+
+  // The page draws the grading's own scan and working image; it does not read the file again.
+  request.m_bKeepScan = false;
+  const std::unique_ptr<CScanGrading> pNotKept = GradeScan(request);
+  ASSERT_TRUE(pNotKept->m_bGraded);
+  EXPECT_FALSE(WriteScanCertificatePdf(*pNotKept, strPdf.toStdString(), options, &strError));
+  EXPECT_NE(strError.find("not kept"), std::string::npos) << strError;
+}
+
+TEST(CertificateData, MadeFromAGradedScanShowsItsReportAndImages) {
+  CSampleSpec spec;
+  spec.m_nDpi = 300;
+  spec.m_dMarginMm[1] = 1.0;
+  CStampImage scan;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, scan, truth));
+  const std::string strScan = (OutputDir() + "/certificate-data.bmp").toStdString();
+  ASSERT_EQ(scan.Save(strScan.c_str()), 1);
+  CScanRequest request;
+  request.m_strPath = strScan;
+  request.m_bKeepScan = true;
+  const std::unique_ptr<CScanGrading> pGrading = GradeScan(request);
+  ASSERT_TRUE(pGrading->m_bGraded);
+
+  const CCertificateData data = MakeCertificateData(*pGrading);
+  const CGradeReport& report = *pGrading->m_pReport;
+  const struct {
+    const std::string& strPage;
+    const std::string& strReport;
+  } kTexts[] = {{data.m_strHorzOffset, report.m_strHorzVerdict},
+                {data.m_strVertOffset, report.m_strVertVerdict},
+                {data.m_strTopRatio, report.m_strTopRatio},
+                {data.m_strBottomRatio, report.m_strBottomRatio},
+                {data.m_strEdgeRatio, report.m_strEdgeRatio},
+                {data.m_strGradeWord, report.m_strGrade},
+                {data.m_strBalanceKind, report.m_strBalanceLabel},
+                {data.m_strGradeLine, report.m_strGradeText}};
+  for (const auto& text : kTexts)
+    EXPECT_EQ(text.strPage, text.strReport);
+  EXPECT_FALSE(data.m_strGradeLine.empty());
+  EXPECT_EQ(std::to_string(data.m_nHorzCentering), report.m_strHorzPercent);
+  EXPECT_EQ(data.m_nStampWidthPx, pGrading->m_pResult->m_nStampWidth);
+  EXPECT_EQ(data.m_pMeasurement, pGrading->m_pMeasurement.get());
+  EXPECT_EQ(data.m_pSourceImage, pGrading->m_pSourceImage.get());
+  EXPECT_EQ(data.m_pWorkingImage, pGrading->m_pWorkingImage.get());
+  EXPECT_EQ(data.m_strImagePath, strScan);
 }

@@ -56,11 +56,34 @@ protected:
       ASSERT_TRUE(RenderSampleScan(spec, image, truth));
       ASSERT_EQ(image.Save(Path(scan.pszName).c_str(), -1), 1);
     }
+    // The same stamp on a white background: its edges cannot be trusted.
+    {
+      CSampleSpec spec;
+      spec.m_nDpi = 400;
+      CStampImage image;
+      CSampleTruth truth;
+      ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+      WhitenBackground(image);
+      ASSERT_EQ(image.Save(Path("white.bmp").c_str(), -1), 1);
+    }
     // Uniform gray: nothing to find, and no resolution in the file.
     WriteGrayBmp(Path("flat.bmp"), 40, 30, 128);
     std::ofstream(Path("notimage.bmp")) << "this is not an image\n";
     const std::string strGood = ReadText(Path("centred.bmp"));
     std::ofstream(Path("truncated.bmp"), std::ios::binary) << strGood.substr(0, 200);
+  }
+
+  // Every near-black pixel of a 24-bit scan turns white.
+  static void WhitenBackground(CStampImage& image) {
+    int nRowBytes = 0;
+    std::uint8_t* pBits = image.Lock(&nRowBytes) + DIB_HEADERS;
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        std::uint8_t* p = pBits + static_cast<std::ptrdiff_t>(y) * nRowBytes + 3 * x;
+        if (p[0] + p[1] + p[2] < 3 * 60)
+          p[0] = p[1] = p[2] = 250;
+      }
+    image.Unlock();
   }
 
   static void TearDownTestSuite() { fs::remove_all(s_dir); }
@@ -134,9 +157,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_TRUE(all.is_array());
   ASSERT_EQ(all.size(), 2u);
 
-  const std::vector<std::string> kKeys = {"file",      "width",  "height", "bits_per_pixel",
-                                          "edges",     "frames", "dpi",    "lines",
-                                          "perf_rows", "grade",  "gauge",  "warnings"};
+  const std::vector<std::string> kKeys = {
+      "file",   "width", "height",    "bits_per_pixel", "edges", "frames",   "dpi",
+      "method", "lines", "perf_rows", "grade",          "gauge", "warnings", "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -198,6 +221,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_EQ(gauge["bottom"], GaugeText(m.GetPerfGauge(ESide::Bottom, 400)));
     EXPECT_EQ(gauge["design_width"], DesignSizeText(m.GetDesignSize(EAxis::Horizontal, 400)));
     EXPECT_EQ(json["warnings"], CJson(r.m_warnings));
+    // Measured right: nothing doubtful, and the list is there all the same.
+    EXPECT_TRUE(json["checks"].is_array());
+    EXPECT_TRUE(json["checks"].empty()) << json["checks"].dump();
   }
   // The off-centre scan is off-centre to the left (1.2 mm against 2.4 mm).
   EXPECT_EQ(all[1]["grade"]["horizontal_verdict"], "Offset to Left");
@@ -222,6 +248,45 @@ TEST_F(CliEndToEnd, ReportShowsThePanelFigures) {
   EXPECT_EQ(run.m_strErr, "");
 }
 
+// A doubtful scan ends its report with the checks, and its JSON lists the library's.
+TEST_F(CliEndToEnd, ChecksEndTheReportAndFillTheJson) {
+  const auto pGrading = Grade("white.bmp");
+  ASSERT_TRUE(pGrading->m_bGraded);
+  ASSERT_FALSE(pGrading->m_checks.empty());
+
+  const CRun text = Run("'" + Path("white.bmp") + "'");
+  ASSERT_EQ(text.m_nExit, 0) << text.m_strErr;
+  const std::size_t nSection = text.m_strOut.find("\n  Checks\n");
+  ASSERT_NE(nSection, std::string::npos) << text.m_strOut;
+  EXPECT_EQ(text.m_strOut.find("\n  Checks\n"), text.m_strOut.rfind("\n  Checks\n"));
+  for (const CCheck& check : pGrading->m_checks) {
+    const std::string strLine =
+        "    " + (check.m_line ? check.LineKey() : "scan") + ": " + check.m_strMessage + "\n";
+    EXPECT_GT(text.m_strOut.find(strLine, nSection), nSection) << strLine;
+  }
+  EXPECT_TRUE(text.m_strOut.ends_with(pGrading->m_checks.back().m_strMessage + "\n"));
+
+  const CRun run = Run("--json '" + Path("white.bmp") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson checks = CJson::parse(run.m_strOut)["checks"];
+  ASSERT_EQ(checks.size(), pGrading->m_checks.size());
+  bool bBackground = false;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const CCheck& check = pGrading->m_checks[i];
+    EXPECT_EQ(checks[i]["code"], check.m_strCode);
+    EXPECT_EQ(checks[i]["message"], check.m_strMessage);
+    if (check.m_line) {
+      ESide side;
+      ELineKind kind;
+      EXPECT_TRUE(ParseLineKey(checks[i]["line"].get<std::string>(), side, kind));
+    } else {
+      EXPECT_TRUE(checks[i]["line"].is_null());
+    }
+    bBackground = bBackground || check.m_strCode == CHECK_BACKGROUND;
+  }
+  EXPECT_TRUE(bBackground);
+}
+
 TEST_F(CliEndToEnd, ImperforateSidesHaveNoGauge) {
   const CRun run = Run("--json --edges IIII '" + Path("imperf.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
@@ -231,6 +296,29 @@ TEST_F(CliEndToEnd, ImperforateSidesHaveNoGauge) {
     EXPECT_TRUE(json["perf_rows"][pszSide].is_null()) << pszSide;
     EXPECT_EQ(json["gauge"][pszSide], "SE") << pszSide;
   }
+}
+
+// The robust method and edge codes read from the scan, as the JSON and the report state them;
+// a standard run says nothing of either in its report.
+TEST_F(CliEndToEnd, RobustMethodWithEdgesReadFromTheScan) {
+  const CRun json = Run("--json --method robust --edges auto '" + Path("imperf.bmp") + "'");
+  ASSERT_EQ(json.m_nExit, 0) << json.m_strErr;
+  const CJson report = CJson::parse(json.m_strOut);
+  EXPECT_EQ(report["method"], "robust");
+  EXPECT_EQ(report["edges"], "IIII");
+  EXPECT_EQ(report["edges_detected"], true);
+  EXPECT_EQ(report["grade"]["grade"].is_string(), true);
+
+  const CRun text = Run("--method robust --edges auto '" + Path("centred.bmp") + "'");
+  ASSERT_EQ(text.m_nExit, 0) << text.m_strErr;
+  EXPECT_NE(text.m_strOut.find("edges PPPP"), std::string::npos) << text.m_strOut;
+  EXPECT_NE(text.m_strOut.find("Method     robust"), std::string::npos) << text.m_strOut;
+  EXPECT_NE(text.m_strOut.find("read from the scan"), std::string::npos) << text.m_strOut;
+
+  const CRun standard = Run("'" + Path("centred.bmp") + "'");
+  EXPECT_EQ(standard.m_strOut.find("Method"), std::string::npos) << standard.m_strOut;
+  const CRun standardJson = Run("--json '" + Path("centred.bmp") + "'");
+  EXPECT_EQ(CJson::parse(standardJson.m_strOut)["method"], "standard");
 }
 
 // Nothing to measure: figures are withheld and say so, never nan or inf.

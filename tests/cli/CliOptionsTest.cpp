@@ -31,6 +31,33 @@ TEST(CliOptions, CodesInCodeOrder) {
   EXPECT_EQ(std::string(defaults.m_chFrame, 4), "SSSS");
   EXPECT_EQ(defaults.m_nDpi, 0);
   EXPECT_EQ(defaults.m_scans, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  EXPECT_EQ(defaults.m_method, EMethod::Standard);
+  EXPECT_FALSE(defaults.m_bAutoEdges);
+}
+
+TEST(CliOptions, MethodAndAutomaticEdges) {
+  const struct {
+    std::vector<const char*> args;
+    EMethod method;
+    bool bAutoEdges;
+  } kCases[] = {
+      {{"--method", "robust", "a.bmp"}, EMethod::Robust, false},
+      {{"--method", "standard", "a.bmp"}, EMethod::Standard, false},
+      {{"--edges", "auto", "--method", "robust", "a.bmp"}, EMethod::Robust, true},
+      {{"--edges", "auto", "a.bmp"}, EMethod::Standard, true},
+  };
+  for (const auto& c : kCases) {
+    std::vector<const char*> argv = {"centrova-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    CCliOptions options;
+    std::string strText;
+    ASSERT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strText),
+              ECliParse::Run)
+        << strText;
+    EXPECT_EQ(options.m_method, c.method);
+    EXPECT_EQ(options.m_bAutoEdges, c.bAutoEdges);
+    EXPECT_EQ(std::string(options.m_chEdge, 4), "PPPP");
+  }
 }
 
 // Every usage error names what is wrong.
@@ -48,6 +75,9 @@ TEST(CliOptions, UsageErrorsNameTheFault) {
       {{"--dpi", "10001", "a.bmp"}, {"--dpi"}},
       {{"--dpi", "3x", "a.bmp"}, {"--dpi"}},
       {{"--jobs", "0", "a.bmp"}, {"--jobs"}},
+      {{"--method", "fast", "a.bmp"}, {"--method", "'fast'", "robust"}},
+      {{"--method", "Robust", "a.bmp"}, {"--method", "'Robust'"}},
+      {{"--edges", "AUTO", "a.bmp"}, {"--edges"}},
       {{"--bogus", "a.bmp"}, {"--bogus"}},
       {{"--json"}, {"SCAN"}},
       {{"--measured", "out.bmp", "a.bmp", "b.bmp"}, {"--measured", "folder"}},
@@ -81,7 +111,7 @@ TEST(CliOptions, HelpDocumentsEveryOption) {
   ASSERT_EQ(Parse({"--help"}, options, strText), ECliParse::Help);
   for (const char* pszWord :
        {"--edges", "--frames", "--dpi", "--json", "--measured", "--perforations", "--certificate",
-        "--jobs", "SCAN", "Exit status", ".bmp"})
+        "--jobs", "--method", "auto", "SCAN", "Exit status", ".bmp"})
     EXPECT_NE(strText.find(pszWord), std::string::npos) << pszWord;
 }
 

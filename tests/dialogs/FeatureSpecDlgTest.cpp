@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -173,6 +174,30 @@ TEST_F(FeatureSpecDlgTest, ResetGoesBackToTheCodesTheDialogOpenedWith) {
     Click(dlg, nId);
   ASSERT_EQ(Codes(dlg), "PPPPPOOO");
   qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_FS_RESET))->click();
+  EXPECT_EQ(Codes(dlg), "IPIPOSFN");
+  EXPECT_EQ(CheckedButtons(dlg), ExpectedChecks("IPIPOSFN"));
+}
+
+// Auto sets only the edge codes the reader finds; a reader that fails, or none, changes nothing.
+TEST_F(FeatureSpecDlgTest, AutoSetsTheEdgesReadFromTheScan) {
+  CMeasurement measurement;
+  SetCodes(measurement, "PPPPOSFN");
+  CFeatureSpecDlg dlg(&measurement, 1);
+  dlg.OnInitDialog();
+  auto* pAuto = qobject_cast<QAbstractButton*>(dlg.GetDlgItem(IDC_FS_AUTO_EDGES));
+  ASSERT_NE(pAuto, nullptr);
+  EXPECT_FALSE(pAuto->isEnabled());
+
+  dlg.SetEdgeReader([](char*) { return false; });
+  EXPECT_TRUE(pAuto->isEnabled());
+  pAuto->click();
+  EXPECT_EQ(Codes(dlg), "PPPPOSFN");
+
+  dlg.SetEdgeReader([](char chEdge[4]) {
+    std::memcpy(chEdge, "IPIP", 4);
+    return true;
+  });
+  pAuto->click();
   EXPECT_EQ(Codes(dlg), "IPIPOSFN");
   EXPECT_EQ(CheckedButtons(dlg), ExpectedChecks("IPIPOSFN"));
 }

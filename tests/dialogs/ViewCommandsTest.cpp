@@ -6,6 +6,7 @@
 #include "dialogs/DialogIds.h"
 #include "dialogs/FeatureSpecDlg.h"
 #include "engine/Measurement.h"
+#include "grading/ScanGrader.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
@@ -58,8 +59,8 @@ protected:
     return strPanel;
   }
   std::string Codes() const {
-    return std::string(m_pView->m_pMeasurement->m_chEdge, 4) +
-           std::string(m_pView->m_pMeasurement->m_chFrame, 4);
+    return std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4) +
+           std::string(m_pView->m_pGrading->m_pMeasurement->m_chFrame, 4);
   }
   // A stamp whose design has a rounded outline and no frame rule.
   std::string FreeFormScan(const char* pszName) const {
@@ -87,7 +88,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
   m_pView->OpenImageFile(FreeFormScan("round.bmp"));
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   const std::string strDefaults = Panel();
-  const CStampImage* pMeasuredBefore = m_pView->m_pMeasuredImage.get();
+  const CStampImage* pMeasuredBefore = m_pView->m_pGrading->m_pMeasuredImage.get();
 
   // Cancel: no new pass, the codes and the panel as they were.
   WhenDialog<CFeatureSpecDlg>([](CFeatureSpecDlg& dlg) {
@@ -97,7 +98,8 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
   m_pView->OnSpecifyFeatures();
   EXPECT_EQ(m_nDialogs, 1);
   EXPECT_EQ(Codes(), "PPPPSSSS");
-  EXPECT_EQ(m_pView->m_pMeasuredImage.get(), pMeasuredBefore) << "no new measuring pass";
+  EXPECT_EQ(m_pView->m_pGrading->m_pMeasuredImage.get(), pMeasuredBefore)
+      << "no new measuring pass";
   EXPECT_EQ(Panel(), strDefaults);
 
   // Scorix: the codes reach the measurement, which is measured again, and the panel changes.

@@ -96,6 +96,34 @@ TEST_F(PreferencesFile, ReadsEachKeyByItsRule) {
   }
 }
 
+// The measuring method: a key older files lack; missing or unknown means standard, and only
+// the robust method is written, so a standard user's file stays as it was.
+TEST_F(PreferencesFile, MeasuringMethodKey) {
+  const struct {
+    const char* content;
+    EMethod method;
+  } cases[] = {
+      {"R0000300\r\n", EMethod::Standard},       {"Mrobust\r\n", EMethod::Robust},
+      {"Mstandard\r\n", EMethod::Standard},      {"Mfast\r\n", EMethod::Standard},
+      {"Mrobust\r\nM\r\n", EMethod::Standard},   {"M robust\r\n", EMethod::Standard},
+      {"Mstandard\nMrobust\n", EMethod::Robust},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LoadFrom(c.content).m_method, c.method) << c.content;
+
+  CPreferences prefs;
+  prefs.m_strPath = m_strPath;
+  prefs.Save();
+  EXPECT_EQ(Read().find('M'), std::string::npos) << Read();
+  prefs.m_method = EMethod::Robust;
+  prefs.Save();
+  EXPECT_NE(Read().find("Mrobust\r\n"), std::string::npos) << Read();
+  CPreferences in;
+  in.m_strPath = m_strPath;
+  ASSERT_EQ(in.Load(), 1);
+  EXPECT_EQ(in.m_method, EMethod::Robust);
+}
+
 TEST_F(PreferencesFile, ReadsAVeryLongLine) {
   const std::string strDir(10000, 'd');
   EXPECT_EQ(LoadFrom("A" + strDir + "\r\n").m_strAcrobatDir, strDir);

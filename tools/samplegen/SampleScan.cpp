@@ -67,6 +67,7 @@ CColor MixColor(const CColor& a, const CColor& b, double t) {
 
 const CColor PAPER = {214, 232, 241};  // cream, gray 229
 const CColor BACKGROUND = {13, 14, 16};
+const CColor WHITE_BACKGROUND = {250, 251, 250};
 // Ink colours of the design, gray 83 to 98.
 const CColor INKS[] = {{66, 56, 172}, {160, 80, 50}, {82, 118, 52}, {56, 86, 128}};
 
@@ -86,6 +87,8 @@ public:
   double m_dRule = 2, m_dInset = 4, m_dBulge[4] = {}, m_dBumpSpacing = 40;
   char m_chEdge[4] = {}, m_chFrame[4] = {};
   bool m_bTexture = false;
+  bool m_bLettering = false;
+  CColor m_background{};
   double m_dPxPerMm = 1;
   std::uint64_t m_nSalt = 0;
   CColor m_ink{}, m_rule{};
@@ -95,6 +98,7 @@ private:
   // Where the design starts on a side at the given along-coordinate, and whether a rule is there.
   double Boundary(int nSide, double dAlong, bool& bRule) const;
   bool InBump(int nSide, double u, double v) const;
+  bool InLettering(double u, double v) const;
   CColor Interior(double u, double v) const;
 };
 
@@ -118,6 +122,8 @@ bool CScene::Setup(const CSampleSpec& spec) {
 
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
   m_bTexture = spec.m_bTexture;
+  m_bLettering = spec.m_bLettering;
+  m_background = spec.m_bWhiteBackground ? WHITE_BACKGROUND : BACKGROUND;
   m_nSalt = Mix(0x5EED0000ull + spec.m_nSeed);
   m_ink = INKS[spec.m_nSeed % 4];
   m_rule = MixColor(m_ink, CColor{0, 0, 0}, 0.55);
@@ -263,6 +269,44 @@ bool CScene::InBump(int nSide, double u, double v) const {
   return da * da + dc * dc < r * r;
 }
 
+bool CScene::InLettering(double u, double v) const {
+  // Top: a title over the middle third; bottom: an imprint under the left third. Glyphs half
+  // the margin high, in the middle of the margin. Beside a free-form design lettering would
+  // be its outer limit, so there is none.
+  for (const int nSide : {SIDE_TOP, SIDE_BOTTOM}) {
+    if (m_chFrame[nSide] == 'F')
+      continue;
+    const double dMargin = std::fabs(static_cast<double>(m_nDesign[nSide] - m_nPaper[nSide]));
+    const double h = std::round(0.5 * dMargin);
+    if (h < 3)
+      continue;
+    const double dMid = (m_nDesign[nSide] + m_nPaper[nSide] + 1) / 2.0;
+    if (std::fabs(v - dMid) >= h / 2)
+      continue;
+    const double x0 = m_nDesign[SIDE_LEFT], dW = m_nDesign[SIDE_RIGHT] + 1.0 - x0;
+    const double dFrom = x0 + (nSide == SIDE_TOP ? 0.33 : 0.08) * dW;
+    const double dTo = dFrom + (nSide == SIDE_TOP ? 0.34 : 0.3) * dW;
+    if (u < dFrom || u >= dTo)
+      continue;
+    // Glyph cells 0.7 h wide: a full box, a bar or a box with a counter, by hash.
+    const double dCell = 0.7 * h;
+    const double k = std::floor((u - dFrom) / dCell);
+    const double du = u - dFrom - k * dCell, dv = v - (dMid - h / 2);
+    if (du >= 0.55 * dCell)
+      continue;
+    const double dStroke = std::max(1.0, 0.18 * h);
+    switch (Hash2(m_nSalt ^ 7, static_cast<std::int64_t>(k), nSide) % 3) {
+      case 0:
+        return true;
+      case 1:
+        return du < dStroke;
+      default:
+        return du < dStroke || du >= 0.55 * dCell - dStroke || dv < dStroke || dv >= h - dStroke;
+    }
+  }
+  return false;
+}
+
 CColor CScene::Interior(double u, double v) const {
   // An engraved picture: fine hatching, a lighter oval vignette, a darker value tablet.
   const double x0 = m_nDesign[SIDE_LEFT], x1 = m_nDesign[SIDE_RIGHT] + 1.0;
@@ -283,7 +327,7 @@ CColor CScene::Interior(double u, double v) const {
 CColor CScene::Shade(double u, double v) const {
   if (!InPaper(u, v)) {
     const double n = 2.0 * ValueNoise(m_nSalt ^ 1, u, v, 4 * m_dPxPerMm);
-    return {BACKGROUND.m_dBlue + n, BACKGROUND.m_dGreen + n, BACKGROUND.m_dRed + n};
+    return {m_background.m_dBlue + n, m_background.m_dGreen + n, m_background.m_dRed + n};
   }
   bool bRuleL, bRuleT, bRuleR, bRuleB;
   const double dL = u - Boundary(SIDE_LEFT, v, bRuleL);
@@ -299,6 +343,8 @@ CColor CScene::Shade(double u, double v) const {
   for (int i = 0; i < 4; ++i)
     if (m_dBump[i] > 0 && InBump(i, u, v))
       return m_rule;
+  if (m_bLettering && InLettering(u, v))
+    return m_rule;
   if (!m_bTexture)
     return PAPER;
   const double n = 3.5 * ValueNoise(m_nSalt ^ 2, u, v, 0.7 * m_dPxPerMm) +

@@ -1,6 +1,9 @@
 #pragma once
-// Renders a synthetic scan of one stamp on a near-black background, with known margins and
-// perforation gauge, for the bundled samples, the tests and the benchmark.
+// tools/: what the build and the tests run besides the program: set-up and build scripts, the
+// sample generator (here), and the programs that draw the pictures and typeset the manual.
+//
+// Renders a synthetic scan of one stamp on a near-black (or near-white) background, with known
+// margins and perforation gauge, for the bundled samples, the tests and the benchmark.
 
 #include "image/StampImage.h"
 
@@ -21,6 +24,10 @@ struct CSampleSpec {
   double m_dBackgroundMm = 3;                // black border around the paper, teeth included
   unsigned m_nSeed = 1;
   int m_nBitCount = 24;  // 24 colour, or 8 for an 8-bit gray scan
+  // A line of lettering in the top margin and an imprint in the bottom margin, both between
+  // the paper edge and the frame, on part of the side only (not beside a free-form design).
+  bool m_bLettering = false;
+  bool m_bWhiteBackground = false;  // a near-white background instead of the near-black one
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

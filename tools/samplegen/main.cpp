@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
   app.add_option("--noise", spec.m_dNoise, "Noise, standard deviation in gray levels")
       ->capture_default_str();
   app.add_flag("--texture", spec.m_bTexture, "Paper fibres and mottling");
+  app.add_flag("--lettering", spec.m_bLettering,
+               "Lettering in the top margin and an imprint in the bottom margin");
+  app.add_flag("--white-background", spec.m_bWhiteBackground,
+               "A near-white background instead of the near-black one");
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();

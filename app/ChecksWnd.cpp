@@ -1,0 +1,45 @@
+#include "app/ChecksWnd.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
+  setWindowTitle("Checks");
+  m_pSummary = new QLabel(this);
+  m_pSummary->setWordWrap(true);
+  m_pList = new QListWidget(this);
+  m_pList->setWordWrap(true);
+  m_pList->setSelectionMode(QAbstractItemView::NoSelection);
+  m_pList->setSpacing(3);
+  auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::close);
+  auto* pLayout = new QVBoxLayout(this);
+  pLayout->addWidget(m_pSummary);
+  pLayout->addWidget(m_pList);
+  pLayout->addWidget(pButtons);
+  resize(480, 260);
+}
+
+CChecksWnd::~CChecksWnd() = default;
+
+QString CChecksWnd::CheckText(const CCheck& check) {
+  QString strLine =
+      check.m_line ? QString::fromStdString(LineLabel(check.m_line->m_side, check.m_line->m_kind))
+                   : QString("whole scan");
+  strLine[0] = strLine[0].toUpper();
+  return strLine + ": " + QString::fromStdString(check.m_strMessage);
+}
+
+void CChecksWnd::SetChecks(const std::vector<CCheck>& checks) {
+  m_pSummary->setText(checks.empty()
+                          ? QString("Nothing in this measurement is doubtful.")
+                          : QString("%1 check%2 on this measurement. Flagged lines are drawn "
+                                    "dashed in magenta in the Identified Features window.")
+                                .arg(checks.size())
+                                .arg(checks.size() == 1 ? "" : "s"));
+  m_pList->clear();
+  for (const CCheck& check : checks)
+    m_pList->addItem(CheckText(check));
+}

@@ -1,0 +1,475 @@
+#include "grading/Checks.h"
+
+#include "engine/fast/LazyGrid.h"
+#include "grading/ScanGrader.h"
+#include "image/PixelEditor.h"
+#include "image/StampImage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double MM_PER_INCH = 25.4;
+
+// Figures in messages read the same in every locale.
+std::string Fixed(double dValue, int nDecimals) {
+  char szText[64];
+  const auto result =
+      std::to_chars(szText, szText + sizeof szText, dValue, std::chars_format::fixed, nDecimals);
+  return result.ec == std::errc() ? std::string(szText, result.ptr) : std::string("?");
+}
+
+std::string Pixels(double dValue) { return Fixed(dValue, 0) + " px"; }
+
+bool Usable(const CFeatureLine* pLine) {
+  return pLine != nullptr && pLine->m_bFitDefined && std::isfinite(pLine->m_dPosition) &&
+         std::isfinite(pLine->m_dSlope) && std::isfinite(pLine->m_dIntercept);
+}
+
+char CodeOf(const char* pchCodes, ESide side) { return pchCodes[SideIndex(side)]; }
+
+// The stamp's turn, as the slope a top or bottom line would have: the mean of the two
+// middle estimates of the four edges, so that one wrong edge does not move it.
+std::optional<double> Rotation(const CMeasurement& m) {
+  std::vector<double> estimates;
+  for (ESide side : kSides) {
+    const CFeatureLine* pEdge = m.m_pMargin[side].get();
+    if (Usable(pEdge))
+      estimates.push_back(IsVerticalSide(side) ? -pEdge->m_dSlope : pEdge->m_dSlope);
+  }
+  if (estimates.size() < 2)
+    return std::nullopt;
+  std::sort(estimates.begin(), estimates.end());
+  const std::size_t n = estimates.size();
+  return n % 2 == 1 ? estimates[n / 2] : (estimates[n / 2 - 1] + estimates[n / 2]) / 2;
+}
+
+// What a line of this side would have for slope on a stamp turned by dRotation.
+double ExpectedSlope(ESide side, double dRotation) {
+  return IsVerticalSide(side) ? -dRotation : dRotation;
+}
+
+class CChecker {
+public:
+  CChecker(const CMeasurement& m, const CStampImage* pWorking, int nDpi, EDpiSource dpiSource,
+           const CCheckTolerances& tol)
+      : m_m(m), m_nDpi(nDpi), m_dpiSource(dpiSource), m_tol(tol) {
+    m_rotation = Rotation(m);
+    if (pWorking != nullptr && pWorking->HasPixels()) {
+      // Read in place: no copy of a large scan.
+      m_pGray = std::make_unique<fastpass::CGrayLevels>(*pWorking);
+      m_nWidth = m_pGray->m_nCols;
+      m_nHeight = m_pGray->m_nRows;
+    } else if (pWorking != nullptr) {
+      m_nWidth = pWorking->GetWidth();
+      m_nHeight = pWorking->GetHeight();
+    }
+  }
+
+  std::vector<CCheck> Run() {
+    for (ESide side : kSides)
+      CheckFrameTilt(side);
+    for (ESide side : kSides)
+      CheckFrameSpread(side);
+    for (ESide side : kSides)
+      CheckFewPoints(side);
+    for (ESide side : kSides)
+      CheckFrameOutside(side);
+    for (ESide side : kSides)
+      CheckMarginStep(side);
+    for (ESide side : kSides)
+      CheckEdgeOnBorder(side);
+    CheckEdgesParallel(ESide::Left);
+    CheckEdgesParallel(ESide::Top);
+    CheckBackground();
+    for (ESide side : kSides)
+      CheckGauge(side);
+    CheckRows(ESide::Left);
+    CheckRows(ESide::Top);
+    return std::move(m_checks);
+  }
+
+private:
+  void Add(std::optional<CCheckLine> line, const char* pszCode, std::string strMessage) {
+    m_checks.push_back(CCheck{line, pszCode, std::move(strMessage)});
+  }
+
+  static CCheckLine Line(ESide side, ELineKind kind) { return CCheckLine{side, kind}; }
+
+  // The larger of a length in pixels and one in millimetres at the scan's resolution.
+  double Tolerance(double dPx, double dMm) const {
+    return m_nDpi > 0 ? std::max(dPx, dMm * m_nDpi / MM_PER_INCH) : dPx;
+  }
+
+  // The length of a side's design (between the frames across it), else of its paper, else
+  // of the image, along the side.
+  double SideLength(ESide side) const {
+    const ESide first = IsVerticalSide(side) ? ESide::Top : ESide::Left;
+    const ESide second = OppositeSide(first);
+    for (const auto* pLines : {&m_m.m_pFrame, &m_m.m_pMargin}) {
+      const CFeatureLine* pA = (*pLines)[first].get();
+      const CFeatureLine* pB = (*pLines)[second].get();
+      if (Usable(pA) && Usable(pB) && std::fabs(pB->m_dPosition - pA->m_dPosition) >= 1)
+        return std::fabs(pB->m_dPosition - pA->m_dPosition);
+    }
+    return IsVerticalSide(side) ? m_nHeight : m_nWidth;
+  }
+
+  // The middle of the side's design along it, where positions across are compared.
+  double SideMiddle(ESide side) const {
+    const ESide first = IsVerticalSide(side) ? ESide::Top : ESide::Left;
+    const CFeatureLine* pA = m_m.m_pFrame[first].get();
+    const CFeatureLine* pB = m_m.m_pFrame[OppositeSide(first)].get();
+    if (Usable(pA) && Usable(pB))
+      return (pA->m_dPosition + pB->m_dPosition) / 2;
+    return (IsVerticalSide(side) ? m_nHeight : m_nWidth) / 2.0;
+  }
+
+  bool FrameChecked(ESide side) const {
+    const char chCode = CodeOf(m_m.m_chFrame, side);
+    return chCode != 'N';
+  }
+
+  // A frame not parallel to its own edge nor to the stamp's turn, over the side's length.
+  void CheckFrameTilt(ESide side) {
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    const CFeatureLine* pEdge = m_m.m_pMargin[side].get();
+    // An ornate or free-form frame is set parallel to its edge by the pass.
+    const char chCode = CodeOf(m_m.m_chFrame, side);
+    if (!Usable(pFrame) || chCode == 'N' || chCode == 'O' || chCode == 'F')
+      return;
+    const double dLength = SideLength(side);
+    double dBest = HUGE_VAL;
+    if (Usable(pEdge))
+      dBest = std::fabs(pFrame->m_dSlope - pEdge->m_dSlope) * dLength;
+    if (m_rotation)
+      dBest =
+          std::min(dBest, std::fabs(pFrame->m_dSlope - ExpectedSlope(side, *m_rotation)) * dLength);
+    if (!std::isfinite(dBest) || dBest <= Tolerance(m_tol.m_dTiltPx, m_tol.m_dTiltMm))
+      return;
+    const std::string strEdge = Usable(pEdge) ? LineLabel(side, ELineKind::Edge) : "stamp";
+    Add(Line(side, ELineKind::Frame), CHECK_FRAME_TILT,
+        "The " + LineLabel(side, ELineKind::Frame) + " is tilted " + Pixels(dBest) +
+            " against the " + strEdge + ": it may follow lettering or the design, not the frame.");
+  }
+
+  // Root mean square distance of a line's points from its fitted line.
+  static double Residual(const CFeatureLine& line) {
+    double dSum = 0;
+    for (int i = 0; i < line.m_nCount; ++i) {
+      const double d = line.Across(line.m_pPoints[i]) - line.Predict(line.Along(line.m_pPoints[i]));
+      dSum += d * d;
+    }
+    return std::sqrt(dSum / line.m_nCount);
+  }
+
+  void CheckFrameSpread(ESide side) {
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    const char chCode = CodeOf(m_m.m_chFrame, side);
+    if (!Usable(pFrame) || pFrame->m_nCount < 3 || (chCode != 'S' && chCode != 'P'))
+      return;
+    const double dResidual = Residual(*pFrame);
+    if (!(dResidual > Tolerance(m_tol.m_dSpreadPx, m_tol.m_dSpreadMm)))
+      return;
+    Add(Line(side, ELineKind::Frame), CHECK_FRAME_SPREAD,
+        "The points of the " + LineLabel(side, ELineKind::Frame) + " lie " + Fixed(dResidual, 1) +
+            " px about its line on average: it may join two features.");
+  }
+
+  void CheckFewPoints(ESide side) {
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    const char chCode = CodeOf(m_m.m_chFrame, side);
+    // A line placed by hand has no points; partial, ornate and free-form frames have few.
+    if (!Usable(pFrame) || pFrame->m_nCount == 0 || chCode != 'S')
+      return;
+    const double dLength = SideLength(side);
+    if (!(dLength >= 1))
+      return;
+    if (pFrame->m_nCount >= m_tol.m_dMinCoverage * dLength)
+      return;
+    Add(Line(side, ELineKind::Frame), CHECK_FEW_POINTS,
+        "The " + LineLabel(side, ELineKind::Frame) + " rests on " +
+            std::to_string(pFrame->m_nCount) + " points over a side of " + Pixels(dLength) +
+            ": a straight frame should give many more.");
+  }
+
+  // Across-position of a line at an along-position.
+  static double At(const CFeatureLine& line, double dAlong) {
+    return line.m_dSlope * dAlong + line.m_dIntercept;
+  }
+
+  void CheckFrameOutside(ESide side) {
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    const CFeatureLine* pEdge = m_m.m_pMargin[side].get();
+    if (!Usable(pFrame) || !Usable(pEdge) || !FrameChecked(side))
+      return;
+    // Inwards is +1 for left and top, -1 for right and bottom.
+    const double dInwards = side == ESide::Left || side == ESide::Top ? 1.0 : -1.0;
+    const double dMargin = (pFrame->m_dPosition - pEdge->m_dPosition) * dInwards;
+    const double dMiddle = SideMiddle(side);
+    const double dMarginMiddle = (At(*pFrame, dMiddle) - At(*pEdge, dMiddle)) * dInwards;
+    if (dMargin < -m_tol.m_dMinMarginPx || dMarginMiddle < -m_tol.m_dMinMarginPx) {
+      Add(Line(side, ELineKind::Frame), CHECK_FRAME_OUTSIDE,
+          "The " + LineLabel(side, ELineKind::Frame) + " lies outside the " +
+              LineLabel(side, ELineKind::Edge) + ": one of the two is not on its feature.");
+    } else if (std::fabs(dMargin) < m_tol.m_dMinMarginPx) {
+      Add(Line(side, ELineKind::Frame), CHECK_ZERO_MARGIN,
+          "The " + std::string(SideName(side)) +
+              " margin is zero although its frame is not coded N: the frame may have been "
+              "taken on the edge.");
+    }
+  }
+
+  void CheckEdgeOnBorder(ESide side) {
+    const CFeatureLine* pEdge = m_m.m_pMargin[side].get();
+    if (!Usable(pEdge) || m_nWidth <= 0 || m_nHeight <= 0)
+      return;
+    const double dLimit = IsVerticalSide(side) ? m_nWidth - 1 : m_nHeight - 1;
+    const double dAlongLimit = IsVerticalSide(side) ? m_nHeight - 1 : m_nWidth - 1;
+    // Both ends of the line over the image.
+    double dNearest = HUGE_VAL;
+    for (double dAlong : {0.0, dAlongLimit}) {
+      const double dAcross = At(*pEdge, dAlong);
+      dNearest = std::min(dNearest,
+                          side == ESide::Left || side == ESide::Top ? dAcross : dLimit - dAcross);
+    }
+    if (!(dNearest <= m_tol.m_dBorderPx))
+      return;
+    Add(Line(side, ELineKind::Edge), CHECK_EDGE_ON_BORDER,
+        "The " + LineLabel(side, ELineKind::Edge) +
+            " lies on the image border: the paper may run off the scan.");
+  }
+
+  // Opposite edges not parallel: the one further from the turn of the other two is named.
+  void CheckEdgesParallel(ESide first) {
+    const ESide second = OppositeSide(first);
+    const CFeatureLine* pA = m_m.m_pMargin[first].get();
+    const CFeatureLine* pB = m_m.m_pMargin[second].get();
+    if (!Usable(pA) || !Usable(pB))
+      return;
+    const double dLength = SideLength(first);
+    const double dTilt = std::fabs(pA->m_dSlope - pB->m_dSlope) * dLength;
+    if (!(dTilt > Tolerance(m_tol.m_dEdgeTiltPx, m_tol.m_dEdgeTiltMm)))
+      return;
+    ESide named = second;
+    const ESide across = IsVerticalSide(first) ? ESide::Top : ESide::Left;
+    const CFeatureLine* pC = m_m.m_pMargin[across].get();
+    const CFeatureLine* pD = m_m.m_pMargin[OppositeSide(across)].get();
+    if (Usable(pC) && Usable(pD)) {
+      // Perpendicular lines have opposite slopes.
+      const double dExpected = -(pC->m_dSlope + pD->m_dSlope) / 2;
+      if (std::fabs(pA->m_dSlope - dExpected) > std::fabs(pB->m_dSlope - dExpected))
+        named = first;
+    }
+    Add(Line(named, ELineKind::Edge), CHECK_EDGES_NOT_PARALLEL,
+        "The " + std::string(SideName(first)) + " and " + SideName(second) +
+            " edges are not parallel (" + Pixels(dTilt) + " over the side): the " +
+            LineLabel(named, ELineKind::Edge) + " may not be on the paper's edge.");
+  }
+
+  static int Median(std::vector<int>& values) {
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+  }
+
+  // Gray levels of a side's margin over the middle half of the image along the side, a few
+  // pixels clear of both lines; dFrom and dTo are shares of the way from the edge to the frame.
+  void AddMarginSamples(ESide side, double dFrom, double dTo, std::vector<int>& samples) const {
+    const CFeatureLine* pEdge = m_m.m_pMargin[side].get();
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    if (m_pGray == nullptr || !Usable(pEdge) || !Usable(pFrame))
+      return;
+    const fastpass::CGrayLevels& g = *m_pGray;
+    const bool bVertical = IsVerticalSide(side);
+    const int nAlong = bVertical ? m_nHeight : m_nWidth;
+    for (int a = nAlong / 4; a < 3 * nAlong / 4; a += 2) {
+      const double dEdge = At(*pEdge, a), dFrame = At(*pFrame, a);
+      const double dDirection = dFrame >= dEdge ? 1.0 : -1.0;
+      const double dClear = 3;
+      const double dLength = std::fabs(dFrame - dEdge) - 2 * dClear;
+      for (double d = dFrom * dLength; d <= dTo * dLength; d += 2) {
+        const int n = static_cast<int>(std::floor(dEdge + dDirection * (dClear + d)));
+        const int r = bVertical ? a : n, c = bVertical ? n : a;
+        if (r >= 0 && r < m_nHeight && c >= 0 && c < m_nWidth)
+          samples.push_back(g.At(r, c));
+      }
+    }
+  }
+
+  // Design beyond the frame: the half of the margin next to the frame is darker than the half
+  // next to the edge, as when the frame was taken on lettering inside a tinted panel.
+  void CheckMarginStep(ESide side) {
+    if (CodeOf(m_m.m_chFrame, side) == 'N')
+      return;
+    std::vector<int> outer, inner;
+    AddMarginSamples(side, 0.0, 0.5, outer);
+    AddMarginSamples(side, 0.5, 1.0, inner);
+    if (outer.size() < 16 || inner.size() < 16)
+      return;
+    const int nOuter = Median(outer), nInner = Median(inner);
+    if (nInner + m_tol.m_nMarginStep > nOuter)
+      return;
+    Add(Line(side, ELineKind::Frame), CHECK_DESIGN_BEYOND,
+        "The " + std::string(SideName(side)) + " margin darkens towards the frame (gray " +
+            std::to_string(nOuter) + " to " + std::to_string(nInner) + "): the " +
+            LineLabel(side, ELineKind::Frame) + " may lie inside the design.");
+  }
+
+  // The scan's border against the paper between the edges and the frames.
+  void CheckBackground() {
+    if (m_pGray == nullptr || m_nWidth < 8 || m_nHeight < 8)
+      return;
+    const fastpass::CGrayLevels& g = *m_pGray;
+    std::vector<int> border;
+    const int nRing = 2;
+    for (int r = 0; r < m_nHeight; ++r) {
+      const bool bRingRow = r < nRing || r >= m_nHeight - nRing;
+      for (int c = 0; c < m_nWidth; c = bRingRow || c + 1 != nRing ? c + 1 : m_nWidth - nRing)
+        border.push_back(g.At(r, c));
+    }
+    std::vector<int> paper;
+    for (ESide side : kSides)
+      AddMarginSamples(side, 0.0, 1.0, paper);
+    if (paper.size() < 16)
+      return;
+    const int nBorder = Median(border);
+    const int nPaper = Median(paper);
+    if (nBorder + m_tol.m_nBackgroundContrast <= nPaper)
+      return;
+    Add(std::nullopt, CHECK_BACKGROUND,
+        "The background at the scan's border (gray " + std::to_string(nBorder) +
+            ") is not darker than the paper (gray " + std::to_string(nPaper) +
+            "): the edges may have been found inside the paper or on the border.");
+  }
+
+  void CheckGauge(ESide side) {
+    const CPerfRow* pRow = m_m.m_pPerfRow[side].get();
+    if (CodeOf(m_m.m_chEdge, side) != 'P' || pRow == nullptr || !(pRow->m_dPitch > 0) ||
+        m_nDpi <= 0)
+      return;
+    const double dGauge = m_m.GetPerfGauge(side, m_nDpi);
+    if (dGauge >= m_tol.m_dMinGauge && dGauge <= m_tol.m_dMaxGauge)
+      return;
+    // A resolution from neither the file nor the user is the likelier cause.
+    const std::string strCause = m_dpiSource == EDpiSource::Default
+                                     ? ": the resolution is a default guess; give the scan's own."
+                                     : ": the resolution or the holes found may be wrong.";
+    Add(Line(side, ELineKind::Perf), CHECK_GAUGE_RANGE,
+        "The " + std::string(SideName(side)) + " perforation gauges " + Fixed(dGauge, 2) + " at " +
+            std::to_string(m_nDpi) + " dpi, outside the " + Fixed(m_tol.m_dMinGauge, 0) + " to " +
+            Fixed(m_tol.m_dMaxGauge, 0) + " of stamps" + strCause);
+  }
+
+  void CheckRows(ESide first) {
+    const ESide second = OppositeSide(first);
+    const CPerfRow* pA = m_m.m_pPerfRow[first].get();
+    const CPerfRow* pB = m_m.m_pPerfRow[second].get();
+    if (CodeOf(m_m.m_chEdge, first) != 'P' || CodeOf(m_m.m_chEdge, second) != 'P' ||
+        pA == nullptr || pB == nullptr || !(pA->m_dPitch > 0) || !(pB->m_dPitch > 0))
+      return;
+    const double dMean = (pA->m_dPitch + pB->m_dPitch) / 2;
+    const double dShare = std::fabs(pA->m_dPitch - pB->m_dPitch) / dMean;
+    if (!(dShare > m_tol.m_dRowDisagreement))
+      return;
+    // The row with fewer gaps measured its pitch on less: it is named.
+    const ESide named = pA->m_nGaps < pB->m_nGaps ? first : second;
+    Add(Line(named, ELineKind::Perf), CHECK_ROWS_DISAGREE,
+        "The " + std::string(SideName(first)) + " and " + SideName(second) +
+            " perforation rows disagree (hole spacing " + Fixed(pA->m_dPitch, 1) + " and " +
+            Fixed(pB->m_dPitch, 1) + " px): a hole may have been missed or doubled.");
+  }
+
+  const CMeasurement& m_m;
+  int m_nDpi;
+  EDpiSource m_dpiSource;
+  const CCheckTolerances& m_tol;
+  std::optional<double> m_rotation;
+  std::unique_ptr<fastpass::CGrayLevels> m_pGray;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  std::vector<CCheck> m_checks;
+};
+
+}  // namespace
+
+std::string CCheck::LineKey() const {
+  return m_line ? ::LineKey(m_line->m_side, m_line->m_kind) : std::string();
+}
+
+std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CStampImage* pWorking,
+                                     int nDpi, EDpiSource dpiSource,
+                                     const CCheckTolerances& tolerances) {
+  return CChecker(measurement, pWorking, nDpi, dpiSource, tolerances).Run();
+}
+
+std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks) {
+  std::vector<CCheckLine> lines;
+  for (const CCheck& check : checks) {
+    if (!check.m_line)
+      continue;
+    const bool bSeen = std::any_of(lines.begin(), lines.end(), [&](const CCheckLine& line) {
+      return line.m_side == check.m_line->m_side && line.m_kind == check.m_line->m_kind;
+    });
+    if (!bSeen)
+      lines.push_back(*check.m_line);
+  }
+  return lines;
+}
+
+namespace {
+
+// Palette index of the flag colour in 8-bit images; 254 and 255 carry the lines and points.
+constexpr int FLAG_INDEX = 253;
+constexpr int DASH_PX = 6;
+
+void DrawDashed(CPixelEditor& editor, const CFeatureLine& line, int nWidth, int nHeight) {
+  const bool bVertical = IsVerticalSide(line.m_side);
+  const int nAlong = bVertical ? nHeight : nWidth;
+  for (int a = 0; a < nAlong; ++a) {
+    if ((a / DASH_PX) % 2 != 0)
+      continue;
+    const double dAcross = line.m_dSlope * a + line.m_dIntercept;
+    if (!(dAcross > -2 && dAcross < (bVertical ? nWidth : nHeight) + 1))
+      continue;
+    const int n = static_cast<int>(std::floor(dAcross + 0.5));
+    for (int k = 0; k < 2; ++k)
+      editor.PaintPixel(bVertical ? n + k : a, bVertical ? a : n + k, FLAG_INDEX, FLAG_RED,
+                        FLAG_GREEN, FLAG_BLUE);
+  }
+}
+
+void DrawFlagged(const CMeasurement& m, const std::vector<CCheckLine>& lines, CStampImage& image,
+                 bool bPerf) {
+  std::vector<const CFeatureLine*> drawn;
+  for (const CCheckLine& line : lines) {
+    if ((line.m_kind == ELineKind::Perf) != bPerf)
+      continue;
+    const CFeatureLine* pLine = line.m_kind == ELineKind::Edge    ? m.m_pMargin[line.m_side].get()
+                                : line.m_kind == ELineKind::Frame ? m.m_pFrame[line.m_side].get()
+                                                                  : m.m_pPerf[line.m_side].get();
+    if (Usable(pLine))
+      drawn.push_back(pLine);
+  }
+  if (drawn.empty() || !image.HasPixels())
+    return;
+  CPixelEditor editor(&image);
+  editor.FreeIndex(FLAG_INDEX);
+  editor.SetTableEntry(FLAG_INDEX, FLAG_RED, FLAG_GREEN, FLAG_BLUE);
+  for (const CFeatureLine* pLine : drawn)
+    DrawDashed(editor, *pLine, image.GetWidth(), image.GetHeight());
+}
+
+}  // namespace
+
+void DrawFlaggedLines(const CMeasurement& measurement, const std::vector<CCheck>& checks,
+                      CStampImage* pMeasuredImage, CStampImage* pPerfImage) {
+  const std::vector<CCheckLine> lines = FlaggedLines(checks);
+  if (pMeasuredImage != nullptr)
+    DrawFlagged(measurement, lines, *pMeasuredImage, false);
+  if (pPerfImage != nullptr)
+    DrawFlagged(measurement, lines, *pPerfImage, true);
+}

@@ -1,0 +1,95 @@
+#pragma once
+// Checks on a finished measurement: each one names a line that may not lie on the feature it
+// stands for (or none, for the whole scan), a short code and a sentence for the user. They are
+// computed from the lines, their points and rows, the gray working image, the codes and the
+// resolution; they change no figure. Any measuring method, and lines placed by hand, can be
+// checked: a line without points skips the signals that need points, a missing line or one
+// without a defined fit skips every signal (the grading's warnings already name it).
+
+#include "engine/Measurement.h"
+#include "engine/Side.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CStampImage;
+enum class EDpiSource;
+
+struct CCheckLine {
+  ESide m_side = ESide::Left;
+  ELineKind m_kind = ELineKind::Edge;
+};
+
+struct CCheck {
+  std::optional<CCheckLine> m_line;  // none: the check concerns the whole scan
+  std::string m_strCode;             // "frame_tilt", "background_light", ...
+  std::string m_strMessage;          // one sentence for the user
+
+  // "bottom_frame", or "" for the whole scan.
+  std::string LineKey() const;
+};
+
+// The tolerances of the signals. Lengths in pixels are the floor; where a tolerance is also
+// given in millimetres the larger of the two applies at the scan's resolution.
+struct CCheckTolerances {
+  // A frame or edge leaning against the stamp over its side: the width of a printed rule
+  // (0.15 mm), and at least 3.5 px, as each end of a line on one rule may be a pixel off.
+  double m_dTiltPx = 3.5;
+  double m_dTiltMm = 0.15;
+  // Root mean square of a frame's points about its line: points on one rule scatter by
+  // under a pixel, so more means they come from more than one feature.
+  double m_dSpreadPx = 1.5;
+  double m_dSpreadMm = 0.05;
+  // Points per pixel of the side's length of a straight frame: the frame scan gives one
+  // point a row, and a rule shows in most rows; below 1 in 8 the line rests on specks.
+  double m_dMinCoverage = 0.125;
+  // Opposite edges leaning against each other over the side: hole bottoms of a perforated
+  // edge scatter by up to half a hole's depth (0.5 mm), and at least 7 px.
+  double m_dEdgeTiltPx = 7.0;
+  double m_dEdgeTiltMm = 0.5;
+  double m_dBorderPx = 2.0;        // an edge this close to the image border ran off the scan
+  double m_dMinMarginPx = 1.0;     // a margin below this is zero
+  int m_nBackgroundContrast = 24;  // gray levels the background must lie below the paper
+  // Gray levels by which the margin's half next to the frame may be darker than the half next
+  // to the edge before the design is taken to go on beyond the frame.
+  int m_nMarginStep = 24;
+  double m_dMinGauge = 6.0;   // holes per 2 cm that stamps have
+  double m_dMaxGauge = 20.0;  //
+  // Opposite rows' pitches, as a share of their mean: one hole missed or doubled in a row of
+  // ten gaps.
+  double m_dRowDisagreement = 0.10;
+};
+
+// The codes, in the order the checks are listed.
+inline constexpr const char* CHECK_FRAME_TILT = "frame_tilt";
+inline constexpr const char* CHECK_FRAME_SPREAD = "frame_spread";
+inline constexpr const char* CHECK_FEW_POINTS = "few_points";
+inline constexpr const char* CHECK_FRAME_OUTSIDE = "frame_outside_edge";
+inline constexpr const char* CHECK_ZERO_MARGIN = "zero_margin";
+inline constexpr const char* CHECK_DESIGN_BEYOND = "design_beyond_frame";
+inline constexpr const char* CHECK_EDGE_ON_BORDER = "edge_on_border";
+inline constexpr const char* CHECK_EDGES_NOT_PARALLEL = "edges_not_parallel";
+inline constexpr const char* CHECK_BACKGROUND = "background_light";
+inline constexpr const char* CHECK_GAUGE_RANGE = "gauge_range";
+inline constexpr const char* CHECK_ROWS_DISAGREE = "perf_rows_disagree";
+
+// The checks of one measurement, lines in the order left, top, right, bottom within each
+// signal. pWorking may be null (no image signals); nDpi below 1 skips the signals that need
+// a resolution.
+std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CStampImage* pWorking,
+                                     int nDpi, EDpiSource dpiSource,
+                                     const CCheckTolerances& tolerances = CCheckTolerances());
+
+// The lines named by the checks, each once, in the order of the checks.
+std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks);
+
+// Colour of flagged lines in the overlays: magenta, apart from the orange lines and red points.
+inline constexpr std::uint8_t FLAG_RED = 230, FLAG_GREEN = 0, FLAG_BLUE = 230;
+
+// Draws each flagged edge and frame line dashed and two pixels wide in the flag colour over the
+// measured image, which already has the overlays (8-bit images take palette index 253), and
+// each flagged perforation line over the perforation image. Either image may be null.
+void DrawFlaggedLines(const CMeasurement& measurement, const std::vector<CCheck>& checks,
+                      CStampImage* pMeasuredImage, CStampImage* pPerfImage = nullptr);

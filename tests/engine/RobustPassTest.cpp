@@ -1,0 +1,168 @@
+#include "tests/engine/ImageMaker.h"
+#include "engine/RobustMeasuringPass.h"
+#include "image/StampImage.h"
+#include "image/WorkingImage.h"
+#include "tools/samplegen/SampleScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const ESide CODE_SIDES[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
+
+struct CRun {
+  CStampImage working;
+  std::unique_ptr<CMeasurement> pMeasurement;
+  std::unique_ptr<CStampImage> pMeasured;
+  std::unique_ptr<CStampImage> pPerf;
+  CSampleTruth truth;
+
+  const CFeatureLine& Margin(int c) const { return *pMeasurement->m_pMargin[CODE_SIDES[c]]; }
+  const CFeatureLine& Frame(int c) const { return *pMeasurement->m_pFrame[CODE_SIDES[c]]; }
+  const CPerfRow* Row(int c) const { return pMeasurement->m_pPerfRow[CODE_SIDES[c]].get(); }
+  double MarginPx(int c) const { return std::fabs(Frame(c).m_dPosition - Margin(c).m_dPosition); }
+  double Gauge(int c) const { return 2.0 * truth.m_nDpi / (Row(c)->m_dPitch * 2.54); }
+};
+
+std::unique_ptr<CRun> MeasureRobustly(const CSampleSpec& spec) {
+  auto pRun = std::make_unique<CRun>();
+  CStampImage scan;
+  if (!RenderSampleScan(spec, scan, pRun->truth) || !MakeWorkingImage(scan, pRun->working))
+    return nullptr;
+  pRun->pMeasurement = std::make_unique<CMeasurement>();
+  std::memcpy(pRun->pMeasurement->m_chEdge, spec.m_chEdge, 4);
+  std::memcpy(pRun->pMeasurement->m_chFrame, spec.m_chFrame, 4);
+  CRobustMeasuringPass pass(pRun->working, pRun->pMeasurement, pRun->pMeasured, pRun->pPerf);
+  EXPECT_EQ(pass.Measure(), 1);
+  return pRun;
+}
+
+struct CCase {
+  const char* pszEdges;
+  const char* pszFrames;
+  int nDpi;
+  double dRotation;
+  double dNoise;
+  bool bLettering;
+  bool bWhite;
+};
+
+CSampleSpec SpecOf(const CCase& c) {
+  CSampleSpec spec;
+  std::memcpy(spec.m_chEdge, c.pszEdges, 4);
+  std::memcpy(spec.m_chFrame, c.pszFrames, 4);
+  spec.m_nDpi = c.nDpi;
+  spec.m_dRotationDeg = c.dRotation;
+  spec.m_dNoise = c.dNoise;
+  spec.m_bLettering = c.bLettering;
+  spec.m_bWhiteBackground = c.bWhite;
+  const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+  std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+  return spec;
+}
+
+// Every frame code on some side, both edge kinds, rotation, noise, lettering in the margins
+// (which pulls the standard pass's frames) and a white background (which defeats its edges).
+const CCase CASES[] = {
+    {"PPPP", "SSSS", 600, 0.0, 0, false, false}, {"PIPI", "OPFN", 600, 0.8, 3, true, false},
+    {"IPIP", "NFOP", 300, -1.2, 0, true, false}, {"PPPP", "OOOO", 1200, 0.5, 4, true, true},
+    {"IIII", "SOPS", 400, -0.6, 2, false, true}, {"PPIP", "PFSO", 300, 1.5, 0, true, true},
+};
+
+TEST(RobustPass, GeneratedScansGiveTheTrueMarginsGaugesAndCodesTheirLines) {
+  for (const CCase& c : CASES) {
+    const auto pRun = MeasureRobustly(SpecOf(c));
+    ASSERT_TRUE(pRun);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.pszEdges << "/" << c.pszFrames << " at " << c.nDpi << " dpi"
+                   << (c.bWhite ? " on white" : "") << ", side " << k);
+      EXPECT_TRUE(pRun->Margin(k).m_bFitDefined);
+      EXPECT_TRUE(pRun->Frame(k).m_bFitDefined);
+      EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0);
+      if (c.pszEdges[k] == 'I') {
+        EXPECT_EQ(pRun->Row(k), nullptr);
+      } else {
+        ASSERT_NE(pRun->Row(k), nullptr);
+        // Rows come from the outline as the standard pass makes them: as near as its own.
+        EXPECT_NEAR(pRun->Gauge(k), pRun->truth.m_dGauge[k], 0.3);
+      }
+      if (c.pszFrames[k] == 'N') {
+        EXPECT_EQ(pRun->Frame(k).m_dPosition, pRun->Margin(k).m_dPosition);
+      }
+      if (c.pszFrames[k] == 'F') {
+        EXPECT_EQ(pRun->Frame(k).m_dSlope, pRun->Margin(k).m_dSlope);
+        EXPECT_EQ(pRun->Frame(k).m_dCorrelation, -2.0);
+      }
+    }
+    const char* const names[4] = {"Left Frame", "Top Frame", "Right Frame", "Bottom Frame"};
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(pRun->Frame(k).m_strName, names[k]);
+    ASSERT_TRUE(pRun->pMeasured && pRun->pPerf);
+    EXPECT_EQ(pRun->pMeasured->GetWidth(), pRun->truth.m_nWidth);
+  }
+}
+
+TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
+  const CSampleSpec spec = SpecOf(CASES[1]);
+  const auto pA = MeasureRobustly(spec);
+  const auto pB = MeasureRobustly(spec);
+  ASSERT_TRUE(pA && pB);
+  for (int k = 0; k < 4; ++k) {
+    for (int nKind = 0; nKind < 2; ++nKind) {
+      const CFeatureLine& a = nKind == 0 ? pA->Margin(k) : pA->Frame(k);
+      const CFeatureLine& b = nKind == 0 ? pB->Margin(k) : pB->Frame(k);
+      EXPECT_EQ(std::memcmp(&a.m_dPosition, &b.m_dPosition, sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(&a.m_dSlope, &b.m_dSlope, sizeof(double)), 0);
+      ASSERT_EQ(a.m_nCount, b.m_nCount);
+    }
+  }
+}
+
+TEST(RobustPass, ImagesWithoutAStampGiveUndefinedLinesNotACrash) {
+  const int sizes[][2] = {{1, 1}, {2, 50}, {40, 30}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(::testing::Message() << size[0] << " x " << size[1]);
+    CStampImage blank;
+    enginetest::MakeImage(blank, size[0], size[1], 8);
+    std::unique_ptr<CMeasurement> pM;
+    std::unique_ptr<CStampImage> pMeasured, pPerf;
+    CRobustMeasuringPass pass(blank, pM, pMeasured, pPerf);
+    EXPECT_EQ(pass.Measure(), 1);
+    ASSERT_TRUE(pM);
+    for (const ESide side : kSides) {
+      ASSERT_TRUE(pM->m_pMargin[side] && pM->m_pFrame[side] && pM->m_pPerf[side]);
+      EXPECT_FALSE(pM->m_pMargin[side]->m_bFitDefined);
+      EXPECT_FALSE(pM->m_pFrame[side]->m_bFitDefined);
+    }
+    char chEdge[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_FALSE(DetectEdgeCodes(blank, chEdge));
+    EXPECT_EQ(chEdge[0], 'x');
+  }
+}
+
+TEST(RobustPass, EdgeCodesAreReadFromTheOutline) {
+  const char* const edges[] = {"PPPP", "IIII", "PIPI", "IPPI"};
+  const int dpis[] = {300, 600, 1200};
+  for (const char* pszEdges : edges)
+    for (const int nDpi : dpis) {
+      SCOPED_TRACE(::testing::Message() << pszEdges << " at " << nDpi << " dpi");
+      CSampleSpec spec;
+      std::memcpy(spec.m_chEdge, pszEdges, 4);
+      spec.m_nDpi = nDpi;
+      spec.m_dRotationDeg = 0.7;
+      spec.m_dNoise = 3;
+      CStampImage scan, working;
+      CSampleTruth truth;
+      ASSERT_TRUE(RenderSampleScan(spec, scan, truth) && MakeWorkingImage(scan, working));
+      char chEdge[4] = {};
+      ASSERT_TRUE(DetectEdgeCodes(working, chEdge));
+      EXPECT_EQ(std::string(chEdge, 4), pszEdges);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// The checks on generated scans measured right (none raised) and on the same measurements with
+// one line moved, turned or thinned the way a wrong line looks, or the scan edited.
+
+#include "engine/FastMeasuringPass.h"
+#include "grading/Checks.h"
+#include "grading/ScanGrader.h"
+#include "image/PixelEditor.h"
+#include "image/WorkingImage.h"
+#include "tests/grading/MeasurementFixture.h"
+#include "tools/samplegen/SampleScan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct CMeasuredScan {
+  CStampImage m_working;
+  std::unique_ptr<CMeasurement> m_pMeasurement;
+  CSampleTruth m_truth;
+};
+
+// Renders and measures one scan; pEdit may change the rendered scan first.
+void MeasureScan(const CSampleSpec& spec, CMeasuredScan& scan,
+                 const std::function<void(CStampImage&)>& edit = nullptr) {
+  CStampImage image;
+  ASSERT_TRUE(RenderSampleScan(spec, image, scan.m_truth));
+  if (edit)
+    edit(image);
+  ASSERT_TRUE(MakeWorkingImage(image, scan.m_working));
+  const CKernelBank bank;
+  scan.m_pMeasurement = std::make_unique<CMeasurement>();
+  std::memcpy(scan.m_pMeasurement->m_chEdge, spec.m_chEdge, 4);
+  std::memcpy(scan.m_pMeasurement->m_chFrame, spec.m_chFrame, 4);
+  std::unique_ptr<CStampImage> pMeasured, pPerf;
+  CFastMeasuringPass(scan.m_working, bank, scan.m_pMeasurement, pMeasured, pPerf).Measure();
+}
+
+CSampleSpec Spec300() {
+  CSampleSpec spec;
+  spec.m_nDpi = 300;
+  const double dMargins[4] = {1.6, 2.0, 2.4, 1.8};
+  std::memcpy(spec.m_dMarginMm, dMargins, sizeof dMargins);
+  spec.m_dNoise = 2;
+  spec.m_bTexture = true;
+  return spec;
+}
+
+std::vector<CCheck> Checks(const CMeasuredScan& scan, int nDpi = 300,
+                           EDpiSource source = EDpiSource::File) {
+  return CheckMeasurement(*scan.m_pMeasurement, &scan.m_working, nDpi, source);
+}
+
+std::string Describe(const std::vector<CCheck>& checks) {
+  std::string s;
+  for (const CCheck& check : checks)
+    s += check.m_strCode + " " + check.LineKey() + ": " + check.m_strMessage + "\n";
+  return s;
+}
+
+bool Has(const std::vector<CCheck>& checks, const char* pszCode, const std::string& strLine) {
+  for (const CCheck& check : checks)
+    if (check.m_strCode == pszCode && check.LineKey() == strLine)
+      return true;
+  return false;
+}
+
+// Scans of every kind the pass measures right raise nothing.
+TEST(Checks, GeneratedScansMeasuredRightRaiseNone) {
+  const struct {
+    const char* pszEdges;
+    const char* pszFrames;
+    int nDpi;
+    double dRotation;
+    int nBitCount;
+  } kCases[] = {{"PPPP", "SSSS", 300, 0, 24},   {"PPPP", "SSSS", 600, -0.8, 24},
+                {"IIII", "SSSS", 200, 0.8, 24}, {"PIPI", "PSPS", 300, 0, 24},
+                {"PPPP", "SNSN", 300, 0, 8},    {"PPPP", "FFFF", 250, 0, 24}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.pszEdges << "/" << c.pszFrames << " " << c.nDpi);
+    CSampleSpec spec = Spec300();
+    std::memcpy(spec.m_chEdge, c.pszEdges, 4);
+    std::memcpy(spec.m_chFrame, c.pszFrames, 4);
+    spec.m_nDpi = c.nDpi;
+    spec.m_dRotationDeg = c.dRotation;
+    spec.m_nBitCount = c.nBitCount;
+    CMeasuredScan scan;
+    MeasureScan(spec, scan);
+    const std::vector<CCheck> checks = Checks(scan, c.nDpi);
+    EXPECT_TRUE(checks.empty()) << Describe(checks);
+  }
+}
+
+// One line of a right measurement made wrong: the check names it.
+TEST(Checks, EachSignalNamesTheLineMadeWrong) {
+  const struct {
+    const char* pszCode;
+    const char* pszLine;
+    std::function<void(CMeasurement&)> spoil;
+  } kCases[] = {
+      // Leaning 12 px over the stamp's width, as a fit across lettering and a rule does.
+      {CHECK_FRAME_TILT, "bottom_frame",
+       [](CMeasurement& m) { m.m_pFrame[ESide::Bottom]->m_dSlope += 12.0 / 250; }},
+      // Every other point 4 px off: two features in one line.
+      {CHECK_FRAME_SPREAD, "left_frame",
+       [](CMeasurement& m) {
+         CFeatureLine& line = *m.m_pFrame[ESide::Left];
+         for (int i = 0; i < line.m_nCount; i += 2)
+           line.m_pPoints[i].m_nX += 4;
+         line.Fit();
+       }},
+      {CHECK_FEW_POINTS, "top_frame",
+       [](CMeasurement& m) { m.m_pFrame[ESide::Top]->m_nCount = 6; }},
+      // The frame beyond its edge.
+      {CHECK_FRAME_OUTSIDE, "right_frame",
+       [](CMeasurement& m) {
+         CFeatureLine& frame = *m.m_pFrame[ESide::Right];
+         frame.m_dPosition += 40;
+         frame.m_dIntercept += 40;
+       }},
+      // The frame taken on the edge itself.
+      {CHECK_ZERO_MARGIN, "left_frame",
+       [](CMeasurement& m) {
+         m.m_pFrame[ESide::Left] = std::make_unique<CFeatureLine>(*m.m_pMargin[ESide::Left]);
+       }},
+      // The frame 15 px inside the design: the design's edge lies in what is taken for margin.
+      {CHECK_DESIGN_BEYOND, "bottom_frame",
+       [](CMeasurement& m) {
+         CFeatureLine& frame = *m.m_pFrame[ESide::Bottom];
+         frame.m_dPosition -= 15;
+         frame.m_dIntercept -= 15;
+       }},
+      {CHECK_EDGE_ON_BORDER, "bottom_edge",
+       [](CMeasurement& m) {
+         CFeatureLine& edge = *m.m_pMargin[ESide::Bottom];
+         edge.m_dSlope = 1e-6;
+         edge.m_dIntercept = edge.m_dPosition = 376;  // the image's last row
+       }},
+      // The left edge turned 2 degrees: the right edge and both others agree with each other.
+      {CHECK_EDGES_NOT_PARALLEL, "left_edge",
+       [](CMeasurement& m) { m.m_pMargin[ESide::Left]->m_dSlope += 0.035; }},
+      {CHECK_ROWS_DISAGREE, "top_perf",
+       [](CMeasurement& m) {
+         m.m_pPerfRow[ESide::Top]->m_dPitch *= 1.2;
+         m.m_pPerfRow[ESide::Top]->m_nGaps = 3;
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszCode);
+    CMeasuredScan scan;
+    MeasureScan(Spec300(), scan);
+    ASSERT_EQ(scan.m_working.GetHeight(), 377);
+    c.spoil(*scan.m_pMeasurement);
+    const std::vector<CCheck> checks = Checks(scan);
+    EXPECT_TRUE(Has(checks, c.pszCode, c.pszLine)) << Describe(checks);
+    for (const CCheck& check : checks)
+      EXPECT_FALSE(check.m_strMessage.empty());
+  }
+}
+
+// The scan itself is doubtful: a white background, or a resolution that makes no gauge.
+TEST(Checks, ScanWideSignals) {
+  CMeasuredScan white;
+  MeasureScan(Spec300(), white, [](CStampImage& image) {
+    CPixelEditor editor(&image);
+    for (int y = 0; y < image.GetHeight(); ++y)
+      for (int x = 0; x < image.GetWidth(); ++x) {
+        const std::uint8_t* p =
+            editor.m_pBits +
+            static_cast<std::ptrdiff_t>(image.GetHeight() - 1 - y) * editor.m_nRowBytes + 3 * x;
+        if (p[0] + p[1] + p[2] < 3 * 60)
+          editor.PaintPixel(x, y, 0, 250, 250, 250);
+      }
+  });
+  EXPECT_TRUE(Has(Checks(white), CHECK_BACKGROUND, "")) << Describe(Checks(white));
+
+  // Gauge 12 read at 60 dpi is 2.4; a resolution nobody gave says so.
+  CMeasuredScan scan;
+  MeasureScan(Spec300(), scan);
+  const std::vector<CCheck> given = Checks(scan, 60, EDpiSource::Given);
+  for (const char* pszLine : {"left_perf", "top_perf", "right_perf", "bottom_perf"})
+    EXPECT_TRUE(Has(given, CHECK_GAUGE_RANGE, pszLine)) << Describe(given);
+  const std::vector<CCheck> guessed = Checks(scan, 60, EDpiSource::Default);
+  ASSERT_FALSE(guessed.empty());
+  EXPECT_NE(guessed[0].m_strMessage.find("default guess"), std::string::npos);
+  EXPECT_TRUE(Checks(scan, 300, EDpiSource::Default).empty());
+}
+
+// Lines placed by hand have no points, may be missing or undefined, and there may be no image:
+// the checks that need what is absent are skipped, never guessed.
+TEST(Checks, HandPlacedAndMissingLines) {
+  // Lines without points, at right places: nothing to say.
+  auto pHand = MakeMeasurement(20, 20, 20, 20, 200, 250);
+  EXPECT_TRUE(CheckMeasurement(*pHand, nullptr, 300, EDpiSource::Given).empty());
+
+  // A hand-placed frame leaning against its edge is still a tilted frame.
+  pHand->m_pFrame[ESide::Top]->m_dSlope = 0.1;
+  const std::vector<CCheck> tilted = CheckMeasurement(*pHand, nullptr, 300, EDpiSource::Given);
+  ASSERT_EQ(tilted.size(), 1u) << Describe(tilted);
+  EXPECT_EQ(tilted[0].m_strCode, CHECK_FRAME_TILT);
+  ASSERT_TRUE(tilted[0].m_line.has_value());
+  EXPECT_EQ(tilted[0].LineKey(), "top_frame");
+
+  // Missing and undefined lines are the grading's warnings, not checks.
+  auto pMissing = MakeMeasurement(20, 20, 20, 20);
+  pMissing->m_pFrame[ESide::Left].reset();
+  pMissing->m_pMargin[ESide::Top] = MakeLine(ESide::Top, 0, false);
+  EXPECT_TRUE(CheckMeasurement(*pMissing, nullptr, 0, EDpiSource::Default).empty());
+  EXPECT_TRUE(CheckMeasurement(CMeasurement(), nullptr, 300, EDpiSource::Given).empty());
+}
+
+TEST(Checks, FlaggedLinesAreNamedOnceInOrder) {
+  const std::vector<CCheck> checks = {
+      {CCheckLine{ESide::Bottom, ELineKind::Frame}, CHECK_FRAME_TILT, "a"},
+      {std::nullopt, CHECK_BACKGROUND, "b"},
+      {CCheckLine{ESide::Left, ELineKind::Edge}, CHECK_EDGE_ON_BORDER, "c"},
+      {CCheckLine{ESide::Bottom, ELineKind::Frame}, CHECK_FRAME_SPREAD, "d"}};
+  const std::vector<CCheckLine> lines = FlaggedLines(checks);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(LineKey(lines[0].m_side, lines[0].m_kind), "bottom_frame");
+  EXPECT_EQ(LineKey(lines[1].m_side, lines[1].m_kind), "left_edge");
+  EXPECT_EQ(checks[1].LineKey(), "");
+}
+
+// The shared real scans with a collector's verdicts: every scan with a wrong line raises a
+// check, and at most one in eight of the right ones does.
+TEST(Checks, RealScansWithWrongLinesAreFlagged) {
+  const std::string strDir = std::string(CENTROVA_SHARED_DIR) + "/realdata";
+  std::ifstream labels(strDir + "/labels.tsv");
+  if (!labels)
+    GTEST_SKIP() << "no real scans in " << strDir;
+  std::string strLine;
+  std::getline(labels, strLine);
+  int nBad = 0, nBadFlagged = 0, nGood = 0, nGoodFlagged = 0;
+  while (std::getline(labels, strLine)) {
+    std::istringstream row(strLine);
+    std::string strFile, strCodes, strVerdict;
+    row >> strFile >> strCodes;
+    bool bBad = false;
+    for (int i = 0; i < 8 && row >> strVerdict; ++i)
+      bBad = bBad || strVerdict.rfind("BAD", 0) == 0;
+    CScanRequest request;
+    request.m_strPath = strDir + "/" + strFile;
+    std::memcpy(request.m_chEdge, strCodes.data(), 4);
+    std::memcpy(request.m_chFrame, strCodes.data() + 5, 4);
+    const auto pGrading = GradeScan(request);
+    ASSERT_TRUE(pGrading->m_bGraded) << strFile;
+    const bool bFlagged = !pGrading->m_checks.empty();
+    (bBad ? nBad : nGood)++;
+    (bBad ? nBadFlagged : nGoodFlagged) += bFlagged ? 1 : 0;
+    EXPECT_TRUE(bFlagged || !bBad) << strFile << " has a wrong line and raised no check";
+  }
+  EXPECT_EQ(nBadFlagged, nBad);
+  EXPECT_LE(nGoodFlagged * 8, nGood) << nGoodFlagged << " of " << nGood << " right scans flagged";
+}
+
+}  // namespace

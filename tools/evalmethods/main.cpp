@@ -1,0 +1,173 @@
+// Renders a set of generated scans over every edge and frame code, 300 to 2400 dpi, with JPEG,
+// noise, rotation, lettering and white backgrounds, measures each with both methods and
+// prints, for each method, the share of margins within 1 pixel of the truth and of grade
+// words equal to the truth's.
+#include "engine/FastMeasuringPass.h"
+#include "engine/RobustMeasuringPass.h"
+#include "grading/GradeResult.h"
+#include "grading/ScanGrader.h"
+#include "image/StampImage.h"
+#include "image/imageload/ImageLoad.h"
+#include "image/WorkingImage.h"
+#include "tools/samplegen/SampleScan.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* const EDGE_SETS[] = {"PPPP", "IIII", "PIPI", "IPIP", "PPIP"};
+const char* const FRAME_SETS[] = {"SSSS", "OOOO", "PPPP", "FFFF", "NNNN",
+                                  "SOPF", "OPFN", "PFNS", "FNSO", "NSOP"};
+const int DPIS[] = {300, 600, 1200, 2400};
+
+CSampleSpec SpecOf(int i) {
+  CSampleSpec spec;
+  std::memcpy(spec.m_chEdge, EDGE_SETS[i % 5], 4);
+  std::memcpy(spec.m_chFrame, FRAME_SETS[(i / 5 + 3 * (i % 5)) % 10], 4);
+  spec.m_nDpi = DPIS[(i / 2) % 4];
+  spec.m_dNoise = i % 2 == 1 ? 4 : 0;
+  spec.m_dRotationDeg = ((i * 37) % 21 - 10) * 0.15;
+  spec.m_bLettering = i % 4 == 1 || i % 4 == 2;
+  spec.m_bWhiteBackground = i % 6 == 5;
+  spec.m_bTexture = i % 5 == 2;
+  spec.m_dBlur = i % 7 == 3 ? 0.8 : 0;
+  for (int c = 0; c < 4; ++c) {
+    spec.m_dMarginMm[c] = 1.0 + ((i * 3 + c * 5) % 9) * 0.25;
+    spec.m_dGauge[c] = 10 + (i + c) % 5;
+  }
+  spec.m_nSeed = static_cast<unsigned>(i + 1);
+  return spec;
+}
+
+// A measurement whose lines lie at the true margins, for the true grade word.
+std::unique_ptr<CMeasurement> TruthMeasurement(const CSampleTruth& truth) {
+  auto pM = std::make_unique<CMeasurement>();
+  const CPixelGrid empty(0, 0);
+  const double dFar = 100000;
+  // Code order left, top, right, bottom; paper edges at 0 and dFar.
+  const ESide sides[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
+  for (int c = 0; c < 4; ++c) {
+    const ESide side = sides[c];
+    const bool bNear = c < 2;
+    auto line = [&](double dPosition) {
+      auto p =
+          std::make_unique<CFeatureLine>(empty, IsVerticalSide(side) ? ESide::Left : ESide::Top);
+      p->m_dPosition = dPosition;
+      p->m_bFitDefined = true;
+      return p;
+    };
+    pM->m_pMargin[side] = line(bNear ? 0 : dFar);
+    pM->m_pFrame[side] = line(bNear ? truth.m_dMarginPx[c] : dFar - truth.m_dMarginPx[c]);
+  }
+  return pM;
+}
+
+struct CTally {
+  int nMargins = 0, nWithin = 0, nScans = 0, nGradeRight = 0;
+  double dWorst = 0;
+};
+
+void Print(const char* pszName, const CTally& t) {
+  std::printf(
+      "%-9s margins within 1 px %5.1f %% (%d of %d), worst %.1f px; grade word right "
+      "%5.1f %% (%d of %d)\n",
+      pszName, 100.0 * t.nWithin / std::max(1, t.nMargins), t.nWithin, t.nMargins, t.dWorst,
+      100.0 * t.nGradeRight / std::max(1, t.nScans), t.nGradeRight, t.nScans);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app("Both measuring methods over generated scans with known margins",
+               "centrova-evalmethods");
+  int nCount = 120;
+  bool bVerbose = false;
+  app.add_option("--count", nCount, "Number of scans")->capture_default_str();
+  app.add_flag("--verbose", bVerbose, "One line per scan and method");
+  int nOnly = -1;
+  std::string strSave;
+  app.add_option("--only", nOnly, "Measure only the scan of this number");
+  app.add_option("--save", strSave, "With --only: write the robust measured image here (BMP)");
+  CLI11_PARSE(app, argc, argv);
+
+  const std::string strJpeg =
+      (std::filesystem::temp_directory_path() / "centrova-evalmethods.jpg").string();
+  CTally tallies[2];
+  const char* const names[2] = {"standard", "robust"};
+  for (int i = 0; i < nCount; ++i) {
+    if (nOnly >= 0 && i != nOnly)
+      continue;
+    const CSampleSpec spec = SpecOf(i);
+    CStampImage scan;
+    CSampleTruth truth;
+    if (!RenderSampleScan(spec, scan, truth)) {
+      std::fprintf(stderr, "scan %d cannot be rendered\n", i);
+      return 1;
+    }
+    if (i % 3 == 0) {
+      scan.m_nJpegQuality = 85;
+      if (scan.Save(strJpeg.c_str(), PIC_JPG) != 1 || !scan.Load(strJpeg.c_str())) {
+        std::fprintf(stderr, "%s: cannot write or read\n", strJpeg.c_str());
+        return 1;
+      }
+    }
+    CStampImage working;
+    if (!MakeWorkingImage(scan, working))
+      return 1;
+    const CGradeResult truthGrade(*TruthMeasurement(truth));
+    for (int k = 0; k < 2; ++k) {
+      auto pM = std::make_unique<CMeasurement>();
+      std::memcpy(pM->m_chEdge, spec.m_chEdge, 4);
+      std::memcpy(pM->m_chFrame, spec.m_chFrame, 4);
+      std::unique_ptr<CStampImage> pMeasured, pPerf;
+      if (k == 0) {
+        const CKernelBank bank;
+        CFastMeasuringPass(working, bank, pM, pMeasured, pPerf).Measure();
+      } else {
+        CRobustMeasuringPass(working, pM, pMeasured, pPerf).Measure();
+        if (!strSave.empty() && pMeasured) {
+          DrawMeasuredOverlays(*pM, *pMeasured);
+          pMeasured->Save(strSave.c_str(), PIC_BMP);
+        }
+      }
+      CTally& t = tallies[k];
+      const ESide sides[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
+      std::string strErrors;
+      for (int c = 0; c < 4; ++c) {
+        const CFeatureLine& margin = *pM->m_pMargin[sides[c]];
+        const CFeatureLine& frame = *pM->m_pFrame[sides[c]];
+        double dError = HUGE_VAL;
+        if (margin.m_bFitDefined && frame.m_bFitDefined)
+          dError =
+              std::fabs(std::fabs(frame.m_dPosition - margin.m_dPosition) - truth.m_dMarginPx[c]);
+        ++t.nMargins;
+        t.nWithin += dError <= 1.0 ? 1 : 0;
+        t.dWorst = std::max(t.dWorst, dError);
+        char sz[32];
+        std::snprintf(sz, sizeof sz, " %6.1f", dError);
+        strErrors += sz;
+      }
+      const CGradeResult grade(*pM);
+      const bool bRight = grade.m_strGrade == truthGrade.m_strGrade;
+      ++t.nScans;
+      t.nGradeRight += bRight ? 1 : 0;
+      if (bVerbose)
+        std::printf("%3d %-8s %4d dpi %.4s/%.4s rot %5.2f%s%s%s%s errors%s  %s / %s\n", i, names[k],
+                    spec.m_nDpi, spec.m_chEdge, spec.m_chFrame, spec.m_dRotationDeg,
+                    i % 3 == 0 ? " jpeg" : "", spec.m_bLettering ? " letters" : "",
+                    spec.m_bWhiteBackground ? " white" : "", spec.m_dNoise > 0 ? " noise" : "",
+                    strErrors.c_str(), grade.m_strGrade.c_str(), truthGrade.m_strGrade.c_str());
+    }
+  }
+  std::remove(strJpeg.c_str());
+  for (int k = 0; k < 2; ++k)
+    Print(names[k], tallies[k]);
+  return 0;
+}
