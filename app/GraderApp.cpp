@@ -10,9 +10,14 @@
 
 #include <QPrinter>
 
+#include <clocale>
+
 CGraderApp::CGraderApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromStdString(LoadResourceString(AFX_IDS_APP_TITLE)));
   setApplicationVersion(VERSION_TEXT);
+  // The application object takes the number format from the environment; the C library's
+  // must stay "C" for every figure and for the settings file.
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 CGraderApp::~CGraderApp() {

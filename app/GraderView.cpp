@@ -20,6 +20,12 @@
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
 #include "app/UserMessages.h"
+#include "app/GraderApp.h"
+#include "app/HandLineSession.h"
+#include "app/LineEditor.h"
+#include "app/ZoomImageView.h"
+#include "app/ImageAdapter.h"
+#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -91,6 +97,15 @@ const CCommandEntry g_viewCommands[] = {
     {ID_HELP_MANUAL, &CGraderView::OnHelpManual, nullptr},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     {ID_EDIT_PASTE_IMAGE, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
+    // Lines placed by hand and zoom (GraderViewHandLines.cpp).
+    {ID_FILE_SAVE_CORRECTIONS, &CGraderView::OnSaveCorrections, &CGraderView::OnUpdateMeasured},
+    {ID_EDIT_UNDO, &CGraderView::OnEditUndo, &CGraderView::OnUpdateUndo},
+    {ID_EDIT_REDO, &CGraderView::OnEditRedo, &CGraderView::OnUpdateRedo},
+    {ID_EDIT_RESET_LINES, &CGraderView::OnResetLines, &CGraderView::OnUpdateHandLines},
+    {ID_VIEW_FIT, &CGraderView::OnViewFit, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ACTUAL_SIZE, &CGraderView::OnViewActualSize, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ZOOM_IN, &CGraderView::OnViewZoomIn, &CGraderView::OnUpdateZoom},
+    {ID_VIEW_ZOOM_OUT, &CGraderView::OnViewZoomOut, &CGraderView::OnUpdateZoom},
 };
 
 const CCommandEntry* FindCommand(int nCommand) {
@@ -120,6 +135,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   CreateChecksSign();
   setWidget(m_pForm);
   setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  connect(this, &CGraderView::StateChanged, this, &CGraderView::UpdateFormButtons);
   for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS}) {
     if (auto* pButton = qobject_cast<QPushButton*>(GetControl(nButton))) {
       connect(pButton, &QPushButton::clicked, this, [this, nButton] {
@@ -133,11 +149,15 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   SetDialogMessageHandler(
       [](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
+  m_pHandLines = std::make_unique<CHandLineSession>();
+  m_pLineEditor = std::make_unique<CLineEditor>(*m_pHandLines);
+  connect(m_pHandLines.get(), &CHandLineSession::LinesChanged, this, &CGraderView::OnLinesChanged);
+
   m_strStartDir = CurrentDirectory();
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
   m_strImagePath.clear();
-  m_pGrading = std::make_unique<CScanGrading>();
+  ClearResults();
   CloseImage();
   m_pKernelBank = std::make_unique<CKernelBank>();
 
@@ -149,6 +169,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
 
 CGraderView::~CGraderView() {
   m_pChecksWnd.reset();
+  m_pLineEditor->Attach(nullptr);
   CloseImage();
   m_pCertLogo.reset();
   m_pPreferences.reset();
@@ -238,14 +259,11 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
     if (auto* pBox = qobject_cast<CReadOnlyBox*>(GetControl(nId)))
       pBox->SetText(QString::fromStdString(strText));
   };
-  // The report's texts are empty for every figure the grading withheld. Before the first
-  // grade the number boxes show 0 and the others nothing.
+  // The report's texts are empty for every figure the grading withheld, and every box is
+  // empty before the first grade.
   const CGradeReport* pReport = m_pGrading ? m_pGrading->m_pReport.get() : nullptr;
   auto text = [pReport](std::string CGradeReport::*pText) {
     return pReport != nullptr ? pReport->*pText : std::string();
-  };
-  auto number = [pReport](std::string CGradeReport::*pText) {
-    return pReport != nullptr ? pReport->*pText : std::string("0");
   };
   setText(IDC_HORZ_OFFSET, text(&CGradeReport::m_strHorzVerdict));
   setText(IDC_VERT_OFFSET, text(&CGradeReport::m_strVertVerdict));
@@ -253,14 +271,20 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   setText(IDC_LEFT_RATIO, text(&CGradeReport::m_strLeftRatio));
   setText(IDC_RIGHT_RATIO, text(&CGradeReport::m_strRightRatio));
   setText(IDC_TOP_RATIO, text(&CGradeReport::m_strTopRatio));
-  setText(IDC_HORZ_CENTERING, number(&CGradeReport::m_strHorzPercent));
-  setText(IDC_VERT_CENTERING, number(&CGradeReport::m_strVertPercent));
-  setText(IDC_STAMP_PERCENT, number(&CGradeReport::m_strMarginAreaPercent));
-  setText(IDC_BALANCE, number(&CGradeReport::m_strBalancePercent));
+  setText(IDC_HORZ_CENTERING, text(&CGradeReport::m_strHorzPercent));
+  setText(IDC_VERT_CENTERING, text(&CGradeReport::m_strVertPercent));
+  setText(IDC_STAMP_PERCENT, text(&CGradeReport::m_strMarginAreaPercent));
+  setText(IDC_BALANCE, text(&CGradeReport::m_strBalancePercent));
   setText(IDC_EDGE_RATIO, text(&CGradeReport::m_strEdgeRatio));
   setText(IDC_GRADE_WORD, text(&CGradeReport::m_strGrade));
   setText(IDC_BALANCE_KIND, text(&CGradeReport::m_strBalanceLabel));
   setText(IDC_GRADE_LINE, text(&CGradeReport::m_strGradeText));
+  // The lines placed by hand, in full in the tip when the line is too narrow for them.
+  if (auto* pPlaced = qobject_cast<QLabel*>(GetControl(IDC_HAND_LINES))) {
+    const QString strPlaced = HandLinesNotice();
+    pPlaced->setText(strPlaced.isEmpty() ? QString() : "P" + strPlaced.mid(1));
+    pPlaced->setToolTip(pPlaced->text());
+  }
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {
@@ -340,7 +364,9 @@ int CGraderView::LoadScan() {
     GraderMessageBox(this, "? File Load Error",
                      QString("%1\n%2").arg(Native(m_strImagePath),
                                            QString::fromStdString(m_pGrading->m_strError)));
-    m_pGrading = std::make_unique<CScanGrading>();
+    ClearResults();
+    UpdateData(false);
+    emit StatusMessage(QString());
     m_bImageLoaded = 0;
     emit StateChanged();
     return 0;
@@ -362,13 +388,26 @@ int CGraderView::Measure() {
     return m_bMeasured;
   m_pGrading->m_method = MeasuringMethod();
   m_bMeasured = MeasureScan(*m_pGrading, *m_pKernelBank, m_pGrading->m_method) ? 1 : 0;
+  m_pCleanMeasured.reset();
+  if (m_pGrading->m_pMeasuredImage != nullptr) {
+    m_pCleanMeasured = std::make_unique<CStampImage>();
+    m_pCleanMeasured->CopyFrom(*m_pGrading->m_pMeasuredImage);
+  }
+  m_pHandLines->SetMeasurement(m_pGrading->m_pMeasurement.get(),
+                               m_pGrading->m_pWorkingImage->GetWidth(),
+                               m_pGrading->m_pWorkingImage->GetHeight());
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
 }
 
 void CGraderView::UpdateResults() {
-  GradeScanMeasurement(*m_pGrading);
+  // With lines placed by hand, their grading; else the measured grading itself.
+  if (m_pGrading->m_pMeasurement != nullptr &&
+      m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get())
+    GradeScanMeasurement(*m_pGrading, *m_pHandLines->GradedMeasurement(m_nResolution));
+  else
+    GradeScanMeasurement(*m_pGrading);
   ReportScanGrade(*m_pGrading);
   UpdateChecks();
 }
@@ -441,6 +480,10 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
       notices << QString::fromStdString(strWarning);
   if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
     notices << strChecks;
+  if (!m_strCorrectionsNotice.isEmpty())
+    notices << m_strCorrectionsNotice;
+  else if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
+    notices << strPlaced;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
 }
@@ -453,23 +496,36 @@ void CGraderView::ShowIdentifiedFeatures() {
     DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get());
   }
   ShowResultWindow(grading.m_pMeasuredImage.get(), "Identified Features");
+  // The lines are painted over the clean image at the window's zoom, and can be grabbed.
+  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr && m_pCleanMeasured) {
+    m_pResultWnd->ZoomView()->SetImage(StampImageToQImage(*m_pCleanMeasured));
+    m_pLineEditor->Attach(m_pResultWnd->ZoomView());
+  }
 }
 
-void CGraderView::ShowPerforations() {
-  m_pResultWnd.reset();
+void CGraderView::MarkPerforations() {
   const CScanGrading& grading = *m_pGrading;
   if (grading.m_pMeasurement != nullptr && grading.m_pPerfImage != nullptr) {
     DrawPerforationOverlays(*grading.m_pMeasurement, *grading.m_pPerfImage);
     DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr,
                      grading.m_pPerfImage.get());
   }
-  ShowResultWindow(grading.m_pPerfImage.get(), "Perforations");
+}
+
+void CGraderView::ShowPerforations() {
+  m_pResultWnd.reset();
+  MarkPerforations();
+  ShowResultWindow(m_pGrading->m_pPerfImage.get(), "Perforations");
 }
 
 QString CGraderView::OpenDialogFilter() const {
   const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
-  return DialogFilter(bBmpFirst ? "bmp files|*.bmp|jpeg files|*.jpg||"
-                                : "jpeg files|*.jpg|bmp files|*.bmp||");
+  // Every format the library reads, the preferred one of BMP and JPEG first among them.
+  const QString strBmp = "bmp files|*.bmp|", strJpeg = "jpeg files|*.jpg *.jpeg|";
+  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga|" +
+                      (bBmpFirst ? strBmp + strJpeg : strJpeg + strBmp) +
+                      "tiff files|*.tif *.tiff|png files|*.png|gif files|*.gif|pcx files|*.pcx|"
+                      "tga files|*.tga|All files|*||");
 }
 
 QString CGraderView::OpenDialogFolder() const {
@@ -488,20 +544,28 @@ void CGraderView::OnFileOpen() {
 }
 
 void CGraderView::OpenImageFile(const std::string& strPath) {
+  if (!MaybeSaveCorrections())
+    return;
   RedrawNow();
   CWaitCursor wait;
   m_strImagePath = strPath;
   if (LoadScan()) {
+    m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
+    m_pHandLines->ApplyFileLines();
     UpdateResults();
     ShowIdentifiedFeatures();
   }
 }
 
 void CGraderView::OnFileReload() {
+  if (!MaybeSaveCorrections())
+    return;
   if (LoadScan()) {
     CWaitCursor wait;
+    m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
+    m_pHandLines->ApplyFileLines();
     UpdateResults();
     ShowIdentifiedFeatures();
   }
@@ -530,8 +594,18 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
   CStampImage* pImage = kind == ESaveKind::Source     ? m_pGrading->m_pSourceImage.get()
                         : kind == ESaveKind::Measured ? m_pGrading->m_pMeasuredImage.get()
                                                       : m_pGrading->m_pPerfImage.get();
+  // The measured image with the lines as graded, placed ones in their own colour.
+  CStampImage withHandLines;
+  if (kind == ESaveKind::Measured && m_pCleanMeasured && !m_pHandLines->Lines().IsEmpty()) {
+    withHandLines.CopyFrom(*m_pCleanMeasured);
+    DrawMeasuredOverlays(*m_pHandLines->GradedMeasurement(m_nResolution), withHandLines);
+    DrawHandLineOverlays(m_pHandLines->Lines(), withHandLines);
+    pImage = &withHandLines;
+  }
   if (pImage == nullptr)
     return false;
+  if (kind == ESaveKind::Perf)
+    MarkPerforations();
   if (QFileInfo::exists(QString::fromStdString(strPath)) &&
       !GraderAskReplace(this, Native(strPath)))
     return false;
@@ -547,6 +621,7 @@ bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) 
     m_strImagePath = strPath;
     if (m_pScanWnd != nullptr)
       m_pScanWnd->SetImage(pImage, Native(m_strImagePath).toStdString(), 1);
+    emit StateChanged();  // the title names the new file
   } else {
     m_strOutputPath = strPath;
   }
@@ -577,7 +652,14 @@ void CGraderView::OnHelpManual() {
       QProcess::startDetached(command.m_strProgram, command.m_arguments))
     return;
   // No viewer of our own in the folder: the desktop's PDF viewer shows the manual.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(command.m_arguments.front()));
+  const QString strManual = command.m_arguments.front();
+  if (!QFileInfo::exists(strManual)) {
+    GraderMessageBox(this, "The manual cannot be found.", QDir::toNativeSeparators(strManual));
+    return;
+  }
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(strManual)))
+    GraderMessageBox(this, "No PDF viewer could be started to show the manual.",
+                     QDir::toNativeSeparators(strManual));
 }
 
 void CGraderView::OnPlaceholder() {}
@@ -622,6 +704,10 @@ void CGraderView::OnPrintCertificate() {
 CCertificateData CGraderView::CertificateData() {
   UpdateResults();
   CCertificateData data = MakeCertificateData(*m_pGrading);
+  if (m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get() &&
+      !m_pHandLines->Lines().IsEmpty())
+    data.m_pMeasurement = m_pHandLines->GradedMeasurement(m_nResolution);
+  data.m_strHandLines = m_pHandLines->Lines().Names();
   data.m_pCertLogo = m_pCertLogo.get();
   data.m_strImagePath = m_strImagePath;
   data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;
@@ -684,4 +770,26 @@ void CGraderView::OnPreferences() {
     GraderMessageBox(
         this, "The preferences could not be saved.",
         QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
+}
+
+void CGraderView::ClearResults() {
+  // Nothing measured: every box stays empty rather than showing 0.
+  m_pGrading = std::make_unique<CScanGrading>();
+  m_strNotice.clear();
+}
+
+void CGraderView::UpdateFormButtons() {
+  // The form's buttons follow the same rules as their menu commands.
+  const struct {
+    int m_nButton;
+    int m_nCommand;
+  } kButtons[] = {{IDC_SPECIFY_FEATURES, ID_OPTIONS_SPECIFY},
+                  {IDC_VIEW_PERFORATIONS, ID_OPTIONS_PERFORATIONS},
+                  {IDC_PRINT_CERTIFICATE, ID_FILE_PRINT}};
+  for (const auto& button : kButtons) {
+    CCmdUI state(button.m_nCommand);
+    OnUpdateCmdUI(&state);
+    if (QWidget* pButton = GetControl(button.m_nButton))
+      pButton->setEnabled(state.m_bEnabled);
+  }
 }

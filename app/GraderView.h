@@ -20,6 +20,10 @@
 class CStampImage;
 class CChecksWnd;
 class QToolButton;
+class CMeasurement;
+class CHandLineSession;
+class CLineEditor;
+class CZoomImageView;
 class CKernelBank;
 class CPreferences;
 class CScanGrading;
@@ -78,6 +82,12 @@ public:
   void UpdateResults();
   void ShowIdentifiedFeatures();
   void ShowPerforations();
+  // Draws the perforation points on the perforation image (again: the same pixels).
+  void MarkPerforations();
+  // Empties every result: the form shows empty boxes until a scan is measured.
+  void ClearResults();
+  // Enables the form's buttons as their menu commands are.
+  void UpdateFormButtons();
   void LoadPreferences();
   // The method the preferences choose; standard before they are loaded.
   EMethod MeasuringMethod() const;
@@ -158,6 +168,29 @@ public:
   int m_bImageLoaded = 0;
   int m_bMeasured = 0;
 
+  // Lines placed by hand and the corrections file (app/HandLineSession.h, app/LineEditor.h).
+  std::unique_ptr<CHandLineSession> m_pHandLines;
+  std::unique_ptr<CLineEditor> m_pLineEditor;
+  std::unique_ptr<CStampImage> m_pCleanMeasured;  // the measured image before its overlays
+  // Asks Save / Discard / Cancel when the corrections are not saved; false on Cancel.
+  bool MaybeSaveCorrections();
+  // Writes the corrections file beside the scan; false, with a message shown, when it cannot.
+  bool SaveCorrections();
+  // "placed by hand: left frame, bottom edge", or empty.
+  QString HandLinesNotice() const;
+  void OnSaveCorrections();
+  void OnEditUndo();
+  void OnEditRedo();
+  void OnResetLines();
+  void OnViewFit();
+  void OnViewActualSize();
+  void OnViewZoomIn();
+  void OnViewZoomOut();
+  void OnUpdateUndo(CCmdUI* pCmdUI);
+  void OnUpdateRedo(CCmdUI* pCmdUI);
+  void OnUpdateHandLines(CCmdUI* pCmdUI);
+  void OnUpdateZoom(CCmdUI* pCmdUI);
+
 signals:
   // The two flags may have changed: the frame updates the commands' states.
   void StateChanged();
@@ -168,6 +201,14 @@ private:
   void CreateChecksSign();
   // Computes the checks of the measurement and shows them on the form.
   void UpdateChecks();
+  void OnLinesChanged();
+  // Reads the scan's corrections file before it is measured: codes and resolution now, the
+  // lines once measured. Returns the status-bar text.
+  QString ApplyCorrectionsFile();
+  int UserDpi() const;
+  CZoomImageView* ActiveZoomView() const;
+  QString m_strCorrectionsNotice;
+
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);
   void ShowStartupPicture();

@@ -1,6 +1,7 @@
 #include "app/ImagePopupWnd.h"
 
 #include "app/ImageAdapter.h"
+#include "app/ZoomImageView.h"
 #include "image/StampImage.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,8 @@
 #include <QScreen>
 #include <QWindow>
 #include <qdrawutil.h>
+
+#include <algorithm>
 
 CImagePopupWnd::CImagePopupWnd(CStampImage* pImage, const std::string& strTitle, int nMode)
     : QWidget(nullptr), m_pImage(pImage), m_strTitle(strTitle), m_nMode(nMode) {
@@ -40,6 +43,23 @@ QPoint CImagePopupWnd::PlacePopup(int nMode, QSize screen, QSize window, QSize i
   return QPoint(nLeft, nTop);
 }
 
+QSize CImagePopupWnd::FitClientSize(QSize image, QSize available, QMargins frame, int nEdge) {
+  const QSize room(available.width() - frame.left() - frame.right() - 2 * nEdge,
+                   available.height() - frame.top() - frame.bottom() - 2 * nEdge);
+  const double dZoom = CZoomImageView::FitZoom(image, room.expandedTo(QSize(1, 1)));
+  const QSize shown(std::max(1, static_cast<int>(image.width() * dZoom + 1e-9)),
+                    std::max(1, static_cast<int>(image.height() * dZoom + 1e-9)));
+  return shown + QSize(2 * nEdge, 2 * nEdge);
+}
+
+QPoint CImagePopupWnd::KeepInside(QPoint at, QSize window, QRect area) {
+  const int nX =
+      std::max(area.left(), std::min(at.x(), area.left() + area.width() - window.width()));
+  const int nY =
+      std::max(area.top(), std::min(at.y(), area.top() + area.height() - window.height()));
+  return QPoint(nX, nY);
+}
+
 bool CImagePopupWnd::CreatePopup() {
   if (m_pImage == nullptr)
     return false;
@@ -53,21 +73,38 @@ bool CImagePopupWnd::CreatePopup() {
 
   const int nEdge = EdgeWidth(m_nMode);
   const QSize image(m_pImage->GetWidth(), m_pImage->GetHeight());
-  const QSize client(image.width() + 2 * nEdge, image.height() + 2 * nEdge);
+  QSize client(image.width() + 2 * nEdge, image.height() + 2 * nEdge);
   setFixedSize(client);
   // The window manager's frame is known once the native window exists; without a window
   // manager (or before it has framed the window) it is empty.
   create();
   const QMargins frame =
       (m_nMode == -1 || windowHandle() == nullptr) ? QMargins() : windowHandle()->frameMargins();
+  const bool bZoomable = m_nMode == 1 || m_nMode == 2;
+  const QRect available = pScreen != nullptr ? pScreen->availableGeometry() : screen;
+  if (bZoomable) {
+    client = FitClientSize(image, available.size(), frame, nEdge);
+    setFixedSize(client);
+    if (m_pZoomView == nullptr) {
+      m_pZoomView = new CZoomImageView(this);
+      m_pZoomView->SetImage(StampImageToQImage(*m_pImage));
+    }
+    m_pZoomView->setGeometry(rect().adjusted(nEdge, nEdge, -nEdge, -nEdge));
+    m_pZoomView->FitToWindow();
+    setFocusProxy(m_pZoomView);
+  }
   m_nWinWidth = client.width() + frame.left() + frame.right();
   m_nWinHeight = client.height() + frame.top() + frame.bottom();
 
   if (m_nMode != 1 && m_nMode != 2)
     m_strTitle.clear();
   setWindowTitle(QString::fromStdString(m_strTitle));
-  move(screen.topLeft() +
-       PlacePopup(m_nMode, screen.size(), QSize(m_nWinWidth, m_nWinHeight), image));
+  QPoint at = screen.topLeft() +
+              PlacePopup(m_nMode, screen.size(), QSize(m_nWinWidth, m_nWinHeight), image);
+  // A window that fits the available area stays inside it (clear of panels and docks).
+  if (bZoomable)
+    at = KeepInside(at, QSize(m_nWinWidth, m_nWinHeight), available);
+  move(at);
   return true;
 }
 
@@ -79,7 +116,11 @@ void CImagePopupWnd::SetImage(CStampImage* pImage, const std::string& strTitle, 
   Refresh();
 }
 
-void CImagePopupWnd::Refresh() { repaint(); }
+void CImagePopupWnd::Refresh() {
+  if (m_pZoomView != nullptr && m_pImage != nullptr)
+    m_pZoomView->SetImage(StampImageToQImage(*m_pImage));
+  repaint();
+}
 
 void CImagePopupWnd::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -92,6 +133,8 @@ void CImagePopupWnd::paintEvent(QPaintEvent*) {
     qDrawWinPanel(&painter, rect(), palette(), true);
   }
   const int nEdge = EdgeWidth(m_nMode);
+  if (m_pZoomView != nullptr)
+    return;  // the view paints the image
   painter.fillRect(rect().adjusted(nEdge, nEdge, -nEdge, -nEdge),
                    palette().color(QPalette::Window));
   if (m_pImage == nullptr)

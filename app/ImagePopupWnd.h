@@ -1,13 +1,16 @@
 #pragma once
-// A top-level window that shows one image at its own size. The placement mode decides its
-// style and place: -1 a borderless picture centred on the image's size (the start-up
-// picture), 1 centred near the top (results), 2 near the top right corner (the scan).
+// A top-level window that shows one image. The placement mode decides its style and place:
+// -1 a borderless picture at its own size centred on the image's size (the start-up
+// picture), 1 centred near the top (results), 2 near the top right corner (the scan). The
+// results and the scan are shown in a zoomable view, the window fitted to the screen's
+// available area.
 
 #include <QWidget>
 
 #include <string>
 
 class CStampImage;
+class CZoomImageView;
 
 class CImagePopupWnd : public QWidget {
   Q_OBJECT
@@ -29,6 +32,14 @@ public:
   // Width of the edge drawn around the image: the dialog frame of mode -1, else the sunken
   // client edge.
   static int EdgeWidth(int nMode) { return nMode == -1 ? 3 : 2; }
+  // Inner size of a zoomable window: the image at the largest zoom up to 1:1 that keeps the
+  // window, with its edge and the window manager's frame, inside the available area.
+  static QSize FitClientSize(QSize image, QSize available, QMargins frame, int nEdge);
+  // A window's top-left corner moved as little as needed to keep it inside an area.
+  static QPoint KeepInside(QPoint at, QSize window, QRect area);
+
+  // The zoomable view of modes 1 and 2, null for the start-up picture.
+  CZoomImageView* ZoomView() const { return m_pZoomView; }
 
   CStampImage* m_pImage = nullptr;  // not owned
   int m_nWinWidth = 0;
@@ -41,6 +52,8 @@ signals:
   void Closed(CImagePopupWnd* pWnd);
 
 protected:
+  CZoomImageView* m_pZoomView = nullptr;
+
   void paintEvent(QPaintEvent* pEvent) override;  // OnPaint
   void closeEvent(QCloseEvent* pEvent) override;
 };

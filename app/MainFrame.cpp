@@ -9,9 +9,11 @@
 #include "resources/ResourceIds.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -34,7 +36,9 @@ CMainFrame::CMainFrame(CGraderDoc* pDoc, const CViewOptions& options, QWidget* p
   setCentralWidget(m_pView);
   connect(m_pView, &CGraderView::StateChanged, this, &CMainFrame::UpdateCommandUI);
   connect(m_pView, &CGraderView::StatusMessage, this, &CMainFrame::SetMessageText);
+  connect(m_pView, &CGraderView::StateChanged, this, &CMainFrame::UpdateTitle);
   UpdateCommandUI();
+  UpdateTitle();
 }
 
 CMainFrame::~CMainFrame() {
@@ -64,12 +68,14 @@ void CMainFrame::PreCreateWindow() {
 
 bool CMainFrame::OnCreate() {
   CreateMenu();
-  if (!CreateToolBar() || !CreateStatusBar())
-    return false;
+  // Every part is made even when one falls short, so that nothing later meets a hole: a
+  // toolbar without its pictures shows the buttons' names.
+  const bool bToolBar = CreateToolBar();
+  const bool bStatusBar = CreateStatusBar();
   CreateAccelerators();
   for (std::size_t i = 0; i < g_nHiddenCommands; ++i)
     addAction(MakeAction(g_hiddenCommands[i], QString()));
-  return true;
+  return bToolBar && bStatusBar;
 }
 
 QAction* CMainFrame::MakeAction(int nCommand, const QString& strText) {
@@ -105,9 +111,9 @@ void CMainFrame::CreateMenu() {
         pMenu->addSeparator();
         continue;
       }
-      // The key names after the tab are shown as written; only the accelerators act.
       QAction* pAction = MakeAction(item.m_nCommand, QString::fromUtf8(item.m_pszText));
       pAction->setEnabled(!(item.m_nState & (MF_GRAYED | MF_DISABLED)));
+      AddShownShortcut(pAction);
       pMenu->addAction(pAction);
     }
   }
@@ -116,9 +122,8 @@ void CMainFrame::CreateMenu() {
 }
 
 bool CMainFrame::CreateToolBar() {
+  // Without its picture strip the toolbar still exists, its buttons showing their names.
   const QPixmap strip = LoadBitmapResource(IDR_MAINFRAME);
-  if (strip.isNull())
-    return false;
   m_pToolBar = new QToolBar(this);
   m_pToolBar->setObjectName("ToolBar128");
   m_pToolBar->setIconSize(QSize(TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE));
@@ -133,8 +138,11 @@ bool CMainFrame::CreateToolBar() {
       continue;
     }
     QAction* pAction = MakeAction(nCommand, QString());
-    pAction->setIcon(
-        QIcon(strip.copy(nImage * TOOLBAR_IMAGE_SIZE, 0, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE)));
+    if (!strip.isNull())
+      pAction->setIcon(QIcon(
+          strip.copy(nImage * TOOLBAR_IMAGE_SIZE, 0, TOOLBAR_IMAGE_SIZE, TOOLBAR_IMAGE_SIZE)));
+    else if (pAction->text().isEmpty())
+      pAction->setText(FromResource(PromptToolTip(nCommand)));
     ++nImage;
     m_pToolBar->addAction(pAction);
     // A prompt without a tooltip part shows no tooltip (Qt would fall back to the text).
@@ -142,7 +150,7 @@ bool CMainFrame::CreateToolBar() {
       pButton->installEventFilter(this);
   }
   addToolBar(Qt::TopToolBarArea, m_pToolBar);
-  return true;
+  return !strip.isNull();
 }
 
 bool CMainFrame::eventFilter(QObject* pObject, QEvent* pEvent) {
@@ -159,17 +167,9 @@ bool CMainFrame::eventFilter(QObject* pObject, QEvent* pEvent) {
 bool CMainFrame::CreateStatusBar() {
   QStatusBar* pBar = statusBar();
   m_pMessagePane = new QLabel(FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE)));
+  // The lock keys' state cannot be read portably: their panes would stay empty and take the
+  // prompts' room, so the message pane has the whole bar.
   pBar->addWidget(m_pMessagePane, 1);
-  for (std::size_t i = 1; i < g_nStatusIndicators; ++i) {
-    // The lock keys' state cannot be read portably; the panes keep their place and size,
-    // drawn as the original draws a lock key that is off: an empty sunken box.
-    const QString strText = FromResource(LoadResourceString(g_statusIndicators[i]));
-    auto* pPane = new QLabel;
-    pPane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    pPane->setMinimumWidth(pPane->fontMetrics().horizontalAdvance(strText) + 8);
-    pPane->setObjectName(strText);
-    pBar->addPermanentWidget(pPane);
-  }
   return true;
 }
 
@@ -177,8 +177,11 @@ void CMainFrame::CreateAccelerators() {
   for (std::size_t i = 0; i < g_nAccelMain; ++i) {
     const CAccelerator& accel = g_accelMain[i];
     const QKeySequence key(QString::fromUtf8(accel.m_pszKey), QKeySequence::PortableText);
+    // A key a menu item shows belongs to that item alone: a second owner would make it
+    // ambiguous, and then neither acts.
+    if (ShortcutOwner(key) != nullptr)
+      continue;
     if (QAction* pAction = GetAction(accel.m_nCommand)) {
-      // A menu item with an accelerator: its own text already names the key.
       QList<QKeySequence> keys = pAction->shortcuts();
       keys << key;
       pAction->setShortcuts(keys);
@@ -197,6 +200,8 @@ void CMainFrame::CreateAccelerators() {
 void CMainFrame::SetMessageText(const QString& strText) {
   m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE))
                                             : strText);
+  // The pane is as narrow as the form: the whole message is in its tip.
+  m_pMessagePane->setToolTip(strText);
 }
 
 void CMainFrame::OnCommand(int nCommand) {
@@ -213,7 +218,8 @@ void CMainFrame::OnCommand(int nCommand) {
       close();
       break;
     case ID_VIEW_TOOLBAR:
-      m_pToolBar->setHidden(!m_pToolBar->isHidden());
+      if (m_pToolBar != nullptr)
+        m_pToolBar->setHidden(!m_pToolBar->isHidden());
       break;
     case ID_VIEW_STATUS_BAR:
       statusBar()->setHidden(!statusBar()->isHidden());
@@ -226,10 +232,19 @@ void CMainFrame::OnCommand(int nCommand) {
   UpdateCommandUI();
 }
 
+void CMainFrame::closeEvent(QCloseEvent* pEvent) {
+  if (m_pView != nullptr && !m_pView->MaybeSaveCorrections()) {
+    pEvent->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(pEvent);
+}
+
 void CMainFrame::UpdateCommandUI() {
   for (const auto& [nCommand, pAction] : m_actions) {
     if (nCommand == ID_VIEW_TOOLBAR) {
-      pAction->setChecked(!m_pToolBar->isHidden());
+      pAction->setEnabled(m_pToolBar != nullptr);
+      pAction->setChecked(m_pToolBar != nullptr && !m_pToolBar->isHidden());
       continue;
     }
     if (nCommand == ID_VIEW_STATUS_BAR) {
@@ -240,4 +255,35 @@ void CMainFrame::UpdateCommandUI() {
     if (m_pView != nullptr && m_pView->OnUpdateCmdUI(&state))
       pAction->setEnabled(state.m_bEnabled);
   }
+}
+
+void CMainFrame::AddShownShortcut(QAction* pAction) {
+  // The key a menu item names after its tab is the key that runs it.
+  const QString strText = pAction->text();
+  const qsizetype nTab = strText.indexOf('\t');
+  if (nTab < 0)
+    return;
+  const QKeySequence key(strText.mid(nTab + 1), QKeySequence::PortableText);
+  if (key.isEmpty() || ShortcutOwner(key) != nullptr)
+    return;
+  QList<QKeySequence> keys = pAction->shortcuts();
+  keys << key;
+  pAction->setShortcuts(keys);
+  pAction->setShortcutContext(Qt::WindowShortcut);
+}
+
+QAction* CMainFrame::ShortcutOwner(const QKeySequence& key) const {
+  for (const auto& [nCommand, pAction] : m_actions)
+    if (pAction->shortcuts().contains(key))
+      return pAction;
+  return nullptr;
+}
+
+void CMainFrame::UpdateTitle() {
+  const QString strProgram = FromResource(LoadResourceString(IDR_MAINFRAME)).section('\n', 1, 1);
+  const QString strScan =
+      m_pView != nullptr && m_pView->m_bImageLoaded
+          ? QFileInfo(QString::fromStdString(m_pView->m_strImagePath)).fileName()
+          : QString();
+  setWindowTitle(strScan.isEmpty() ? strProgram : strProgram + " - " + strScan);
 }

@@ -12,6 +12,7 @@
 class CGraderDoc;
 class QAction;
 class QLabel;
+class QKeySequence;
 class QToolBar;
 
 class CMainFrame : public QMainWindow {
@@ -30,12 +31,18 @@ public:
   void OnCommand(int nCommand);
   // Sets every command's enabled and check state.
   void UpdateCommandUI();
+  // "Centrova - stamp.jpg" while a scan is open, else the program's name.
+  void UpdateTitle();
+  // The action a key runs, nullptr when none.
+  QAction* ShortcutOwner(const QKeySequence& key) const;
 
   // The size the frame has before the view shrinks it to the form.
   static QSize DefaultSize();
 
 protected:
   bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+  // Unsaved corrections are offered for saving first; Cancel keeps the program running.
+  void closeEvent(QCloseEvent* pEvent) override;
 
 private:
   void PreCreateWindow();
@@ -45,6 +52,7 @@ private:
   bool CreateStatusBar();
   void CreateAccelerators();
   QAction* MakeAction(int nCommand, const QString& strText);
+  void AddShownShortcut(QAction* pAction);
   void SetMessageText(const QString& strText);
 
   CGraderDoc* m_pDoc = nullptr;  // not owned

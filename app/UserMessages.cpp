@@ -64,6 +64,33 @@ bool GraderAskReplace(QWidget* pParent, const QString& strPath) {
          QMessageBox::Yes;
 }
 
+namespace {
+CSaveQuestionHook& SaveHook() {
+  static CSaveQuestionHook hook;
+  return hook;
+}
+}  // namespace
+
+void SetSaveQuestionHook(CSaveQuestionHook hook) { SaveHook() = std::move(hook); }
+
+ESaveAnswer GraderAskSave(QWidget* pParent, const QString& strText) {
+  if (SaveHook())
+    return SaveHook()(strText);
+  if (Hook())
+    return Hook()(EMessageKind::SaveQuestion, strText, QString()) ? ESaveAnswer::Save
+                                                                  : ESaveAnswer::Discard;
+  switch (RunBox(pParent, strText, QString(),
+                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                 QMessageBox::Cancel)) {
+    case QMessageBox::Save:
+      return ESaveAnswer::Save;
+    case QMessageBox::Discard:
+      return ESaveAnswer::Discard;
+    default:
+      return ESaveAnswer::Cancel;
+  }
+}
+
 CWaitCursor::CWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 
 CWaitCursor::~CWaitCursor() { QApplication::restoreOverrideCursor(); }

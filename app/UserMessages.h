@@ -8,7 +8,7 @@
 
 class QWidget;
 
-enum class EMessageKind { Notice, ReplaceQuestion };
+enum class EMessageKind { Notice, ReplaceQuestion, SaveQuestion };
 
 // Shows a notice; strDetail, when given, is shown under the text (a file and the reason).
 void GraderMessageBox(QWidget* pParent, const QString& strText,
@@ -20,6 +20,14 @@ bool GraderAskReplace(QWidget* pParent, const QString& strPath);
 // question with true for Yes. An empty hook restores the boxes.
 using CMessageHook = std::function<bool(EMessageKind, const QString&, const QString&)>;
 void SetMessageHook(CMessageHook hook);
+
+// The usual question before unsaved work is dropped: Save, Discard or Cancel (the default).
+enum class ESaveAnswer { Save, Discard, Cancel };
+ESaveAnswer GraderAskSave(QWidget* pParent, const QString& strText);
+// Replaces the question's box (without it the message hook answers: true for Save, false for
+// Discard); an empty hook restores it.
+using CSaveQuestionHook = std::function<ESaveAnswer(const QString&)>;
+void SetSaveQuestionHook(CSaveQuestionHook hook);
 
 // The application's hourglass cursor from construction to destruction.
 class CWaitCursor {

@@ -2,6 +2,7 @@
 
 #include "grading/GradeReport.h"
 #include "grading/Checks.h"
+#include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 #include "grading/ScanGrader.h"
 
@@ -64,6 +65,7 @@ CCertificateData MakeCertificateData(const CScanGrading& grading) {
   data.m_pWorkingImage = grading.m_pWorkingImage.get();
   data.m_strImagePath = grading.m_strPath;
   SetCertificateChecks(data, grading.m_checks);
+  data.m_strHandLines = grading.m_handLines.Names();
   return data;
 }
 

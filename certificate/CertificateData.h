@@ -40,6 +40,10 @@ struct CCertificateData {
   // as the results panel leaves their boxes empty.
   unsigned m_nWithheld = 0;
 
+  // The lines placed by hand ("left frame, bottom edge"), named under the figures; empty
+  // when every line is measured.
+  std::string m_strHandLines;
+
   // The codes of the measurement and the overlays of the second picture.
   const CMeasurement* m_pMeasurement = nullptr;
   // The scan as loaded and its gray working copy; the logo may be null or empty.

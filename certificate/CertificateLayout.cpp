@@ -1,5 +1,6 @@
 #include "certificate/CertificateLayout.h"
 
+#include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
 
@@ -111,19 +112,12 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
 }
 
 std::string ScaleSentence(float fScale) {
-  char szText[64];
   if (std::fabs(fScale - 1.0f) < 0.005)
     return "Stamp Images printed unchanged";
-  if (fScale > 1.0f) {
-    std::snprintf(szText, sizeof szText, "Stamp Images enlarged %.2f times",
-                  static_cast<double>(fScale));
-    return szText;
-  }
-  if (fScale > 0.0f) {
-    std::snprintf(szText, sizeof szText, "Stamp Images reduced %.2f times",
-                  static_cast<double>(fScale));
-    return szText;
-  }
+  if (fScale > 1.0f)
+    return "Stamp Images enlarged " + FixedFigure(static_cast<double>(fScale), 2) + " times";
+  if (fScale > 0.0f)
+    return "Stamp Images reduced " + FixedFigure(static_cast<double>(fScale), 2) + " times";
   return std::string();
 }
 
@@ -479,6 +473,10 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
   out.Text(ECertFont::Text, kCenter, xV, R9 + s,
            "Left: " + data.m_strLeftRatio + "        Right: " + data.m_strRightRatio);
   out.Text(ECertFont::Text, kCenter, xV, R9 + 2 * s, "Bottom: " + data.m_strBottomRatio);
+  // Figures that rest on lines the collector placed say so.
+  if (!data.m_strHandLines.empty())
+    out.Text(ECertFont::Text, kCenter, xV, R9 + 4 * s,
+             "Lines placed by hand: " + data.m_strHandLines);
 
   // Footer.
   const int hX2 = out.Measure(ECertFont::Text, "X").m_nHeight;

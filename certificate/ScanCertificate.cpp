@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -16,10 +18,34 @@ CCertificateApp::CCertificateApp() {
     return;
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  MakeRuntimeDir();
   m_pApp = std::make_unique<QGuiApplication>(m_nArgc, m_argv);
+  // The application object takes the number format from the environment; the C library's
+  // must stay "C" for every figure.
+  std::setlocale(LC_NUMERIC, "C");
 }
 
-CCertificateApp::~CCertificateApp() = default;
+CCertificateApp::~CCertificateApp() {
+  m_pApp.reset();
+  if (!m_strRuntimeDir.empty())
+    std::filesystem::remove_all(m_strRuntimeDir);
+}
+
+void CCertificateApp::MakeRuntimeDir() {
+  // Without a runtime folder Qt warns on stderr and makes one of its own; a private one,
+  // removed at the end, keeps a good run silent.
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    return;
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error)
+    return;
+  std::string strTemplate = (temp / "centrova-runtime-XXXXXX").string();
+  if (::mkdtemp(strTemplate.data()) == nullptr)
+    return;  // Qt falls back to its own folder, with its warning
+  m_strRuntimeDir = strTemplate;
+  qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_strRuntimeDir));
+}
 
 bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
                              const CScanCertificateOptions& options, std::string* pError) {

@@ -19,10 +19,13 @@ public:
   CCertificateApp& operator=(const CCertificateApp&) = delete;
 
 private:
+  void MakeRuntimeDir();
+
   int m_nArgc = 1;
   char m_szName[16] = "centrova";
   char* m_argv[2] = {m_szName, nullptr};
   std::unique_ptr<QGuiApplication> m_pApp;
+  std::string m_strRuntimeDir;  // made for this run, removed with the application
 };
 
 struct CScanCertificateOptions {

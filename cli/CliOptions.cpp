@@ -41,12 +41,20 @@ const char kFooter[] =
     "receives each scan's certificate under its name with \".pdf\"; with several scans the\n"
     "path must be a folder. The logo is read from CertLogo.bmp in the current folder.\n"
     "\n"
+    "Corrections: a file SCAN.centrova.json beside a scan (the scan's full name with\n"
+    "\".centrova.json\" appended), as the desktop program saves it, is applied: its feature\n"
+    "codes, its resolution and the lines placed there by hand, which replace the measured\n"
+    "lines in the grading. The report names the file and the lines. --edges, --frames and\n"
+    "--dpi win over the file's. --no-corrections ignores the files; --corrections FILE names\n"
+    "the file for a single scan. A corrections file that cannot be read or is wrong fails\n"
+    "that scan (the reason names the file); the other scans are graded.\n"
+    "\n"
     "Several scans are graded in parallel and reported in the order given; a progress line\n"
     "appears on stderr when it is a terminal.\n"
     "\n"
-    "Exit status: 0 when every scan was graded and every image written; 1 when a scan could\n"
-    "not be read or an image not written (the reason is on stderr; the other scans are still\n"
-    "graded); 2 for a usage error.";
+    "Exit status: 0 when every scan was graded and every image written; 1 when a scan or its\n"
+    "corrections file could not be read or an image not written (the reason is on stderr;\n"
+    "the other scans are still graded); 2 for a usage error.";
 
 bool IsFolder(const std::string& strPath) {
   std::error_code error;
@@ -69,7 +77,7 @@ std::string FileNamePart(const std::string& strPath) {
 std::string ShortUsage() {
   return "Usage: centrova-cli [--edges XXXX] [--frames XXXX] [--dpi N] [--json]\n"
          "                    [--measured FILE] [--perforations FILE] [--certificate FILE.pdf]\n"
-         "                    [--jobs N] SCAN...\n"
+         "                    [--corrections FILE | --no-corrections] [--jobs N] SCAN...\n"
          "Try 'centrova-cli --help' for more information.\n";
 }
 
@@ -119,6 +127,11 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   app.add_option("--jobs", options.m_nJobs, "Scans graded at once (default: number of cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024).description(""));
+  app.add_option("--corrections", options.m_strCorrections,
+                 "Apply this corrections file (one scan only)")
+      ->type_name("FILE");
+  app.add_flag("--no-corrections", options.m_bNoCorrections,
+               "Ignore the corrections files beside the scans");
   app.add_option("SCAN", options.m_scans, "Image files: BMP, JPEG, PNG, TIFF, GIF, PCX, TGA")
       ->required();
 
@@ -142,6 +155,17 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
     strText = "--method: '" + strMethod + "' is not a measuring method: standard or robust";
     return ECliParse::UsageError;
   }
+  options.m_bEdgesGiven = app.count("--edges") > 0;
+  options.m_bFramesGiven = app.count("--frames") > 0;
+  if (!options.m_strCorrections.empty() && options.m_bNoCorrections) {
+    strText = "--corrections and --no-corrections exclude each other";
+    return ECliParse::UsageError;
+  }
+  if (!options.m_strCorrections.empty() && options.m_scans.size() > 1) {
+    strText = "--corrections " + options.m_strCorrections + ": names the file of one scan only";
+    return ECliParse::UsageError;
+  }
+
   strText = CheckCodes("--edges", strEdges, "PI", "P (perforated) or I (imperforate)");
   if (strText.empty())
     strText = CheckCodes("--frames", strFrames, "SOPFN",

@@ -22,6 +22,13 @@ public:
   int m_nJobs = 0;               // 0: one per core
   EMethod m_method = EMethod::Standard;
   bool m_bAutoEdges = false;  // --edges auto: each scan's edge codes read from the scan
+
+  // Corrections files: "<scan>.centrova.json" beside each scan unless switched off, or one
+  // named file for a single scan. Codes given on the command line win over the file's.
+  bool m_bNoCorrections = false;
+  std::string m_strCorrections;
+  bool m_bEdgesGiven = false;
+  bool m_bFramesGiven = false;
 };
 
 enum class ECliParse { Run, Help, UsageError };

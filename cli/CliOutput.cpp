@@ -1,5 +1,7 @@
 #include "cli/CliOutput.h"
 
+#include "grading/FigureText.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -56,11 +58,12 @@ CJson Text(const std::string& strText, bool bWithheld) {
   return bWithheld ? CJson(nullptr) : CJson(strText);
 }
 
-CJson LineJson(const CFeatureLine* pLine) {
+CJson LineJson(const CFeatureLine* pLine, bool bAdjusted = false) {
   if (pLine == nullptr)
     return nullptr;
   const bool bFit = pLine->m_bFitDefined;
   CJson line;
+  line["adjusted"] = bAdjusted;
   line["count"] = pLine->m_nCount;
   line["position"] = bFit ? Number(pLine->m_dPosition) : CJson(nullptr);
   line["slope"] = bFit ? Number(pLine->m_dSlope) : CJson(nullptr);
@@ -129,6 +132,11 @@ std::string TextReport(const CScanGrading& g) {
   s += Format("  Features   edges %.4s, frames %.4s (left, top, right, bottom)\n", m.m_chEdge,
               m.m_chFrame);
   s += MethodLines(g);
+  if (!g.m_strCorrections.empty()) {
+    s += "  Corrections " + g.m_strCorrections + "\n";
+    if (!g.m_handLines.IsEmpty())
+      s += "             placed by hand: " + g.m_handLines.Names() + "\n";
+  }
 
   const CGradeReport& r = *g.m_pReport;
   s += "\n";
@@ -192,16 +200,18 @@ CJson JsonReport(const CScanGrading& g) {
   json["method"] = MethodName(g.m_method);
   if (g.m_bAutoEdges)
     json["edges_detected"] = g.m_bEdgesDetected;
+  json["corrections"] = g.m_strCorrections.empty() ? CJson(nullptr) : CJson(g.m_strCorrections);
 
+  const auto adjusted = [&](ESide side, ELineKind kind) {
+    return g.m_handLines.At(side, kind).has_value();
+  };
   CJson& lines = json["lines"];
-  lines["left_margin"] = LineJson(m.m_pMargin[ESide::Left].get());
-  lines["right_margin"] = LineJson(m.m_pMargin[ESide::Right].get());
-  lines["top_margin"] = LineJson(m.m_pMargin[ESide::Top].get());
-  lines["bottom_margin"] = LineJson(m.m_pMargin[ESide::Bottom].get());
-  lines["left_frame"] = LineJson(m.m_pFrame[ESide::Left].get());
-  lines["right_frame"] = LineJson(m.m_pFrame[ESide::Right].get());
-  lines["top_frame"] = LineJson(m.m_pFrame[ESide::Top].get());
-  lines["bottom_frame"] = LineJson(m.m_pFrame[ESide::Bottom].get());
+  for (ESide side : {ESide::Left, ESide::Right, ESide::Top, ESide::Bottom})
+    lines[std::string(SideName(side)) + "_margin"] =
+        LineJson(m.m_pMargin[side].get(), adjusted(side, ELineKind::Edge));
+  for (ESide side : {ESide::Left, ESide::Right, ESide::Top, ESide::Bottom})
+    lines[LineKey(side, ELineKind::Frame)] =
+        LineJson(m.m_pFrame[side].get(), adjusted(side, ELineKind::Frame));
   lines["left_perf"] = LineJson(m.m_pPerf[ESide::Left].get());
   lines["right_perf"] = LineJson(m.m_pPerf[ESide::Right].get());
   lines["top_perf"] = LineJson(m.m_pPerf[ESide::Top].get());
@@ -295,7 +305,7 @@ std::string DumpJson(const CJson& json, int nIndent) {
       const double dValue = json.get<double>();
       if (!std::isfinite(dValue))
         return "null";
-      return Format("%.17g", dValue);
+      return ExactFigure(dValue);
     }
     default:
       return json.dump();

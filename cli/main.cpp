@@ -4,6 +4,7 @@
 #include "cli/CliOutput.h"
 #include "image/imageload/DibBlock.h"
 #include "image/imageload/ImageLoad.h"
+#include "grading/Corrections.h"
 #include "grading/ScanGrader.h"
 
 #ifdef CENTROVA_CERTIFICATE
@@ -15,9 +16,11 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +34,17 @@ struct CJob {
   bool m_bDone = false;
 };
 
+// The corrections file that applies to a scan, empty for none.
+std::string CorrectionsFor(const CCliOptions& options, const std::string& strScan) {
+  if (!options.m_strCorrections.empty())
+    return options.m_strCorrections;
+  if (options.m_bNoCorrections)
+    return {};
+  const std::string strPath = CorrectionsPath(strScan);
+  std::error_code error;
+  return std::filesystem::exists(strPath, error) ? strPath : std::string();
+}
+
 void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job) {
   CScanRequest request;
   request.m_strPath = strScan;
@@ -42,6 +56,26 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   request.m_bKeepImages = !options.m_strMeasured.empty() || !options.m_strPerforations.empty();
   // The certificate draws the scan and its working image: kept rather than read again.
   request.m_bKeepScan = !options.m_strCertificate.empty();
+
+  const std::string strCorrections = CorrectionsFor(options, strScan);
+  if (!strCorrections.empty()) {
+    CCorrections corrections;
+    std::string strError;
+    if (!ReadCorrections(strCorrections, corrections, strError)) {
+      job.m_pGrading = std::make_unique<CScanGrading>();
+      job.m_pGrading->m_strPath = strScan;
+      job.m_errors.push_back(strError);
+      return;
+    }
+    if (corrections.m_bEdges && !options.m_bEdgesGiven)
+      std::copy(corrections.m_chEdge, corrections.m_chEdge + 4, request.m_chEdge);
+    if (corrections.m_bFrames && !options.m_bFramesGiven)
+      std::copy(corrections.m_chFrame, corrections.m_chFrame + 4, request.m_chFrame);
+    if (corrections.m_nDpi > 0 && options.m_nDpi == 0)
+      request.m_nDpi = corrections.m_nDpi;
+    request.m_handLines = corrections.m_lines;
+  }
+
   job.m_pGrading = GradeScan(request);
   CScanGrading& grading = *job.m_pGrading;
   if (!grading.m_bGraded) {
@@ -51,6 +85,15 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   // Saved images show the doubtful lines as the desktop program does.
   DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
                    grading.m_pPerfImage.get());
+  grading.m_strCorrections = strCorrections;
+  // Where the lines lie is only known once the scan's size is.
+  if (const std::string strReason =
+          CheckHandLines(request.m_handLines, grading.m_nWidth, grading.m_nHeight);
+      !strReason.empty()) {
+    grading.m_bGraded = false;
+    job.m_errors.push_back(strCorrections + ": " + strReason);
+    return;
+  }
   const struct {
     const std::string& strOption;
     std::unique_ptr<CStampImage>& pImage;
@@ -65,6 +108,17 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
       job.m_errors.push_back(strPath + ": " +
                              PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
     output.pImage.reset();
+  }
+}
+
+// A scan too large for the memory left is that scan's error; the other workers go on.
+void GradeJobSafely(const CCliOptions& options, const std::string& strScan, CJob& job) {
+  try {
+    GradeJob(options, strScan, job);
+  } catch (const std::bad_alloc&) {
+    job = CJob();
+    job.m_pGrading = std::make_unique<CScanGrading>();
+    job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
   }
 }
 
@@ -139,7 +193,7 @@ int main(int argc, char** argv) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
         CJob job;
-        GradeJob(options, options.m_scans[i], job);
+        GradeJobSafely(options, options.m_scans[i], job);
         std::lock_guard<std::mutex> lock(mutex);
         jobs[i] = std::move(job);
         jobs[i].m_bDone = true;

@@ -94,6 +94,27 @@ void CDataExchange::Range(int nValue, int nMin, int nMax) {
     Fail(QString(MSG_ENTER_INTEGER_RANGE).arg(nMin).arg(nMax));
 }
 
+void CDataExchange::IntegerInRange(QWidget* pControl, int& nValue, int nMin, int nMax) {
+  if (m_bFailed)
+    return;
+  if (!m_bSaveAndValidate) {
+    Integer(pControl, nValue);
+    return;
+  }
+  m_pLastField = pControl;
+  auto* pEdit = qobject_cast<QLineEdit*>(pControl);
+  if (pEdit == nullptr)
+    return;
+  int nRead = 0;
+  const bool bNumber = ParseDialogInteger(pEdit->text(), nRead);
+  if (bNumber && nRead >= nMin && nRead <= nMax) {
+    nValue = nRead;
+    return;
+  }
+  pEdit->setText(QString::number(nValue));
+  Fail(bNumber ? QString(MSG_ENTER_INTEGER_RANGE).arg(nMin).arg(nMax) : QString(MSG_ENTER_INTEGER));
+}
+
 void CDataExchange::Text(QWidget* pControl, std::string& strValue) {
   if (m_bFailed)
     return;

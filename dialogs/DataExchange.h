@@ -26,6 +26,9 @@ public:
   // Each step does nothing once a step before it has failed.
   void Integer(QWidget* pControl, int& nValue);
   void Range(int nValue, int nMin, int nMax);
+  // Integer and Range in one step that changes the member only when both checks pass; a
+  // refused entry is replaced in the field by the member's last valid value.
+  void IntegerInRange(QWidget* pControl, int& nValue, int nMin, int nMax);
   void Text(QWidget* pControl, std::string& strValue);
   void ListIndex(QWidget* pControl, int& nIndex);
 

@@ -26,8 +26,8 @@ bool CPerfMeasureDlg::OnInitDialog() {
 }
 
 void CPerfMeasureDlg::DoDataExchange(CDataExchange& dx) {
-  dx.Integer(GetDlgItem(IDC_PM_RESOLUTION), m_nResolution);
-  dx.Range(m_nResolution, PERF_RESOLUTION_MIN, PERF_RESOLUTION_MAX);
+  dx.IntegerInRange(GetDlgItem(IDC_PM_RESOLUTION), m_nResolution, PERF_RESOLUTION_MIN,
+                    PERF_RESOLUTION_MAX);
   dx.Text(GetDlgItem(IDC_PM_BOTTOM_GAUGE), m_strBottomGauge);
   dx.Text(GetDlgItem(IDC_PM_LEFT_GAUGE), m_strLeftGauge);
   dx.Text(GetDlgItem(IDC_PM_RIGHT_GAUGE), m_strRightGauge);

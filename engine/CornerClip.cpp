@@ -79,7 +79,7 @@ void CFeatureLine::ClipToBox(int nXLow, int nYLow, int nXHigh, int nYHigh) {
   }
   if (nMarked == 0)
     return;
-  SelectPoints(nMarked, -1, "keep");
+  SelectPoints(nMarked, -1, EPointSelection::Keep);
   Fit();
 }
 
@@ -132,7 +132,7 @@ void CFeatureLine::TrimToSpan(int nXLow, int nYLow, int nXHigh, int nYHigh) {
     for (int k = 0; k < n; ++k)
       if (marked[k])
         m_pPoints[k].m_nMark = -1;
-    SelectPoints(r, -1, "drop");
+    SelectPoints(r, -1, EPointSelection::Drop);
   }
   Fit();
 }

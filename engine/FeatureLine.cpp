@@ -166,13 +166,12 @@ CFeatureLine::CFeatureLine(const CFeatureLine& other)
   UpdateTolerance();
 }
 
-void CFeatureLine::SelectPoints(int nNewCount, int nMark, const char* pszMode) {
+void CFeatureLine::SelectPoints(int nNewCount, int nMark, EPointSelection selection) {
   m_nMinX = 99999;
   m_nMaxX = -1;
   m_nMinY = 99999;
   m_nMaxY = -1;
-  const bool bKeep = pszMode != nullptr && std::strcmp(pszMode, "keep") == 0;
-  const bool bDrop = pszMode != nullptr && std::strcmp(pszMode, "drop") == 0;
+  const bool bKeep = selection == EPointSelection::Keep;
   const int nCapacity = nNewCount > 0 ? nNewCount : 0;
   auto pNew = std::make_unique<CEdgePoint[]>(static_cast<std::size_t>(nCapacity));
   // Callers pass the exact count retained; a wrong count never writes past the new array
@@ -180,7 +179,7 @@ void CFeatureLine::SelectPoints(int nNewCount, int nMark, const char* pszMode) {
   int nCopied = 0;
   for (int i = 0; i < m_nCount && nCopied < nCapacity; ++i) {
     const bool bMarked = m_pPoints[i].m_nMark == nMark;
-    if ((bKeep && bMarked) || (bDrop && !bMarked)) {
+    if (bMarked == bKeep) {
       CEdgePoint& point = pNew[nCopied++];
       point.m_nX = m_pPoints[i].m_nX;
       point.m_nY = m_pPoints[i].m_nY;

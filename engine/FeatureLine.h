@@ -31,6 +31,9 @@ public:
   double m_dSlope = 0, m_dIntercept = 0, m_dCorrelation = 0;
 };
 
+// Which points SelectPoints and SelectMarked retain: the marked ones, or all the others.
+enum class EPointSelection { Keep, Drop };
+
 class CFeatureLine {
 public:
   CFeatureLine(const CPixelGrid& grid, ESide side);  // scan construction
@@ -38,7 +41,7 @@ public:
   CFeatureLine& operator=(const CFeatureLine&) = delete;
   virtual ~CFeatureLine() = default;
 
-  void SelectPoints(int nNewCount, int nMark, const char* pszMode);
+  void SelectPoints(int nNewCount, int nMark, EPointSelection selection);
   void ExtendBounds(const CEdgePoint& point);
   void UpdateTolerance();
   void Fit();
@@ -92,5 +95,5 @@ public:
 
 private:
   void RetainPoints(const std::vector<bool>& retained);
-  void SelectMarked(const std::vector<bool>& marked, const char* pszMode);
+  void SelectMarked(const std::vector<bool>& marked, EPointSelection selection);
 };

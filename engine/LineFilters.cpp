@@ -30,14 +30,14 @@ void CFeatureLine::RetainPoints(const std::vector<bool>& retained) {
 }
 
 // Marks the chosen points -1 and lets SelectPoints keep or drop them.
-void CFeatureLine::SelectMarked(const std::vector<bool>& marked, const char* pszMode) {
+void CFeatureLine::SelectMarked(const std::vector<bool>& marked, EPointSelection selection) {
   int nMarked = 0;
   for (int i = 0; i < m_nCount; ++i)
     if (marked[i]) {
       m_pPoints[i].m_nMark = -1;
       ++nMarked;
     }
-  SelectPoints(std::strcmp(pszMode, "keep") == 0 ? nMarked : m_nCount - nMarked, -1, pszMode);
+  SelectPoints(selection == EPointSelection::Keep ? nMarked : m_nCount - nMarked, -1, selection);
 }
 
 void CFeatureLine::KeepSide(int nDirection) {
@@ -94,7 +94,7 @@ void CFeatureLine::DropOutliers(double dCorrelationLimit) {
     if (nWorst < 0)
       return;
     m_pPoints[nWorst].m_nMark = -1;
-    SelectPoints(m_nCount - 1, -1, "drop");
+    SelectPoints(m_nCount - 1, -1, EPointSelection::Drop);
     Fit();
   }
 }
@@ -157,7 +157,7 @@ void CFeatureLine::KeepRuns() {
   }
   if (!bAny)
     return;
-  SelectMarked(marked, "keep");
+  SelectMarked(marked, EPointSelection::Keep);
   Fit();
 }
 
@@ -175,7 +175,7 @@ void CFeatureLine::KeepInside(const CFeatureLine& margin) {
     bAnyRetained = bAnyRetained || bRetained;
   }
   if (bAnyRetained)
-    SelectMarked(marked, "drop");
+    SelectMarked(marked, EPointSelection::Drop);
   Fit();
 }
 
@@ -192,6 +192,6 @@ void CFeatureLine::KeepNearEdge(const CFeatureLine& margin) {
     bAnyRetained = bAnyRetained || !marked[i];
   }
   if (bAnyRetained)
-    SelectMarked(marked, "drop");
+    SelectMarked(marked, EPointSelection::Drop);
   Fit();
 }

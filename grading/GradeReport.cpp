@@ -1,5 +1,6 @@
 #include "grading/GradeReport.h"
 
+#include "grading/FigureText.h"
 #include "grading/GradeResult.h"
 #include "engine/Measurement.h"
 
@@ -7,12 +8,6 @@
 #include <cstdio>
 
 namespace {
-
-std::string TwoDecimals(const char* pszFormat, double dValue) {
-  char szText[64];
-  std::snprintf(szText, sizeof szText, pszFormat, dValue);
-  return szText;
-}
 
 // An infinite gauge (from a vanishing hole spacing) is no figure either.
 bool Showable(double dValue) { return std::isfinite(dValue) && dValue > 0; }
@@ -28,15 +23,15 @@ bool FrameUsable(const CFeatureLine* pLine) {
 }  // namespace
 
 std::string GaugeText(double dGauge) {
-  return Showable(dGauge) ? TwoDecimals("%5.2f", dGauge + 0.005) : std::string("SE");
+  return Showable(dGauge) ? FixedFigure(dGauge + 0.005, 2, 5) : std::string("SE");
 }
 
 std::string DesignSizeText(double dInches) {
-  return Showable(dInches) ? TwoDecimals("%5.2f", dInches + 0.005) : std::string();
+  return Showable(dInches) ? FixedFigure(dInches + 0.005, 2, 5) : std::string();
 }
 
 std::string EdgeRatioText(float fEdgeRatio) {
-  return std::isfinite(fEdgeRatio) ? TwoDecimals("%.2f", static_cast<double>(fEdgeRatio))
+  return std::isfinite(fEdgeRatio) ? FixedFigure(static_cast<double>(fEdgeRatio), 2)
                                    : std::string();
 }
 

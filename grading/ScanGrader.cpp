@@ -33,8 +33,11 @@ int ImageDpi(const CStampImage& image) {
   const std::uint8_t* pBlock = DibLock(hDib);
   if (pBlock == nullptr)
     return 0;
-  std::int32_t nPelsPerMetre;
-  std::memcpy(&nPelsPerMetre, pBlock + DIB_X_PELS_PER_METER, sizeof nPelsPerMetre);
+  // The block's header is little-endian on every machine, like the file it came from.
+  const std::uint8_t* pField = pBlock + DIB_X_PELS_PER_METER;
+  const auto nPelsPerMetre = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(pField[0]) | static_cast<std::uint32_t>(pField[1]) << 8 |
+      static_cast<std::uint32_t>(pField[2]) << 16 | static_cast<std::uint32_t>(pField[3]) << 24);
   DibUnlock(hDib);
   if (nPelsPerMetre <= 0)
     return 0;
@@ -143,6 +146,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
         DetectEdgeCodes(*grading.m_pWorkingImage, grading.m_pMeasurement->m_chEdge);
   grading.m_method = request.m_method;
   MeasureScan(grading, CKernelBank(), request.m_method);
+  ApplyHandLines(*grading.m_pMeasurement, request.m_handLines);
+  grading.m_handLines = request.m_handLines;
   CheckScanMeasurement(grading);
   if (!request.m_bKeepScan)
     grading.m_pWorkingImage.reset();
@@ -154,6 +159,8 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   if (request.m_bKeepImages) {
     if (grading.m_pMeasuredImage)
       DrawMeasuredOverlays(measurement, *grading.m_pMeasuredImage);
+    if (grading.m_pMeasuredImage)
+      DrawHandLineOverlays(grading.m_handLines, *grading.m_pMeasuredImage);
     if (grading.m_pPerfImage)
       DrawPerforationOverlays(measurement, *grading.m_pPerfImage);
   } else {

@@ -16,6 +16,7 @@
 #include "grading/Checks.h"
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
+#include "grading/HandLines.h"
 #include "engine/Measurement.h"
 #include "engine/MeasuringMethod.h"
 #include "image/StampImage.h"
@@ -45,6 +46,7 @@ public:
   bool m_bAutoEdges = false;   // read each side's edge code from the scan instead of m_chEdge
   bool m_bKeepImages = false;  // keep the measured and perforation images, with overlays
   bool m_bKeepScan = false;    // keep the scan as loaded and its working image (certificate)
+  CHandLines m_handLines;      // graded in place of the measured lines
 };
 
 // One scan through the pipeline: what each step made. Pointers are null until their step
@@ -84,6 +86,10 @@ public:
   std::unique_ptr<CGradeReport> m_pReport;
   // Lines that may not lie on their features; empty when nothing is doubtful.
   std::vector<CCheck> m_checks;
+
+  // Lines placed by hand (from a corrections file), already in m_pMeasurement.
+  CHandLines m_handLines;
+  std::string m_strCorrections;  // the corrections file applied, empty for none
 };
 
 // Resolution stored in a loaded image (from its pixels per metre), 0 when it holds none

@@ -467,3 +467,11 @@ int CStampImage::TypeFromExtension(const char* pszFileName) {
   }
   return -1;
 }
+
+int LoadFailureReason(const CStampImage& image) {
+  const int nStatus = image.GetStatus();
+  const int nLibrary = GetLastPicLibError();
+  if (nStatus == IMG_UNKNOWN_TYPE && (nLibrary == PIC_ERR_OPEN || nLibrary == PIC_ERR_EMPTY))
+    return nLibrary;
+  return nStatus != 0 ? nStatus : nLibrary;
+}

@@ -91,3 +91,8 @@ public:
   HDIB m_hDib = nullptr;
   std::optional<std::string> m_strFileName;
 };
+
+// Why the last Load of an image failed: the image library's reason when the file could not
+// be opened or was empty (the type then cannot be told either), else the image's status,
+// else the library's. A status code for PicLibErrorText.
+int LoadFailureReason(const CStampImage& image);

@@ -29,6 +29,20 @@ int ReadDecimal(const std::string& strText) {
   return static_cast<int>(nValue);
 }
 
+bool ReadResolution(const std::string& strText, int& nResolution) {
+  const std::size_t nFirst = strText.find_first_not_of(" \t");
+  if (nFirst == std::string::npos || strText.size() - nFirst > 9)
+    return false;
+  for (std::size_t i = nFirst; i < strText.size(); ++i)
+    if (!std::isdigit(static_cast<unsigned char>(strText[i])))
+      return false;
+  const int nValue = ReadDecimal(strText);
+  if (nValue < PREF_RESOLUTION_MIN || nValue > PREF_RESOLUTION_MAX)
+    return false;
+  nResolution = nValue;
+  return true;
+}
+
 int CPreferences::Load() {
   std::ifstream file(m_strPath, std::ios::binary);
   if (!file) {
@@ -48,7 +62,7 @@ int CPreferences::Load() {
         m_strAcrobatDir = strValue;
         break;
       case 'R':
-        m_nResolution = ReadDecimal(strValue);
+        ReadResolution(strValue, m_nResolution);
         break;
       case 'I':
         m_strImageDir = strValue;

@@ -12,6 +12,9 @@
 
 // Name of the settings file in the start-up directory.
 inline constexpr const char* PREFERENCES_FILE_NAME = "CvoPrefs.txt";
+// The scan resolution in dpi a setting may hold; the file's value outside it is ignored.
+inline constexpr int PREF_RESOLUTION_MIN = 1;
+inline constexpr int PREF_RESOLUTION_MAX = 10000;
 // Viewer folder given to a settings file that names none (relative to the start-up directory).
 inline constexpr const char* DEFAULT_VIEWER_DIR = "acro";
 
@@ -40,6 +43,10 @@ public:
 // sign and the digits after it; a text without leading digits gives 0. Numbers beyond the
 // range of int saturate instead of overflowing.
 int ReadDecimal(const std::string& strText);
+
+// The settings file's resolution: blanks, then only digits, within the range above; false
+// for anything else ("12a", "0", "abc"), which leaves the setting as it was.
+bool ReadResolution(const std::string& strText, int& nResolution);
 
 // Full path of the settings file for a start-up directory; the bare name when the directory
 // could not be resolved (empty).

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogIds.h"
 #include "dialogs/DialogTables.h"
+#include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
 
 #include <QAbstractButton>
@@ -9,11 +10,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QStandardPaths>
 
 #include <filesystem>
 #include <fstream>
+
+// The resolution means the same in both dialogs.
+static_assert(PREF_RESOLUTION_MIN == PERF_RESOLUTION_MIN &&
+              PREF_RESOLUTION_MAX == PERF_RESOLUTION_MAX);
 
 namespace {
 
@@ -42,9 +46,6 @@ CPreferencesDlg::CPreferencesDlg(QWidget* pParent)
     pList->resize(pList->width(), pList->sizeHint().height());
   }
   SetUpMethodList();
-  if (auto* pResolution = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PF_RESOLUTION)))
-    pResolution->setValidator(
-        new QRegularExpressionValidator(QRegularExpression("[0-9]*"), pResolution));
   if (auto* pBrowse = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PF_BROWSE_IMAGE_DIR)))
     connect(pBrowse, &QAbstractButton::clicked, this, [this] { OnBrowseImageDir(); });
   if (auto* pBrowse = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PF_BROWSE_ACROBAT)))
@@ -66,8 +67,8 @@ CPreferencesDlg::~CPreferencesDlg() = default;
 void CPreferencesDlg::DoDataExchange(CDataExchange& dx) {
   m_nFormatIndex = m_strImageFormat == ".bmp" ? 0 : 1;
   m_nPrinterIndex = m_nPrinterType != 0 ? 1 : 0;
-  dx.Integer(GetDlgItem(IDC_PF_RESOLUTION), m_nResolution);
-  dx.Range(m_nResolution, PREF_RESOLUTION_MIN, PREF_RESOLUTION_MAX);
+  dx.IntegerInRange(GetDlgItem(IDC_PF_RESOLUTION), m_nResolution, PREF_RESOLUTION_MIN,
+                    PREF_RESOLUTION_MAX);
   dx.Text(GetDlgItem(IDC_PF_IMAGE_DIR), m_strImageDir);
   dx.Text(GetDlgItem(IDC_PF_ACROBAT_DIR), m_strAcrobatDir);
   dx.ListIndex(GetDlgItem(IDC_PF_FORMAT), m_nFormatIndex);

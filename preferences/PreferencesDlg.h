@@ -10,8 +10,6 @@
 
 class CPreferences;
 
-inline constexpr int PREF_RESOLUTION_MIN = 0;
-inline constexpr int PREF_RESOLUTION_MAX = 3600;
 inline constexpr const char* PICK_FOLDER_TITLE = "Pick the Startup Folder:";
 
 class CPreferencesDlg : public CTemplateDialog {

@@ -32,4 +32,12 @@ enum : int {
   ID_HELP_MANUAL = 32782,
   ID_FILE_EXPORT_CERTIFICATE = 32810,  // the certificate page as a PDF file
   ID_OPTIONS_CHECKS = 32811,           // the list of doubtful lines
+  ID_EDIT_REDO = 57644,
+  // Lines placed by hand, their corrections file, and zooming the image windows.
+  ID_FILE_SAVE_CORRECTIONS = 32840,
+  ID_EDIT_RESET_LINES = 32841,
+  ID_VIEW_FIT = 32842,
+  ID_VIEW_ACTUAL_SIZE = 32843,
+  ID_VIEW_ZOOM_IN = 32844,
+  ID_VIEW_ZOOM_OUT = 32845,
 };

@@ -24,4 +24,5 @@ enum : int {
   IDC_EDGE_RATIO = 1017,
   IDC_CORRECTED = 1019,
   IDC_BALANCE_KIND = 1020,
+  IDC_HAND_LINES = 1040,  // names the lines placed by hand
 };

@@ -55,6 +55,7 @@ const CDialogItem g_formItems[] = {
      DS_MULTILINE | DS_TABSTOP, 0},
     {IDC_VIEW_PERFORATIONS, DI_PUSHBUTTON, "View Perforations", 92, 268, 66, 20,
      DS_MULTILINE | DS_TABSTOP, 0},
+    {IDC_HAND_LINES, DI_LTEXT, "", 4, 323, 167, 8, 0, 0},
 };
 
 const CDialogTemplate g_aboutBox = {

@@ -10,11 +10,12 @@ namespace {
 
 const CMenuItem g_fileMenu[] = {
     {ID_FILE_OPEN, "&Open Image File\tCtrl+O", MF_ENABLED},
-    {ID_FILE_RELOAD, "&Reload Image File\tCtrl-R", MF_GRAYED},
+    {ID_FILE_RELOAD, "&Reload Image File\tCtrl+R", MF_GRAYED},
     {0, nullptr, 0},
     {ID_FILE_SAVE_SOURCE, "Save &Source Image As\tCtrl+S", MF_GRAYED},
     {ID_FILE_SAVE_MEASURED, "Save &Measured Image\tCtrl+M", MF_GRAYED},
     {ID_FILE_SAVE_PERF, "Save &Perf. Image as\tCtrl+G", MF_GRAYED},
+    {ID_FILE_SAVE_CORRECTIONS, "Save &Corrections", MF_GRAYED},
     {0, nullptr, 0},
     {ID_FILE_PRINT, "&Print Certificate\tCtrl+P", MF_GRAYED},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view\tCtrl+V", MF_GRAYED},
@@ -30,9 +31,18 @@ const CMenuItem g_optionsMenu[] = {
     {ID_OPTIONS_CHECKS, "Checks", MF_GRAYED},
 };
 const CMenuItem g_editMenu[] = {
-    {ID_EDIT_PREFERENCES, "Preferences\tp", MF_ENABLED},
+    {ID_EDIT_UNDO, "&Undo Line\tCtrl+Z", MF_GRAYED},
+    {ID_EDIT_REDO, "&Redo Line\tCtrl+Y", MF_GRAYED},
+    {ID_EDIT_RESET_LINES, "Reset &Lines", MF_GRAYED},
+    {0, nullptr, 0},
+    {ID_EDIT_PREFERENCES, "Preferences", MF_ENABLED},
 };
 const CMenuItem g_viewMenu[] = {
+    {ID_VIEW_FIT, "&Fit\tCtrl+0", MF_GRAYED},
+    {ID_VIEW_ACTUAL_SIZE, "&1:1\tCtrl+1", MF_GRAYED},
+    {ID_VIEW_ZOOM_IN, "Zoom &In\tCtrl++", MF_GRAYED},
+    {ID_VIEW_ZOOM_OUT, "Zoom &Out\tCtrl+-", MF_GRAYED},
+    {0, nullptr, 0},
     {ID_VIEW_TOOLBAR, "&Toolbar", MF_ENABLED},
     {ID_VIEW_STATUS_BAR, "&Status Bar", MF_ENABLED},
 };
@@ -49,24 +59,32 @@ const std::map<int, const char*> g_strings = {
     {ID_INDICATOR_SCRL, "SCRL"},
     {IDR_MAINFRAME, DOCUMENT_STRING},
     {ID_FILE_OPEN, "Open an existing Image\nOpen"},
-    {ID_FILE_RELOAD, "Reload Current Image File"},
-    {ID_FILE_SAVE_SOURCE, "Save the Current Image"},
-    {ID_FILE_SAVE_MEASURED, "Save Measured Image"},
-    {ID_FILE_SAVE_PERF, "Save Perforation Image"},
+    {ID_FILE_RELOAD, "Reload Current Image File\nReload"},
+    {ID_FILE_SAVE_SOURCE, "Save the Current Image\nSave Source Image"},
+    {ID_FILE_SAVE_MEASURED, "Save Measured Image\nSave Measured Image"},
+    {ID_FILE_SAVE_PERF, "Save Perforation Image\nSave Perforation Image"},
     {ID_FILE_PRINT, "Print Certificate\nPrint"},
-    {ID_FILE_PRINT_PREVIEW, "Print Preview"},
+    {ID_FILE_PRINT_PREVIEW, "Print Preview\nPrint Preview"},
     {ID_FILE_PRINT_SETUP, "Change the printer and printing options\nPrint Setup"},
     {ID_FILE_EXPORT_CERTIFICATE, "Save the Certificate as a PDF file\nExport Certificate"},
-    {ID_HELP_MANUAL, "Open Centrova Manual"},
+    {ID_FILE_SAVE_CORRECTIONS, "Save codes, resolution and hand lines"},
+    {ID_EDIT_UNDO, "Undo the last change to the lines"},
+    {ID_EDIT_REDO, "Redo the line change undone"},
+    {ID_EDIT_RESET_LINES, "Return to the measured lines"},
+    {ID_VIEW_FIT, "Fit the image to its window"},
+    {ID_VIEW_ACTUAL_SIZE, "Show the image pixel for pixel"},
+    {ID_VIEW_ZOOM_IN, "Zoom in"},
+    {ID_VIEW_ZOOM_OUT, "Zoom out"},
+    {ID_HELP_MANUAL, "Open Centrova Manual\nManual"},
     {ID_OPTIONS_SPECIFY, "Specify Features"},
     {ID_OPTIONS_PERFORATIONS, "View Perforation data"},
-    {ID_OPTIONS_CHECKS, "List the lines that may not lie on their features"},
+    {ID_OPTIONS_CHECKS, "List the doubtful lines"},
     {ID_EDIT_PREFERENCES, "Change Default Startup Properties"},
     {ID_FILE_SCAN, "Scan a Stamp\nScan"},
-    {ID_EDIT_PASTE_IMAGE, "Paste Image previously copied to Clipboard\nPaste"},
-    // The framework's standard prompts.
-    {ID_APP_ABOUT, "Display program information, version number and copyright\nAbout"},
-    {ID_APP_EXIT, "Quit the application; prompts to save documents\nExit"},
+    {ID_EDIT_PASTE_IMAGE, "Paste an image from the clipboard\nPaste"},
+    // The framework's standard prompts, short enough for the narrow frame's status bar.
+    {ID_APP_ABOUT, "Show the version and copyright\nAbout"},
+    {ID_APP_EXIT, "Quit the application\nExit"},
     {ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
 };
@@ -83,11 +101,13 @@ const CMenuPopup g_menuMain[] = {
 const std::size_t g_nMenuMain = std::size(g_menuMain);
 
 const CAccelerator g_accelMain[] = {
-    {"Ctrl+N", ID_FILE_NEW},    {"Ctrl+O", ID_FILE_OPEN},   {"Ctrl+S", ID_FILE_SAVE_SOURCE},
-    {"Ctrl+P", ID_FILE_PRINT},  {"Ctrl+Z", ID_EDIT_UNDO},   {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Ctrl+X", ID_EDIT_CUT},    {"Shift+Del", ID_EDIT_CUT}, {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+Ins", ID_EDIT_COPY}, {"Ctrl+V", ID_EDIT_PASTE},  {"Shift+Ins", ID_EDIT_PASTE},
-    {"F6", ID_NEXT_PANE},       {"Shift+F6", ID_PREV_PANE},
+    {"Ctrl+N", ID_FILE_NEW},     {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE_SOURCE},
+    {"Ctrl+P", ID_FILE_PRINT},   {"Ctrl+Z", ID_EDIT_UNDO},        {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Ctrl+X", ID_EDIT_CUT},     {"Shift+Del", ID_EDIT_CUT},      {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY},  {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
+    {"F6", ID_NEXT_PANE},        {"Shift+F6", ID_PREV_PANE},      {"Ctrl+Y", ID_EDIT_REDO},
+    {"Ctrl+0", ID_VIEW_FIT},     {"Ctrl+1", ID_VIEW_ACTUAL_SIZE}, {"Ctrl++", ID_VIEW_ZOOM_IN},
+    {"Ctrl+=", ID_VIEW_ZOOM_IN}, {"Ctrl+-", ID_VIEW_ZOOM_OUT},
 };
 const std::size_t g_nAccelMain = std::size(g_accelMain);
 
@@ -108,10 +128,6 @@ const std::size_t g_nToolbarMain = std::size(g_toolbarMain);
 
 const int g_hiddenCommands[] = {ID_OPTIONS_SPECIFY, ID_FILE_SCAN, ID_EDIT_PASTE_IMAGE};
 const std::size_t g_nHiddenCommands = std::size(g_hiddenCommands);
-
-const int g_statusIndicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
-                                  ID_INDICATOR_SCRL};
-const std::size_t g_nStatusIndicators = std::size(g_statusIndicators);
 
 std::string LoadResourceString(int nId) {
   const auto it = g_strings.find(nId);

@@ -44,10 +44,6 @@ constexpr int TOOLBAR_IMAGE_COUNT = 8;
 extern const int g_hiddenCommands[];
 extern const std::size_t g_nHiddenCommands;
 
-// Status bar 128: the message pane and the key indicators.
-extern const int g_statusIndicators[];
-extern const std::size_t g_nStatusIndicators;
-
 // String-table entry; empty when there is none.
 std::string LoadResourceString(int nId);
 // Parts of a command prompt: the status-bar text and the tooltip after the newline.

@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Builds the image readers' libFuzzer target with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) into build-fuzz/ and runs it.
-# Usage: tools/fuzz.sh [seconds]        (default 600)
+# Usage: tools/fuzz.sh [seconds]          every reader at once (default 600 seconds)
+#        tools/fuzz.sh --each [seconds]   each reader alone from its own seeds (default 60
+#                                         seconds each, CENTROVA_JOBS readers at a time)
 # Inputs that fail land in build-fuzz/fuzz-artifacts/; copy them to tests/imageload/corpus/.
+# Exits non-zero when a fuzzer finds a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-600}
+each=0
+if [ "${1:-}" = "--each" ]; then
+  each=1
+  shift
+fi
+seconds=${1:-$([ $each -eq 1 ] && echo 60 || echo 600)}
+jobs=${CENTROVA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 build=build-fuzz
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -62,5 +71,50 @@ if command -v convert >/dev/null 2>&1; then
 LIST
 fi
 
-"$build/bin/imageload_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
-  -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds"
+fuzz() {  # fuzz corpus-folder seed-folder log
+  "$build/bin/imageload_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/" "$1" "$2" >"$3" 2>&1
+}
+
+if [ $each -eq 0 ]; then
+  "$build/bin/imageload_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+    -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "$seeds"
+  exit
+fi
+
+# One fuzzer per reader, its seeds the files of its format (by their names' endings).
+readers=("bmp:bmp" "gif:gif" "pcx:pcx" "tga:tga" "jpg:jpg jpeg" "tif:tif tiff" "png:png")
+failed=0
+running=0
+for entry in "${readers[@]}"; do
+  reader=${entry%%:*}
+  mkdir -p "$corpus-$reader" "$seeds-$reader"
+  for ext in ${entry#*:}; do
+    cp "$seeds"/*."$ext" "$seeds-$reader"/ 2>/dev/null || true
+  done
+  (
+    export CENTROVA_FUZZ_READER=$reader
+    fuzz "$corpus-$reader" "$seeds-$reader" "$build/fuzz-$reader.log"
+  ) &
+  running=$((running + 1))
+  if [ $running -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+done
+while [ $running -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+for entry in "${readers[@]}"; do
+  reader=${entry%%:*}
+  log=$build/fuzz-$reader.log
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
+  if grep -q 'ERROR: libFuzzer\|ERROR: AddressSanitizer\|runtime error\|SUMMARY: ' "$log"; then
+    echo "fuzz $reader: FAILED after $runs runs (see $log)"
+    failed=1
+  else
+    echo "fuzz $reader: $runs runs, no fault"
+  fi
+done
+exit $failed

@@ -33,6 +33,7 @@ enum : int {
   PIC_ERR_DEPTH = -1008,       // the format cannot hold the image's depth
   PIC_ERR_NO_IMAGE = -1009,    // no block, or a block that is not a valid image
   PIC_ERR_WRONG_TYPE = -1010,  // the file is not of the reader's format
+  PIC_ERR_EMPTY = -1011,       // the file holds no bytes
 };
 
 int FileType(const char* pszFileName);

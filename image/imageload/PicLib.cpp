@@ -449,7 +449,10 @@ int FileType(const char* pszFileName) {
   std::uint8_t head[128];
   struct stat st {};
   std::size_t n = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  const bool bRegular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (bRegular && st.st_size == 0) {
+    piclib::SetError(PIC_ERR_EMPTY);  // the reason a user needs, not an unknown type
+  } else if (bRegular) {
     while (n < sizeof head) {
       const ssize_t nGot = ::read(fd, head + n, sizeof head - n);
       if (nGot < 0 && errno == EINTR)
@@ -491,6 +494,8 @@ const char* PicLibErrorText(int nCode) {
       return "There is no valid image to save";
     case PIC_ERR_WRONG_TYPE:
       return "The file is not of the expected type";
+    case PIC_ERR_EMPTY:
+      return "The file is empty";
     case IMG_NO_MEMORY:
       return "Not enough memory to resize the image";
     case IMG_LOCK_FAILED:

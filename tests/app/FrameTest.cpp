@@ -21,10 +21,14 @@ namespace {
 
 using FrameTest = CFrameFixture;
 
-TEST_F(FrameTest, CaptionIsTheDocumentNameAndStaysSo) {
-  EXPECT_EQ(m_pFrame->windowTitle(), "Centrova - ");
+TEST_F(FrameTest, CaptionNamesTheOpenScan) {
+  EXPECT_EQ(m_pFrame->windowTitle(), "Centrova");
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  EXPECT_EQ(m_pFrame->windowTitle(), "Centrova - ");
+  EXPECT_EQ(m_pFrame->windowTitle(), "Centrova - stamp.bmp");
+  ASSERT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Source, PathInDir("copy.bmp")));
+  EXPECT_EQ(m_pFrame->windowTitle(), "Centrova - copy.bmp");
+  m_pView->OpenImageFile(PathInDir("missing.bmp"));
+  EXPECT_EQ(m_pFrame->windowTitle(), "Centrova");
 }
 
 TEST_F(FrameTest, FrameStandsAt20And20AndShrinksToTheForm) {
@@ -49,40 +53,50 @@ TEST_F(FrameTest, MenuMatchesTheResource) {
   QStringList items;
   for (const QAction* pItem : pFile->actions())
     items << (pItem->isSeparator() ? "-" : pItem->text());
-  EXPECT_EQ(items, QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl-R", "-",
-                                "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
-                                "Save &Perf. Image as\tCtrl+G", "-", "&Print Certificate\tCtrl+P",
-                                "Print Pre&view\tCtrl+V", "P&rint Setup...",
-                                "&Export Certificate as PDF...", "-", "-", "E&xit"}));
+  EXPECT_EQ(items,
+            QStringList({"&Open Image File\tCtrl+O", "&Reload Image File\tCtrl+R", "-",
+                         "Save &Source Image As\tCtrl+S", "Save &Measured Image\tCtrl+M",
+                         "Save &Perf. Image as\tCtrl+G", "Save &Corrections", "-",
+                         "&Print Certificate\tCtrl+P", "Print Pre&view\tCtrl+V", "P&rint Setup...",
+                         "&Export Certificate as PDF...", "-", "-", "E&xit"}));
 }
 
-TEST_F(FrameTest, OnlyTheAcceleratorTableBindsKeys) {
-  auto commandOf = [this](const char* pszKey) {
-    const QKeySequence key(pszKey);
+// A key bound to two actions is ambiguous and runs neither: each key has one owner.
+TEST_F(FrameTest, EveryShortcutAMenuShowsRunsItsCommand) {
+  auto commandOf = [this](const QKeySequence& key) {
     int nFound = -1;
     for (QAction* pAction : m_pFrame->findChildren<QAction*>())
       if (pAction->shortcuts().contains(key))
-        nFound = pAction->data().toInt();
+        nFound = nFound == -1 ? pAction->data().toInt() : -2;
     return nFound;
   };
+  int nShown = 0;
+  for (const QAction* pMenuAction : m_pFrame->menuBar()->actions()) {
+    for (const QAction* pItem : pMenuAction->menu()->actions()) {
+      const qsizetype nTab = pItem->text().indexOf('\t');
+      if (nTab < 0)
+        continue;
+      const QKeySequence key(pItem->text().mid(nTab + 1), QKeySequence::PortableText);
+      EXPECT_EQ(commandOf(key), pItem->data().toInt()) << pItem->text().toStdString();
+      ++nShown;
+    }
+  }
+  EXPECT_EQ(nShown, 15);
   const struct {
     const char* key;
     int command;
   } cases[] = {
-      {"Ctrl+O", ID_FILE_OPEN},
-      {"Ctrl+S", ID_FILE_SAVE_SOURCE},
-      {"Ctrl+P", ID_FILE_PRINT},
-      {"Ctrl+V", ID_EDIT_PASTE},
-      {"Shift+Ins", ID_EDIT_PASTE},
+      {"Ctrl+O", ID_FILE_OPEN},          {"Ctrl+R", ID_FILE_RELOAD},
+      {"Ctrl+S", ID_FILE_SAVE_SOURCE},   {"Ctrl+M", ID_FILE_SAVE_MEASURED},
+      {"Ctrl+G", ID_FILE_SAVE_PERF},     {"Ctrl+P", ID_FILE_PRINT},
+      {"Ctrl+V", ID_FILE_PRINT_PREVIEW}, {"S", ID_SPECIFY_FEATURES},
+      {"P", ID_OPTIONS_PERFORATIONS},    {"Shift+Ins", ID_EDIT_PASTE},
       {"Ctrl+N", ID_FILE_NEW},
-      {"Ctrl+R", -1},
-      {"Ctrl+M", -1},
-      {"Ctrl+G", -1},
-      {"S", -1},
-      {"P", -1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(commandOf(c.key), c.command) << c.key;
+    EXPECT_EQ(commandOf(QKeySequence(c.key)), c.command) << c.key;
+  // Preferences showed "p", the same key as Perforations' "P": it shows none now.
+  EXPECT_EQ(m_pFrame->GetAction(ID_EDIT_PREFERENCES)->text(), "Preferences");
 }
 
 TEST_F(FrameTest, PromptsGoToTheStatusBarAndTooltips) {
@@ -92,9 +106,9 @@ TEST_F(FrameTest, PromptsGoToTheStatusBarAndTooltips) {
     const char* tip;
   } cases[] = {
       {ID_FILE_OPEN, "Open an existing Image", "Open"},
-      {ID_FILE_RELOAD, "Reload Current Image File", ""},
+      {ID_FILE_RELOAD, "Reload Current Image File", "Reload"},
       {ID_FILE_PRINT, "Print Certificate", "Print"},
-      {ID_HELP_MANUAL, "Open Centrova Manual", ""},
+      {ID_HELP_MANUAL, "Open Centrova Manual", "Manual"},
       {ID_EDIT_PREFERENCES, "Change Default Startup Properties", ""},
   };
   for (const auto& c : cases) {
@@ -104,11 +118,27 @@ TEST_F(FrameTest, PromptsGoToTheStatusBarAndTooltips) {
     EXPECT_EQ(PromptToolTip(c.command), c.tip) << c.command;
   }
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
-  QStringList panes;
-  for (const QLabel* pPane : m_pFrame->statusBar()->findChildren<QLabel*>())
-    if (pPane != m_pFrame->GetMessagePane())
-      panes << pPane->objectName();
-  EXPECT_EQ(panes, QStringList({"CAP", "NUM", "SCRL"}));
+  for (const QAction* pAction : m_pFrame->GetToolBar()->actions()) {
+    if (!pAction->isSeparator())
+      EXPECT_FALSE(PromptToolTip(pAction->data().toInt()).empty()) << pAction->data().toInt();
+  }
+}
+
+// At the frame's own size every command's prompt fits the status bar uncut.
+TEST_F(FrameTest, StatusPromptsHaveTheRoomOfTheWholeBar) {
+  m_pView->OnInitialUpdate();
+  m_pFrame->show();
+  QCoreApplication::processEvents();
+  const QLabel* pPane = m_pFrame->GetMessagePane();
+  for (QAction* pAction : m_pFrame->findChildren<QAction*>()) {
+    const QString strPrompt = pAction->statusTip();
+    if (strPrompt.isEmpty())
+      continue;
+    emit m_pView->StatusMessage(strPrompt);
+    QCoreApplication::processEvents();
+    EXPECT_GE(pPane->contentsRect().width(), pPane->fontMetrics().horizontalAdvance(strPrompt))
+        << strPrompt.toStdString();
+  }
 }
 
 TEST_F(FrameTest, ToolbarHoldsEightButtonsInThreeGroups) {
@@ -152,7 +182,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
         << item.m_nId;
     ++nChecked;
   }
-  EXPECT_EQ(nChecked, 18);
+  EXPECT_EQ(nChecked, 19);
   // Never shown: the corrected-ratio box and its label, and "Actual".
   EXPECT_TRUE(m_pView->GetControl(IDC_CORRECTED)->isHidden());
   EXPECT_FALSE(m_pView->GetControl(IDC_CORRECTED)->isEnabled());

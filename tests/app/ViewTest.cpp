@@ -4,11 +4,13 @@
 #include "resources/ControlIds.h"
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
+#include "certificate/CertificateData.h"
 #include "engine/Measurement.h"
 #include "preferences/Preferences.h"
 #include "tools/samplegen/SampleScan.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
+#include "tests/common/CommaLocale.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,11 +28,17 @@
 
 #include "app/ChecksWnd.h"
 #include "grading/Checks.h"
+#include <QRegularExpression>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
+const int kResultBoxes[] = {
+    IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_STAMP_PERCENT, IDC_BALANCE,      IDC_HORZ_OFFSET,
+    IDC_VERT_OFFSET,    IDC_GRADE_WORD,     IDC_GRADE_LINE,    IDC_BALANCE_KIND, IDC_TOP_RATIO,
+    IDC_LEFT_RATIO,     IDC_RIGHT_RATIO,    IDC_BOTTOM_RATIO,  IDC_EDGE_RATIO};
 
 class ViewTest : public CFrameFixture {
 protected:
@@ -91,12 +99,8 @@ protected:
   }
 };
 
-TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsZerosInTheNumberBoxesOnly) {
-  for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_STAMP_PERCENT, IDC_BALANCE})
-    EXPECT_EQ(m_pView->ControlText(nId), "0") << nId;
-  for (const int nId :
-       {IDC_HORZ_OFFSET, IDC_VERT_OFFSET, IDC_GRADE_WORD, IDC_GRADE_LINE, IDC_BALANCE_KIND,
-        IDC_TOP_RATIO, IDC_LEFT_RATIO, IDC_RIGHT_RATIO, IDC_BOTTOM_RATIO, IDC_EDGE_RATIO})
+TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsEmptyBoxes) {
+  for (const int nId : kResultBoxes)
     EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
   EXPECT_FALSE(m_pView->m_bImageLoaded);
   EXPECT_FALSE(m_pView->m_bMeasured);
@@ -183,9 +187,10 @@ TEST_F(ViewTest, CommandsFollowTheTwoFlags) {
       EXPECT_EQ(Enabled(n), bMeasured) << pszState << ' ' << n;
     for (int n : kNever)
       EXPECT_FALSE(Enabled(n)) << pszState << ' ' << n;
-    // The form's buttons are never disabled; their handlers check the flags.
-    for (int n : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS})
-      EXPECT_TRUE(m_pView->GetControl(n)->isEnabled()) << pszState << ' ' << n;
+    // The form's buttons follow their menu commands.
+    EXPECT_EQ(m_pView->GetControl(IDC_SPECIFY_FEATURES)->isEnabled(), bLoaded) << pszState;
+    for (int n : {IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS})
+      EXPECT_EQ(m_pView->GetControl(n)->isEnabled(), bMeasured) << pszState << ' ' << n;
   };
   check(false, false, "start");
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
@@ -218,7 +223,7 @@ TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
 
 TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  const QString strGrade = m_pView->ControlText(IDC_GRADE_WORD);
+  ASSERT_NE(m_pView->ControlText(IDC_GRADE_WORD), "");
   const std::string strBad = PathInDir("not-an-image.bmp");
   QFile bad(QString::fromStdString(strBad));
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -236,8 +241,11 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage, nullptr);
   EXPECT_EQ(m_pView->m_pGrading->m_pMeasurement, nullptr);
   EXPECT_EQ(m_pView->m_strImagePath, strBad);
-  // The panel keeps the last figures.
-  EXPECT_EQ(m_pView->ControlText(IDC_GRADE_WORD), strGrade);
+  // A clean form: no figure of the previous stamp, and its buttons disabled.
+  for (const int nId : kResultBoxes)
+    EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
+  for (const int nButton : {IDC_SPECIFY_FEATURES, IDC_PRINT_CERTIFICATE, IDC_VIEW_PERFORATIONS})
+    EXPECT_FALSE(m_pView->GetControl(nButton)->isEnabled()) << nButton;
   for (const int nCommand :
        {ID_FILE_RELOAD, ID_FILE_SAVE_SOURCE, ID_FILE_SAVE_MEASURED, ID_FILE_SAVE_PERF,
         ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_OPTIONS_PERFORATIONS})
@@ -245,6 +253,70 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   // The buttons' handlers do nothing without a measurement.
   m_pView->OnViewPerforations();
   EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
+}
+
+// Opened from the menu or the command line, a file that cannot be loaded says why.
+TEST_F(ViewTest, LoadErrorsSayWhatHappened) {
+  ASSERT_TRUE(QDir(m_dir.path()).mkpath("folder.bmp"));
+  QFile(m_dir.filePath("empty.bmp")).open(QIODevice::WriteOnly);
+  QFile text(m_dir.filePath("text.bmp"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not an image");
+  text.close();
+  const struct {
+    const char* pszName;
+    const char* pszReason;
+  } kCases[] = {{"missing.bmp", "The file cannot be opened or read"},
+                {"folder.bmp", "The file cannot be opened or read"},
+                {"empty.bmp", "The file is empty"},
+                {"text.bmp", "The file type is not recognised"}};
+  for (const auto& c : kCases) {
+    m_messages.clear();
+    m_pView->OpenImageFile(PathInDir(c.pszName));
+    ASSERT_EQ(m_messages.size(), 1u) << c.pszName;
+    EXPECT_EQ(m_messages[0].m_strDetail,
+              QDir::toNativeSeparators(QString::fromStdString(PathInDir(c.pszName))) + '\n' +
+                  c.pszReason);
+  }
+}
+
+// The saved perforation image carries the hole points whether or not they were viewed.
+TEST_F(ViewTest, SavedPerforationImageCarriesItsPointsBeforeAndAfterViewing) {
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  auto pointPixels = [](const std::string& strPath) {
+    const QImage image(QString::fromStdString(strPath));
+    int nPoints = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        nPoints += image.pixel(x, y) == qRgb(255, 20, 0);
+    return nPoints;
+  };
+  ASSERT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Perf, PathInDir("before.bmp")));
+  m_pView->ShowPerforations();
+  ASSERT_TRUE(m_pView->SaveImageAs(CGraderView::ESaveKind::Perf, PathInDir("after.bmp")));
+  EXPECT_GT(pointPixels(PathInDir("before.bmp")), 0);
+  EXPECT_EQ(pointPixels(PathInDir("before.bmp")), pointPixels(PathInDir("after.bmp")));
+}
+
+// QApplication sets the C library's numbers from the environment; the form, the certificate
+// and the settings file keep a period under a comma locale.
+TEST_F(ViewTest, FiguresKeepTheirPeriodUnderACommaLocale) {
+  CCommaLocale locale;
+  ASSERT_COMMA_LOCALE(locale);
+  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  for (const int nId : kResultBoxes)
+    EXPECT_FALSE(m_pView->ControlText(nId).contains(',')) << nId;
+  EXPECT_TRUE(
+      QRegularExpression("^\\d+\\.\\d\\d$").match(m_pView->ControlText(IDC_EDGE_RATIO)).hasMatch())
+      << m_pView->ControlText(IDC_EDGE_RATIO).toStdString();
+  EXPECT_EQ(m_pView->CertificateData().m_strEdgeRatio,
+            m_pView->ControlText(IDC_EDGE_RATIO).toStdString());
+  m_pView->m_pPreferences->m_nResolution = 1200;
+  ASSERT_TRUE(m_pView->m_pPreferences->Save());
+  QFile settings(m_dir.filePath("CvoPrefs.txt"));
+  ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(settings.readAll().contains("R0001200\r\n"));
 }
 
 TEST_F(ViewTest, SavedNamesEndInBmpAfterTheFirstDotOfTheFileName) {
@@ -341,16 +413,21 @@ TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
 }
 
-TEST_F(ViewTest, OpenDialogListsThePreferredFormatFirstAndStartsInTheImageFolder) {
+TEST_F(ViewTest, OpenDialogListsAllImagesThenThePreferredFormatFirstAndStartsInTheImageFolder) {
+  const char* pszAll = "All images (*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga)";
+  const char* pszOthers =
+      "tiff files (*.tif *.tiff);;png files (*.png);;gif files (*.gif);;"
+      "pcx files (*.pcx);;tga files (*.tga);;All files (*)";
   const struct {
     const char* format;
     const char* first;
-  } cases[] = {{".bmp", "bmp files (*.bmp)"},
-               {".jpg", "jpeg files (*.jpg)"},
-               {".BMP", "jpeg files (*.jpg)"}};
+  } cases[] = {{".bmp", "bmp files (*.bmp);;jpeg files (*.jpg *.jpeg)"},
+               {".jpg", "jpeg files (*.jpg *.jpeg);;bmp files (*.bmp)"},
+               {".BMP", "jpeg files (*.jpg *.jpeg);;bmp files (*.bmp)"}};
   for (const auto& c : cases) {
     m_pView->m_pPreferences->m_strImageFormat = c.format;
-    EXPECT_EQ(m_pView->OpenDialogFilter().section(";;", 0, 0), c.first) << c.format;
+    EXPECT_EQ(m_pView->OpenDialogFilter(), QString("%1;;%2;;%3").arg(pszAll, c.first, pszOthers))
+        << c.format;
   }
   m_pView->m_pPreferences->m_strImageDir = "/scans";
   EXPECT_EQ(m_pView->OpenDialogFolder(), "/scans");
@@ -382,6 +459,14 @@ TEST_F(ViewTest, ManualStartsTheViewerWithTheManualAsOneArgument) {
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_strText,
             "The Acrobat Reader path must be set in\n Edit/Preferences\n to read the Manual");
+
+  // No viewer in the folder and no manual: the message names the manual's path.
+  m_messages.clear();
+  m_pView->m_pPreferences->m_strAcrobatDir = "acro";
+  m_pView->OnHelpManual();
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_strText, "The manual cannot be found.");
+  EXPECT_EQ(m_messages[0].m_strDetail, QDir::toNativeSeparators(m_dir.filePath("Cvoman.pdf")));
 }
 
 TEST_F(ViewTest, StartUpLoadsThePreferencesFromTheStartDirectory) {

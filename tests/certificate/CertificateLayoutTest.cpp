@@ -310,6 +310,18 @@ TEST(CertificateContent, FiguresVerdictsAndRatios) {
   ExpectText(layout, "590", 2082, layout.m_nY4 + 3 * d, ETextAlign::Center);
 }
 
+// Lines placed by hand are named under the figures; with none nothing is added.
+TEST(CertificateContent, NamesTheLinesPlacedByHand) {
+  CLaidOut page;
+  const CCertificateLayout measured = page.Run();
+  for (const CCertItem& item : measured.m_items)
+    EXPECT_EQ(item.m_strText.find("placed by hand"), std::string::npos) << item.m_strText;
+  page.m_data.m_strHandLines = "left frame, bottom edge";
+  const CCertificateLayout placed = page.Run();
+  ExpectText(placed, "Lines placed by hand: left frame, bottom edge", 3715,
+             placed.m_nR9 + 4 * placed.m_nS, ETextAlign::Center);
+}
+
 TEST(CertificateContent, WithheldFiguresPrintAsEmptyCells) {
   CLaidOut page;
   page.m_data.m_nHorzCentering = 0;

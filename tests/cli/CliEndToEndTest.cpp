@@ -4,6 +4,7 @@
 #include "image/imageload/ImageLoad.h"
 #include "tools/samplegen/SampleScan.h"
 #include "grading/ScanGrader.h"
+#include "tests/common/CommaLocale.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -113,11 +114,12 @@ protected:
                static_cast<std::streamsize>(file.size()));
   }
 
-  static CRun Run(const std::string& strArgs) {
+  // strPrefix goes before the program: "env LC_ALL=... ", "ulimit -v N; ".
+  static CRun Run(const std::string& strArgs, const std::string& strPrefix = std::string()) {
     CRun run;
     const std::string strOut = Path("stdout.txt"), strErr = Path("stderr.txt");
     const std::string strCommand =
-        std::string("'") + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
+        strPrefix + "'" + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
     const int nStatus = std::system(strCommand.c_str());
     run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
     run.m_strOut = ReadText(strOut);
@@ -158,8 +160,8 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_EQ(all.size(), 2u);
 
   const std::vector<std::string> kKeys = {
-      "file",   "width", "height",    "bits_per_pixel", "edges", "frames",   "dpi",
-      "method", "lines", "perf_rows", "grade",          "gauge", "warnings", "checks"};
+      "file",        "width", "height",    "bits_per_pixel", "edges", "frames",   "dpi",   "method",
+      "corrections", "lines", "perf_rows", "grade",          "gauge", "warnings", "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -179,6 +181,7 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_EQ(json["edges"], "PPPP");
     EXPECT_EQ(json["frames"], "SSSS");
     EXPECT_EQ(json["dpi"], 400);  // from the file
+    EXPECT_TRUE(json["corrections"].is_null());
 
     const struct {
       const char* pszKey;
@@ -188,6 +191,7 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
                   {"top_perf", m.m_pPerf[ESide::Top].get()}};
     for (const auto& line : kLines) {
       const CJson& j = json["lines"][line.pszKey];
+      EXPECT_EQ(j["adjusted"], false);
       EXPECT_EQ(j["count"], line.pLine->m_nCount);
       ExpectNumber(j["position"], line.pLine->m_dPosition, line.pszKey);
       ExpectNumber(j["slope"], line.pLine->m_dSlope, line.pszKey);
@@ -427,7 +431,69 @@ TEST_F(CliEndToEnd, WritesMeasuredAndPerforationImages) {
   EXPECT_TRUE(fs::exists(out / "offset.bmp"));
 }
 
+// A scan whose allocation fails in one worker is that scan's error; the batch goes on.
+TEST_F(CliEndToEnd, AScanThatCannotBeAllocatedFailsAlone) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must come first: no preloaded allocator";
+#else
+  CSampleSpec spec;
+  spec.m_nDpi = 2400;
+  CStampImage image;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+  ASSERT_EQ(image.Save(Path("large.jpg").c_str(), -1), 1);
+  const CRun run = Run(
+      "--jobs 2 '" + Path("centred.bmp") + "' '" + Path("large.jpg") + "' '" + Path("offset.bmp") +
+          "'",
+      std::string("env LD_PRELOAD='") + CENTROVA_FAIL_NEW + "' CENTROVA_FAIL_NEW_BYTES=1048576 ");
+  EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;
+  EXPECT_EQ(run.m_strErr, "centrova-cli: " + Path("large.jpg") + ": Not enough memory\n");
+  EXPECT_NE(run.m_strOut.find(Path("centred.bmp")), std::string::npos);
+  EXPECT_NE(run.m_strOut.find(Path("offset.bmp")), std::string::npos);
+  EXPECT_EQ(run.m_strOut.find(Path("large.jpg")), std::string::npos);
+#endif
+}
+
 #ifdef CENTROVA_CERTIFICATE
+// The certificate needs a Qt application object, which takes the number format from the
+// environment: every output stays as in the C locale, and a good run is silent on stderr even
+// without a runtime folder.
+TEST_F(CliEndToEnd, OutputIsTheSameUnderACommaLocaleAndStderrStaysEmpty) {
+  {
+    CCommaLocale locale;
+    ASSERT_COMMA_LOCALE(locale);
+  }
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no pdftotext";
+  const struct { const char* pszOptions; } kOutputs[] = {{""}, {"--json"}};
+  for (const auto& output : kOutputs) {
+    SCOPED_TRACE(output.pszOptions);
+    std::string strText[2], strCertificate[2];
+    const char* kLocales[] = {"C", COMMA_LOCALE};
+    for (int i = 0; i < 2; ++i) {
+      const fs::path folder = s_dir / ("locale" + std::to_string(i));
+      fs::create_directories(folder);
+      const CRun run = Run(std::string(output.pszOptions) + " --certificate '" + folder.string() +
+                               "' '" + Path("offset.bmp") + "' '" + Path("centred.bmp") + "'",
+                           std::string("env -u XDG_RUNTIME_DIR LC_ALL=") + kLocales[i] + " ");
+      EXPECT_EQ(run.m_nExit, 0) << kLocales[i];
+      EXPECT_EQ(run.m_strErr, "") << kLocales[i];
+      strText[i] = run.m_strOut;
+      const fs::path text = folder / "offset.txt";
+      const fs::path first = folder / "offset.pdf";
+      ASSERT_EQ(std::system(("pdftotext '" + first.string() + "' '" + text.string() + "'").c_str()),
+                0);
+      strCertificate[i] = ReadText(text);
+    }
+    EXPECT_EQ(strText[1], strText[0]);
+    EXPECT_EQ(strCertificate[1], strCertificate[0]);
+    if (std::string(output.pszOptions) == "--json")
+      EXPECT_NO_THROW(CJson::parse(strText[1]));
+    else
+      EXPECT_NE(strText[1].find("Edge Ratio (Horiz/Vert)  0."), std::string::npos) << strText[1];
+  }
+}
+
 // The certificate page as a PDF: one page whose text holds the title and the scan's grade line.
 TEST_F(CliEndToEnd, WritesTheCertificatePdf) {
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
@@ -456,6 +522,142 @@ TEST_F(CliEndToEnd, UnwritableOutputFailsAfterGrading) {
   EXPECT_NE(run.m_strErr.find("centrova-cli: " + strTarget + ": " + PicLibErrorText(PIC_ERR_WRITE)),
             std::string::npos)
       << run.m_strErr;
+}
+
+// A copy of a scan with a corrections file beside it.
+std::string ScanWithCorrections(const std::string& strFrom, const std::string& strName,
+                                const std::string& strJson) {
+  const fs::path dir = fs::path(strFrom).parent_path();
+  fs::copy_file(strFrom, dir / strName, fs::copy_options::overwrite_existing);
+  std::ofstream((dir / (strName + ".centrova.json")).string()) << strJson;
+  return (dir / strName).string();
+}
+
+// Eight lines placed by hand grade as their positions say, worked out by hand: margins 30, 60,
+// 20, 20 around a design of 100 x 100 in a stamp of 190 x 140.
+TEST_F(CliEndToEnd, CorrectionsGradeThePlacedLines) {
+  const std::string strScan = ScanWithCorrections(Path("offset.bmp"), "hand.bmp", R"({
+    "format": "centrova-corrections", "version": 1,
+    "lines": {"left_edge": {"from": [10, 0], "to": [10, 300]},
+              "left_frame": {"from": [30, 0], "to": [50, 200]},
+              "right_frame": {"from": [140, 20], "to": [140, 120]},
+              "right_edge": {"from": [205, 0], "to": [195, 100]},
+              "top_edge": {"from": [0, 10], "to": [190, 10]},
+              "top_frame": {"from": [0, 25], "to": [100, 35]},
+              "bottom_frame": {"from": [0, 130], "to": [100, 130]},
+              "bottom_edge": {"from": [0, 150], "to": [100, 150]}}})");
+  const CRun run = Run("--json '" + strScan + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson json = CJson::parse(run.m_strOut);
+  EXPECT_EQ(json["corrections"], strScan + ".centrova.json");
+  const CJson& g = json["grade"];
+  EXPECT_EQ(g["horizontal_percent"], 50);
+  EXPECT_EQ(g["horizontal_verdict"], "Offset to Left");
+  EXPECT_EQ(g["vertical_percent"], 100);
+  EXPECT_EQ(g["grade_text"], "Fine 50");
+  EXPECT_EQ(g["margin_ratios"]["top"], 33);
+  EXPECT_EQ(g["balance_percent"], 44);
+  EXPECT_EQ(g["margin_area_percent"], 62);
+  EXPECT_EQ(g["stamp_width_px"], 190);
+  EXPECT_EQ(g["design_height_px"], 100);
+  EXPECT_EQ(json["lines"]["left_frame"]["position"], 40.0);
+  EXPECT_EQ(json["lines"]["left_frame"]["slope"], 0.1);
+  for (const auto& [strKey, line] : json["lines"].items())
+    EXPECT_EQ(line["adjusted"], strKey.find("perf") == std::string::npos) << strKey;
+
+  const CRun text = Run("'" + strScan + "'");
+  EXPECT_NE(text.m_strOut.find("Corrections " + strScan + ".centrova.json\n"), std::string::npos)
+      << text.m_strOut;
+  EXPECT_NE(text.m_strOut.find("placed by hand: left edge, left frame, top edge, top frame, right "
+                               "edge, right frame, bottom edge, bottom frame"),
+            std::string::npos)
+      << text.m_strOut;
+}
+
+// One line placed: only it is marked, the others keep the pass's positions; the file's codes
+// and resolution apply unless the command line gives its own; --no-corrections ignores it.
+TEST_F(CliEndToEnd, CorrectionsMarkOnlyTheirLinesAndYieldToTheCommandLine) {
+  const std::string strScan = ScanWithCorrections(Path("offset.bmp"), "one.bmp", R"({
+    "format": "centrova-corrections", "version": 1, "edges": "PPPI", "dpi": 600,
+    "lines": {"left_frame": {"from": [70, 40], "to": [74, 240]}}})");
+  const CRun run = Run("--json '" + strScan + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson json = CJson::parse(run.m_strOut);
+  EXPECT_EQ(json["dpi"], 600);
+  EXPECT_EQ(json["edges"], "PPPI");
+  const CJson& lines = json["lines"];
+  for (const auto& [strKey, line] : lines.items())
+    EXPECT_EQ(line["adjusted"], strKey == "left_frame") << strKey;
+  // Independent: the smaller of the two side margins over the larger, rounded.
+  const double dLeft = std::fabs(72.0 - lines["left_margin"]["position"].get<double>());
+  const double dRight = std::fabs(lines["right_margin"]["position"].get<double>() -
+                                  lines["right_frame"]["position"].get<double>());
+  EXPECT_EQ(json["grade"]["horizontal_percent"],
+            static_cast<int>(std::min(dLeft, dRight) / std::max(dLeft, dRight) * 100 + 0.5));
+  EXPECT_EQ(json["grade"]["horizontal_verdict"],
+            dLeft > dRight ? "Offset to Right" : "Offset to Left");
+
+  const CJson given = CJson::parse(Run("--json --dpi 500 --edges PPPP '" + strScan + "'").m_strOut);
+  EXPECT_EQ(given["dpi"], 500);
+  EXPECT_EQ(given["edges"], "PPPP");
+  EXPECT_EQ(given["lines"]["left_frame"]["adjusted"], true);
+
+  const CJson plain = CJson::parse(Run("--json --no-corrections '" + strScan + "'").m_strOut);
+  const CJson measured = CJson::parse(Run("--json '" + Path("offset.bmp") + "'").m_strOut);
+  EXPECT_TRUE(plain["corrections"].is_null());
+  EXPECT_EQ(plain["grade"], measured["grade"]);
+  EXPECT_EQ(plain["lines"]["left_frame"], measured["lines"]["left_frame"]);
+
+  // The same file named for another scan.
+  const CJson named = CJson::parse(
+      Run("--json --corrections '" + strScan + ".centrova.json' '" + Path("centred.bmp") + "'")
+          .m_strOut);
+  EXPECT_EQ(named["corrections"], strScan + ".centrova.json");
+  EXPECT_EQ(named["lines"]["left_frame"]["position"], 72.0);
+
+  // The measured image shows the placed line in its own colour.
+  const fs::path out = s_dir / "hand-out";
+  fs::create_directories(out);
+  ASSERT_EQ(Run("--measured '" + out.string() + "' '" + strScan + "'").m_nExit, 0);
+  CStampImage image;
+  ASSERT_TRUE(image.Load((out / "one.bmp").c_str()));
+  EXPECT_GT(CountColour(image, 0, 170, 255), 100);
+}
+
+// A bad corrections file fails its scan with the file named; the others are graded.
+TEST_F(CliEndToEnd, BadCorrectionsFailTheirScanOnly) {
+  const std::string kHead = R"({"format": "centrova-corrections", "version": 1, )";
+  const struct {
+    std::string strJson;
+    const char* pszReason;
+  } kCases[] = {
+      {"{oops", "not JSON"},
+      {R"({"format": "centrova-corrections", "version": 3})", "version 3 is not supported"},
+      {kHead + R"("edges": ["P"]})", "\"edges\" must be a text"},
+      {kHead + R"("lines": {"centre_frame": {"from": [1, 1], "to": [2, 2]}}})",
+       "no line named \"centre_frame\""},
+      {kHead + R"("lines": {"left_frame": {"from": [1e7, 0], "to": [1e7, 100]}}})",
+       "left_frame: the point (10000000, 0) lies far outside"},
+      {kHead + R"("lines": {"left_frame": {"from": [5, 5], "to": [5, 5]}}})",
+       "both ends are at one point"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.strJson);
+    const std::string strScan = ScanWithCorrections(Path("offset.bmp"), "bad.bmp", c.strJson);
+    const std::string strFile = strScan + ".centrova.json";
+    const CRun run = Run("--json '" + Path("centred.bmp") + "' '" + strScan + "'");
+    EXPECT_EQ(run.m_nExit, 1);
+    EXPECT_NE(run.m_strErr.find("centrova-cli: " + strFile + ": "), std::string::npos)
+        << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find(c.pszReason), std::string::npos) << run.m_strErr;
+    const CJson all = CJson::parse(run.m_strOut);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]["file"], Path("centred.bmp"));
+  }
+  const CRun missing =
+      Run("--corrections '" + Path("none.json") + "' '" + Path("centred.bmp") + "'");
+  EXPECT_EQ(missing.m_nExit, 1);
+  EXPECT_NE(missing.m_strErr.find(Path("none.json") + ": "), std::string::npos) << missing.m_strErr;
 }
 
 // Reports come in the order given, however the jobs finish.

@@ -31,6 +31,9 @@ TEST(CliOptions, CodesInCodeOrder) {
   EXPECT_EQ(std::string(defaults.m_chFrame, 4), "SSSS");
   EXPECT_EQ(defaults.m_nDpi, 0);
   EXPECT_EQ(defaults.m_scans, (std::vector<std::string>{"a.bmp", "b.bmp"}));
+  // Codes left to a corrections file unless given.
+  EXPECT_TRUE(options.m_bEdgesGiven && options.m_bFramesGiven);
+  EXPECT_FALSE(defaults.m_bEdgesGiven || defaults.m_bFramesGiven);
   EXPECT_EQ(defaults.m_method, EMethod::Standard);
   EXPECT_FALSE(defaults.m_bAutoEdges);
 }
@@ -82,6 +85,8 @@ TEST(CliOptions, UsageErrorsNameTheFault) {
       {{"--json"}, {"SCAN"}},
       {{"--measured", "out.bmp", "a.bmp", "b.bmp"}, {"--measured", "folder"}},
       {{"--measured", "out.bmp", "--perforations", "out.x", "a.bmp"}, {"out.bmp", "twice"}},
+      {{"--corrections", "c.json", "a.bmp", "b.bmp"}, {"--corrections", "c.json", "one scan"}},
+      {{"--corrections", "c.json", "--no-corrections", "a.bmp"}, {"exclude each other"}},
   };
   for (const auto& c : kCases) {
     std::vector<const char*> argv = {"centrova-cli"};
@@ -111,7 +116,8 @@ TEST(CliOptions, HelpDocumentsEveryOption) {
   ASSERT_EQ(Parse({"--help"}, options, strText), ECliParse::Help);
   for (const char* pszWord :
        {"--edges", "--frames", "--dpi", "--json", "--measured", "--perforations", "--certificate",
-        "--jobs", "--method", "auto", "SCAN", "Exit status", ".bmp"})
+        "--jobs", "--method", "auto", "SCAN", "Exit status", ".bmp", "--corrections",
+        "--no-corrections", ".centrova.json"})
     EXPECT_NE(strText.find(pszWord), std::string::npos) << pszWord;
 }
 

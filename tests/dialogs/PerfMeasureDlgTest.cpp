@@ -143,7 +143,7 @@ TEST_F(PerfMeasureDlgTest, BlanksAroundANumberAreAccepted) {
 }
 
 TEST_F(PerfMeasureDlgTest, AnInvalidStartingResolutionIsReportedAndShowsNoFigure) {
-  // The preferences allow 0, the dialog does not.
+  // A caller's value outside the range (the settings file refuses one too).
   const auto pMeasurement = KnownMeasurement();
   CPerfMeasureDlg dlg(pMeasurement.get(), 0);
   dlg.OnInitDialog();

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -111,28 +112,38 @@ TEST_F(PreferencesDlgTest, EditedValuesReachTheMembersOnSave) {
   EXPECT_TRUE(m_messages.isEmpty());
 }
 
-TEST_F(PreferencesDlgTest, ResolutionOutsideZeroTo3600OrNotANumberKeepsTheDialogOpen) {
+// Typed key by key as a user does: a refused entry keeps the dialog open and puts the last
+// valid value back, in the field and the member.
+TEST_F(PreferencesDlgTest, ResolutionIsAnIntegerFrom1To10000AndARefusedEntryKeepsTheLastValid) {
+  const char* pszRange = "Please enter an integer between 1 and 10000.";
   const struct {
     const char* m_pszTyped;
     const char* m_pszMessage;  // nullptr: accepted
   } cases[] = {
-      {"0", nullptr},
-      {"3600", nullptr},
-      {"3601", "Please enter an integer between 0 and 3600."},
-      {"-1", "Please enter an integer between 0 and 3600."},
+      {"1", nullptr},
+      {"3601", nullptr},
+      {"10000", nullptr},
+      {"0", pszRange},
+      {"10001", pszRange},
+      {"-1", pszRange},
       {"", "Please enter an integer."},
       {"abc", "Please enter an integer."},
+      {"12a", "Please enter an integer."},
       {"3 00", "Please enter an integer."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m_pszTyped);
     m_messages.clear();
     CPreferencesDlg dlg(Settings());
+    const int nOpened = dlg.m_nResolution;
     bool bFocused = false;
+    QString strAfter;
     WhenModal([&](QWidget*) {
-      Edit(dlg, IDC_PF_RESOLUTION)->setText(c.m_pszTyped);
+      Edit(dlg, IDC_PF_RESOLUTION)->clear();
+      QTest::keyClicks(Edit(dlg, IDC_PF_RESOLUTION), c.m_pszTyped);
       Press(dlg, IDOK);
       bFocused = dlg.focusWidget() == Edit(dlg, IDC_PF_RESOLUTION);
+      strAfter = Edit(dlg, IDC_PF_RESOLUTION)->text();
       if (dlg.isVisible())
         Press(dlg, IDCANCEL);
     });
@@ -145,6 +156,8 @@ TEST_F(PreferencesDlgTest, ResolutionOutsideZeroTo3600OrNotANumberKeepsTheDialog
       EXPECT_EQ(nResult, IDCANCEL) << "the dialog stayed open until cancelled";
       EXPECT_EQ(m_messages, QStringList{c.m_pszMessage});
       EXPECT_TRUE(bFocused);
+      EXPECT_EQ(strAfter, QString::number(nOpened));
+      EXPECT_EQ(dlg.m_nResolution, nOpened);
     }
   }
 }

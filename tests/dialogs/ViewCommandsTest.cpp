@@ -187,18 +187,18 @@ TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
   cancelled.close();
 
   WhenDialog<CPreferencesDlg>([](CPreferencesDlg& dlg) {
-    Type(dlg, IDC_PF_RESOLUTION, "0");
+    Type(dlg, IDC_PF_RESOLUTION, "1200");
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_PF_PRINTER))->setCurrentIndex(1);
     qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_PF_FORMAT))->setCurrentIndex(1);
     Press(dlg, IDOK);
   });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 0);
+  EXPECT_EQ(m_pView->m_nResolution, 1200);
   EXPECT_EQ(m_pView->m_pPreferences->m_bColorPrinter, 1);
   EXPECT_EQ(m_pView->m_pPreferences->m_strImageFormat, ".jpg");
   QFile saved(QString::fromStdString(strFile));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll(), "Aacro\r\nP 1\r\nF.jpg\r\n") << "a resolution of 0 is not written";
+  EXPECT_EQ(saved.readAll(), "Aacro\r\nR0001200\r\nP 1\r\nF.jpg\r\n");
   EXPECT_TRUE(m_messages.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -157,9 +158,13 @@ TEST(FeatureLine, ToleranceFollowsTheExtent) {
   EXPECT_EQ(MakeLine(ESide::Top, {{0, 5}, {500, 5}}).m_nTolerance, 3);
 }
 
+// The selection is a type: a misspelt mode can no longer drop every point.
+static_assert(!std::is_invocable_v<decltype(&CFeatureLine::SelectPoints), CFeatureLine&, int, int,
+                                   const char*>);
+
 TEST(FeatureLine, SelectPointsKeepsOrDropsTheMarked) {
   CFeatureLine line = MakeLine(ESide::Left, {{5, 1}, {9, 2}, {3, 3}, {4, 4}});
-  line.SelectPoints(4, -1, "drop");  // nothing marked
+  line.SelectPoints(4, -1, EPointSelection::Drop);  // nothing marked
   EXPECT_EQ(Acrosses(line), (std::vector<int>{5, 9, 3, 4}));
   for (int i = 0; i < line.m_nCount; ++i)
     EXPECT_EQ(line.m_pPoints[i].m_nMark, 255);
@@ -167,7 +172,7 @@ TEST(FeatureLine, SelectPointsKeepsOrDropsTheMarked) {
   CFeatureLine keep = MakeLine(ESide::Left, {{5, 1}, {9, 2}, {3, 3}, {4, 4}});
   keep.m_pPoints[1].m_nMark = -1;
   keep.m_pPoints[3].m_nMark = -1;
-  keep.SelectPoints(2, -1, "keep");
+  keep.SelectPoints(2, -1, EPointSelection::Keep);
   EXPECT_EQ(Acrosses(keep), (std::vector<int>{9, 4}));
   EXPECT_EQ(keep.m_pPoints[0].m_nMark, 255);
   EXPECT_EQ(keep.m_nMinX, 4);
@@ -178,7 +183,7 @@ TEST(FeatureLine, SelectPointsKeepsOrDropsTheMarked) {
   // A count that overstates what is retained never leaves unset points behind.
   CFeatureLine over = MakeLine(ESide::Left, {{5, 1}, {9, 2}});
   over.m_pPoints[0].m_nMark = -1;
-  over.SelectPoints(2, -1, "drop");
+  over.SelectPoints(2, -1, EPointSelection::Drop);
   EXPECT_EQ(over.m_nCount, 1);
   EXPECT_EQ(over.m_pPoints[0].m_nX, 9);
 }

@@ -20,8 +20,11 @@ bool MakeImage(CStampImage& image, std::int32_t nPelsPerMetre) {
       {38, nPelsPerMetre},  {42, nPelsPerMetre}};
   p[0] = 'B';
   p[1] = 'M';
+  // Written byte by byte, little-endian, as a file holds it: the case also holds on a
+  // big-endian machine.
   for (const auto& field : kFields)
-    std::memcpy(p + field[0], &field[1], 4);
+    for (int i = 0; i < 4; ++i)
+      p[field[0] + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(field[1]) >> (8 * i));
   p[26] = 1;
   p[28] = 24;
   DibUnlock(hDib);

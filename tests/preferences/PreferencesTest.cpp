@@ -75,8 +75,16 @@ TEST_F(PreferencesFile, ReadsEachKeyByItsRule) {
     const char* format;
   } cases[] = {
       {"R0000600\r\n", 600, 0, "", ".bmp"},
-      {"R\r\n", 0, 0, "", ".bmp"},
-      {"Rabc\r\n", 0, 0, "", ".bmp"},
+      {"R 1200\r\n", 1200, 0, "", ".bmp"},
+      {"R0010000\r\n", 10000, 0, "", ".bmp"},
+      // A resolution outside 1 to 10000 or not a whole number leaves the default.
+      {"R\r\n", 300, 0, "", ".bmp"},
+      {"Rabc\r\n", 300, 0, "", ".bmp"},
+      {"R12a\r\n", 300, 0, "", ".bmp"},
+      {"R0000000\r\n", 300, 0, "", ".bmp"},
+      {"R-600\r\n", 300, 0, "", ".bmp"},
+      {"R0010001\r\n", 300, 0, "", ".bmp"},
+      {"R99999999999\r\n", 300, 0, "", ".bmp"},
       {"P 2\r\n", 300, 1, "", ".bmp"},
       {"P -1\r\n", 300, 0, "", ".bmp"},
       {"Px\r\n", 300, 0, "", ".bmp"},
@@ -192,14 +200,14 @@ TEST_F(PreferencesFile, StartupFillsTheViewerFolderAndSavesIt) {
 }
 
 TEST_F(PreferencesFile, EmptiedSettingsComeBackAsTheirDefaults) {
-  // Emptied viewer folder and image directory, resolution 0: none of them is written.
+  // Emptied viewer folder and image directory, resolution 0: the defaults are written.
   Write("A\r\nR0000000\r\nI\r\nP 0\r\nF.bmp\r\n");
   CPreferences first;
   LoadStartupPreferences(first, m_dir.string());
   EXPECT_EQ(first.m_strAcrobatDir, "acro");
-  EXPECT_EQ(first.m_nResolution, 0);
+  EXPECT_EQ(first.m_nResolution, 300);
   EXPECT_EQ(first.m_strImageDir, "");
-  EXPECT_EQ(Read(), "Aacro\r\nP 0\r\nF.bmp\r\n");
+  EXPECT_EQ(Read(), "Aacro\r\nR0000300\r\nP 0\r\nF.bmp\r\n");
   CPreferences second;
   LoadStartupPreferences(second, m_dir.string());
   EXPECT_EQ(second.m_nResolution, 300);

@@ -1,11 +1,13 @@
 // libFuzzer target: arbitrary bytes go to every reader. A reader either fails with one of the
 // library's error codes or delivers a block in the layout the program relies on; a delivered
 // block goes through every writer, and its BMP encoding reads back as the same block.
+// CENTROVA_FUZZ_READER=bmp|gif|pcx|tga|jpg|tif|png gives one reader all the time.
 
 #include "image/imageload/PicLib.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -53,11 +55,28 @@ void CheckWriters(HDIB hDib) {
   DibFree(hBack);
 }
 
+// The reader chosen in the environment; 0 for every reader.
+int OnlyReader() {
+  static const int nReader = [] {
+    const char* pszName = std::getenv("CENTROVA_FUZZ_READER");
+    if (pszName == nullptr || *pszName == '\0')
+      return 0;
+    const std::string_view kNames[] = {"bmp", "gif", "pcx", "tga", "jpg", "tif", "png"};
+    for (int i = 0; i < 7; ++i)
+      if (kNames[i] == pszName)
+        return PIC_BMP + i;
+    std::abort();  // a misspelt reader must not fuzz nothing
+  }();
+  return nReader;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
   piclib::TypeOf(pData, nSize, nSize);
   for (int nType = PIC_BMP; nType <= PIC_PNG; ++nType) {
+    if (OnlyReader() != 0 && nType != OnlyReader())
+      continue;
     HDIB hDib = piclib::DecoderOf(nType)(pData, nSize);
     if (!hDib) {
       const int nError = GetLastPicLibError();

@@ -1,0 +1,12 @@
+#pragma once
+// Figures as text, written the same in every locale: a period before the decimals, no
+// grouping. The C library's printf follows LC_NUMERIC, which a Qt application object sets
+// from the environment, so no figure goes through it.
+
+#include <string>
+
+// printf's "%*.*f": nDecimals after the period, right-aligned in nWidth characters.
+std::string FixedFigure(double dValue, int nDecimals, int nWidth = 0);
+
+// printf's "%.17g": enough digits to read the same double back.
+std::string ExactFigure(double dValue);

@@ -1,0 +1,208 @@
+#include "grading/HandLines.h"
+
+#include "engine/PixelGrid.h"
+#include "image/PixelEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr ELineKind kPlaceable[] = {ELineKind::Edge, ELineKind::Frame};
+
+std::unique_ptr<CFeatureLine>& Slot(CMeasurement& m, ESide side, ELineKind kind) {
+  return kind == ELineKind::Frame ? m.m_pFrame[side] : m.m_pMargin[side];
+}
+
+std::unique_ptr<CFeatureLine> Copy(const std::unique_ptr<CFeatureLine>& pLine) {
+  return pLine ? std::make_unique<CFeatureLine>(*pLine) : nullptr;
+}
+
+}  // namespace
+
+bool CHandLines::IsEmpty() const {
+  for (ESide side : kSides)
+    if (m_edge[side] || m_frame[side])
+      return false;
+  return true;
+}
+
+std::string CHandLines::Names() const {
+  std::string strNames;
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      if (!At(side, kind))
+        continue;
+      if (!strNames.empty())
+        strNames += ", ";
+      strNames += LineLabel(side, kind);
+    }
+  }
+  return strNames;
+}
+
+bool HandLineFit(const CHandLine& line, ESide side, double& dPosition, double& dSlope,
+                 double& dIntercept) {
+  const bool bVertical = IsVerticalSide(side);
+  const double dAlong1 = bVertical ? line.m_dFromY : line.m_dFromX;
+  const double dAlong2 = bVertical ? line.m_dToY : line.m_dToX;
+  const double dAcross1 = bVertical ? line.m_dFromX : line.m_dFromY;
+  const double dAcross2 = bVertical ? line.m_dToX : line.m_dToY;
+  if (!std::isfinite(dAlong1) || !std::isfinite(dAlong2) || !std::isfinite(dAcross1) ||
+      !std::isfinite(dAcross2) || dAlong1 == dAlong2)
+    return false;
+  const double dSlope1 = (dAcross2 - dAcross1) / (dAlong2 - dAlong1);
+  const double dPosition1 = (dAcross1 + dAcross2) / 2;
+  const double dIntercept1 = dPosition1 - dSlope1 * ((dAlong1 + dAlong2) / 2);
+  if (!std::isfinite(dSlope1) || !std::isfinite(dPosition1) || !std::isfinite(dIntercept1))
+    return false;
+  dPosition = dPosition1;
+  dSlope = dSlope1;
+  dIntercept = dIntercept1;
+  return true;
+}
+
+std::string CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      const auto& line = lines.At(side, kind);
+      if (!line)
+        continue;
+      const std::string strKey = LineKey(side, kind);
+      const double ends[2][2] = {{line->m_dFromX, line->m_dFromY}, {line->m_dToX, line->m_dToY}};
+      for (const auto& end : ends) {
+        if (!std::isfinite(end[0]) || !std::isfinite(end[1]))
+          return strKey + ": a coordinate is not a finite number";
+        // One image size of slack: a line may be drawn past the scan's border, not far off it.
+        if (end[0] < -nWidth || end[0] > 2.0 * nWidth || end[1] < -nHeight ||
+            end[1] > 2.0 * nHeight)
+          return strKey + ": the point (" + std::to_string(static_cast<long long>(end[0])) + ", " +
+                 std::to_string(static_cast<long long>(end[1])) +
+                 ") lies far outside the image of " + std::to_string(nWidth) + " x " +
+                 std::to_string(nHeight) + " pixels";
+      }
+      if (line->m_dFromX == line->m_dToX && line->m_dFromY == line->m_dToY)
+        return strKey + ": both ends are at one point";
+      double dPosition, dSlope, dIntercept;
+      if (!HandLineFit(*line, side, dPosition, dSlope, dIntercept))
+        return strKey + (IsVerticalSide(side) ? ": both ends are on one row"
+                                              : ": both ends are in one column");
+    }
+  }
+  return {};
+}
+
+CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight) {
+  const bool bVertical = IsVerticalSide(line.m_side);
+  const double dLength = bVertical ? nHeight : nWidth;
+  double dMean = dLength / 2;
+  double dHalf = 0;
+  if (line.m_nCount > 0) {
+    double dSum = 0;
+    int nLow = line.Along(line.m_pPoints[0]), nHigh = nLow;
+    for (int i = 0; i < line.m_nCount; ++i) {
+      const int nAlong = line.Along(line.m_pPoints[i]);
+      dSum += nAlong;
+      nLow = std::min(nLow, nAlong);
+      nHigh = std::max(nHigh, nAlong);
+    }
+    dMean = dSum / line.m_nCount;
+    dHalf = std::max(dMean - nLow, nHigh - dMean);
+  }
+  dHalf = std::max(dHalf, dLength / 6);
+  const double dAlong1 = dMean - dHalf;
+  const double dAlong2 = dMean + dHalf;
+  // The fitted line passes through the points' mean: its position there is m_dPosition.
+  double dSlope = line.m_bFitDefined && std::isfinite(line.m_dSlope) ? line.m_dSlope : 0.0;
+  double dPosition = line.m_bFitDefined && std::isfinite(line.m_dPosition)
+                         ? line.m_dPosition
+                         : (bVertical ? (line.m_side == ESide::Left ? 0.1 : 0.9) * nWidth
+                                      : (line.m_side == ESide::Top ? 0.1 : 0.9) * nHeight);
+  const double dAcross1 = dPosition - dSlope * dHalf;
+  const double dAcross2 = dPosition + dSlope * dHalf;
+  CHandLine ends;
+  if (bVertical)
+    ends = {dAcross1, dAlong1, dAcross2, dAlong2};
+  else
+    ends = {dAlong1, dAcross1, dAlong2, dAcross2};
+  return ends;
+}
+
+void ApplyHandLines(CMeasurement& measurement, const CHandLines& lines) {
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      const auto& hand = lines.At(side, kind);
+      double dPosition, dSlope, dIntercept;
+      if (!hand || !HandLineFit(*hand, side, dPosition, dSlope, dIntercept))
+        continue;
+      std::unique_ptr<CFeatureLine>& pLine = Slot(measurement, side, kind);
+      if (!pLine) {
+        // A side the pass left without a line: an empty one to carry the hand-placed fit.
+        const CPixelGrid empty(1, 1);
+        pLine = std::make_unique<CFeatureLine>(empty, side);
+      }
+      // The measured points stay with the line to show what the pass found.
+      pLine->m_dPosition = dPosition;
+      pLine->m_dSlope = dSlope;
+      pLine->m_dIntercept = dIntercept;
+      pLine->m_bFitDefined = true;
+      pLine->m_bSearchLimited = false;
+    }
+  }
+}
+
+CRegrade RegradeWithHandLines(const CMeasurement& measured, const CGaugeReport& measuredGauge,
+                              const CHandLines& lines) {
+  CRegrade regrade;
+  regrade.m_pMeasurement = std::make_unique<CMeasurement>();
+  CMeasurement& copy = *regrade.m_pMeasurement;
+  std::copy(measured.m_chEdge, measured.m_chEdge + 4, copy.m_chEdge);
+  std::copy(measured.m_chFrame, measured.m_chFrame + 4, copy.m_chFrame);
+  for (ESide side : kSides) {
+    copy.m_pMargin[side] = Copy(measured.m_pMargin[side]);
+    copy.m_pFrame[side] = Copy(measured.m_pFrame[side]);
+    copy.m_pPerf[side] = Copy(measured.m_pPerf[side]);
+  }
+  ApplyHandLines(copy, lines);
+  regrade.m_pResult = std::make_unique<CGradeResult>(copy);
+  regrade.m_pGauge = std::make_unique<CGaugeReport>(copy, measuredGauge.m_nDpi);
+  for (ESide side : kSides) {
+    regrade.m_pGauge->m_dGauge[side] = measuredGauge.m_dGauge[side];
+    regrade.m_pGauge->m_strGauge[side] = measuredGauge.m_strGauge[side];
+  }
+  return regrade;
+}
+
+void DrawHandLineOverlays(const CHandLines& lines, CStampImage& measuredImage) {
+  if (lines.IsEmpty())
+    return;
+  // Sky blue on a free palette index of its own: the measured lines are orange.
+  constexpr int HAND_INDEX = 253;
+  constexpr std::uint8_t HAND_RED = 0, HAND_GREEN = 170, HAND_BLUE = 255;
+  CPixelEditor editor(&measuredImage);
+  editor.FreeIndex(HAND_INDEX);
+  editor.SetTableEntry(HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
+  const int nWidth = measuredImage.GetWidth();
+  const int nHeight = measuredImage.GetHeight();
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      const auto& hand = lines.At(side, kind);
+      double dPosition, dSlope, dIntercept;
+      if (!hand || !HandLineFit(*hand, side, dPosition, dSlope, dIntercept))
+        continue;
+      const bool bVertical = IsVerticalSide(side);
+      const int nAlong = bVertical ? nHeight : nWidth;
+      const int nAcross = bVertical ? nWidth : nHeight;
+      for (int a = 0; a < nAlong; ++a) {
+        const double d = std::floor(dSlope * a + dIntercept + 0.5);
+        if (!(d >= 0 && d < nAcross))
+          continue;
+        const int n = static_cast<int>(d);
+        if (bVertical)
+          editor.PaintPixel(n, a, HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
+        else
+          editor.PaintPixel(a, n, HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
+      }
+    }
+  }
+}

@@ -1,0 +1,149 @@
+// Lines placed by hand: their fit from two ends, and the grading with them in place.
+
+#include "grading/HandLines.h"
+
+#include "tests/grading/MeasurementFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(HandLineFit, PositionAtTheMiddleSlopeFromTheEnds) {
+  const double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    ESide side;
+    CHandLine line;
+    bool bFits;
+    double dPosition, dSlope;
+  } kCases[] = {
+      {ESide::Left, {30, 0, 50, 200}, true, 40, 0.1},
+      {ESide::Right, {140, 200, 140, 0}, true, 140, 0},
+      {ESide::Top, {0, 10, 100, 20}, true, 15, 0.1},
+      {ESide::Bottom, {100, 150, 0, 140}, true, 145, 0.1},
+      {ESide::Left, {10, 50, 20, 50}, false, 0, 0},    // both ends on one row
+      {ESide::Top, {10, 50, 10, 70}, false, 0, 0},     // both ends in one column
+      {ESide::Left, {kNaN, 0, 10, 100}, false, 0, 0},  // not finite
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(LineKey(c.side, ELineKind::Frame));
+    double dPosition = -1, dSlope = -1, dIntercept = -1;
+    ASSERT_EQ(HandLineFit(c.line, c.side, dPosition, dSlope, dIntercept), c.bFits);
+    if (!c.bFits)
+      continue;
+    EXPECT_DOUBLE_EQ(dPosition, c.dPosition);
+    EXPECT_DOUBLE_EQ(dSlope, c.dSlope);
+    // The line passes through both ends.
+    const bool bVertical = IsVerticalSide(c.side);
+    EXPECT_NEAR(dSlope * (bVertical ? c.line.m_dFromY : c.line.m_dFromX) + dIntercept,
+                bVertical ? c.line.m_dFromX : c.line.m_dFromY, 1e-9);
+  }
+}
+
+TEST(HandLines, NamesInSideOrderEdgeBeforeFrame) {
+  CHandLines lines;
+  EXPECT_TRUE(lines.IsEmpty());
+  EXPECT_EQ(lines.Names(), "");
+  lines.At(ESide::Bottom, ELineKind::Edge) = CHandLine{0, 1, 10, 1};
+  lines.At(ESide::Left, ELineKind::Frame) = CHandLine{1, 0, 1, 10};
+  lines.At(ESide::Bottom, ELineKind::Frame) = CHandLine{0, 2, 10, 2};
+  EXPECT_FALSE(lines.IsEmpty());
+  EXPECT_EQ(lines.Names(), "left frame, bottom edge, bottom frame");
+}
+
+TEST(HandLines, CheckRefusesWhatCannotBeALine) {
+  const struct {
+    ESide side;
+    ELineKind kind;
+    CHandLine line;
+    const char* pszReason;  // empty: accepted
+  } kCases[] = {
+      {ESide::Left, ELineKind::Frame, {30, 0, 50, 200}, ""},
+      {ESide::Left, ELineKind::Frame, {-90, 0, 290, 199}, ""},  // past the border, not far
+      {ESide::Left, ELineKind::Frame, {30, 0, 30, 0}, "left_frame: both ends are at one point"},
+      {ESide::Top, ELineKind::Edge, {5, 9, 5, 30}, "top_edge: both ends are in one column"},
+      {ESide::Right, ELineKind::Edge, {5, 9, 40, 9}, "right_edge: both ends are on one row"},
+      {ESide::Bottom, ELineKind::Frame, {0, 150, 100, 401}, "far outside the image of 200 x 200"},
+      {ESide::Bottom, ELineKind::Frame, {-201, 150, 100, 150}, "far outside"},
+      {ESide::Left,
+       ELineKind::Edge,
+       {INFINITY, 0, 1, 10},
+       "left_edge: a coordinate is not a finite"},
+  };
+  for (const auto& c : kCases) {
+    CHandLines lines;
+    lines.At(c.side, c.kind) = c.line;
+    const std::string strReason = CheckHandLines(lines, 200, 200);
+    if (*c.pszReason == '\0')
+      EXPECT_EQ(strReason, "");
+    else
+      EXPECT_NE(strReason.find(c.pszReason), std::string::npos) << strReason;
+  }
+}
+
+// The grade from eight hand-placed lines, worked out by hand: margins 30, 60, 20, 20 around a
+// design of 100 x 100 in a stamp of 190 x 140.
+TEST(RegradeWithHandLines, GradesThePositionsOfTheEnds) {
+  const auto pMeasured = MakeMeasurement(5, 5, 5, 5);
+  const CGaugeReport measuredGauge(*pMeasured, 600);
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Edge) = CHandLine{10, 0, 10, 300};
+  lines.At(ESide::Left, ELineKind::Frame) = CHandLine{30, 0, 50, 200};  // 40 at the middle
+  lines.At(ESide::Right, ELineKind::Frame) = CHandLine{140, 20, 140, 120};
+  lines.At(ESide::Right, ELineKind::Edge) = CHandLine{205, 0, 195, 100};  // 200
+  lines.At(ESide::Top, ELineKind::Edge) = CHandLine{0, 10, 190, 10};
+  lines.At(ESide::Top, ELineKind::Frame) = CHandLine{0, 25, 100, 35};  // 30
+  lines.At(ESide::Bottom, ELineKind::Frame) = CHandLine{0, 130, 100, 130};
+  lines.At(ESide::Bottom, ELineKind::Edge) = CHandLine{0, 150, 100, 150};
+
+  const CRegrade regrade = RegradeWithHandLines(*pMeasured, measuredGauge, lines);
+  const CGradeResult& r = *regrade.m_pResult;
+  EXPECT_EQ(r.m_nWithheld, 0u);
+  EXPECT_EQ(r.m_nHorzPercent, 50);
+  EXPECT_EQ(r.m_strHorzVerdict, "Offset to Left");
+  EXPECT_EQ(r.m_nVertPercent, 100);
+  EXPECT_EQ(r.m_strVertVerdict, " Perfect!");
+  EXPECT_EQ(r.m_strGrade, "Fine");
+  EXPECT_EQ(r.m_strGradeText, "Fine 50");
+  EXPECT_EQ(r.m_nLeftRatio, 50);
+  EXPECT_EQ(r.m_nRightRatio, 100);
+  EXPECT_EQ(r.m_nTopRatio, 33);
+  EXPECT_EQ(r.m_nBottomRatio, 33);
+  EXPECT_EQ(r.m_strBalanceLabel, "V/H");
+  EXPECT_EQ(r.m_nBalancePercent, 44);     // 40 / 90
+  EXPECT_EQ(r.m_nMarginAreaPercent, 62);  // 1 - 10000 / 26600
+  EXPECT_EQ(r.m_nStampWidth, 190);
+  EXPECT_EQ(r.m_nStampHeight, 140);
+  EXPECT_EQ(r.m_nDesignWidth, 100);
+  EXPECT_EQ(r.m_nDesignHeight, 100);
+  EXPECT_EQ(EdgeRatioText(r.m_fEdgeRatio), "1.00");
+  // 100 px at 600 dpi.
+  EXPECT_EQ(regrade.m_pGauge->m_strDesignWidth, DesignSizeText(100.0 / 600));
+
+  // The measured measurement is untouched: its own grade is still the centred one.
+  EXPECT_EQ(CGradeResult(*pMeasured).m_nHorzPercent, 100);
+}
+
+// Lines not placed keep their measured positions; a side with no line gains one; a hand line
+// at a measured line's own ends grades like the measured line.
+TEST(RegradeWithHandLines, UnplacedLinesStayMeasured) {
+  auto pMeasured = MakeMeasurement(20, 30, 40, 30);
+  pMeasured->m_pFrame[ESide::Bottom].reset();
+  const CGaugeReport measuredGauge(*pMeasured, 300);
+  EXPECT_TRUE(CGradeResult(*pMeasured).IsWithheld(GRADE_FIG_VERT));
+
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Frame) = EndsOfLine(*pMeasured->m_pFrame[ESide::Left], 400, 300);
+  lines.At(ESide::Bottom, ELineKind::Frame) = CHandLine{0, 130, 400, 130};  // margin 30 below
+  const CRegrade regrade = RegradeWithHandLines(*pMeasured, measuredGauge, lines);
+  const CGradeResult& r = *regrade.m_pResult;
+  EXPECT_FALSE(r.IsWithheld(GRADE_FIG_VERT));
+  EXPECT_EQ(r.m_nVertPercent, 100);  // 30 against 30
+  EXPECT_EQ(r.m_nHorzPercent, 50);   // 20 against 40, the left frame where it was
+  EXPECT_NEAR(regrade.m_pMeasurement->m_pFrame[ESide::Left]->m_dPosition, 20, 1e-9);
+  EXPECT_EQ(regrade.m_pMeasurement->m_pFrame[ESide::Right]->m_dPosition, 120);
+}
+
+}  // namespace
