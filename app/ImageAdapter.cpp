@@ -1,5 +1,6 @@
 #include "app/ImageAdapter.h"
 
+#include "image/DibHeader.h"
 #include "image/StampImage.h"
 
 #include <QGuiApplication>
@@ -8,24 +9,13 @@
 
 #include <cstring>
 
-namespace {
-
-std::int32_t Int32At(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-int Int16At(const std::uint8_t* p) { return p[0] | p[1] << 8; }
-
-}  // namespace
-
 QImage DibToQImage(const std::uint8_t* pInfo, const std::uint8_t* pBits) {
   if (pInfo == nullptr || pBits == nullptr)
     return QImage();
-  const int nWidth = Int32At(pInfo + 4);
-  const int nStoredHeight = Int32At(pInfo + 8);
-  const int nBitCount = Int16At(pInfo + 14);
-  const std::int32_t nCompression = Int32At(pInfo + 16);
+  const int nWidth = DibGetI32(pInfo + DIB_INFO_WIDTH);
+  const int nStoredHeight = DibGetI32(pInfo + DIB_INFO_HEIGHT);
+  const int nBitCount = DibGetU16(pInfo + DIB_INFO_BITCOUNT);
+  const std::int32_t nCompression = DibGetI32(pInfo + DIB_INFO_COMPRESSION);
   if (nWidth <= 0 || nStoredHeight == 0 || nStoredHeight == INT32_MIN || nCompression != 0)
     return QImage();
   if (nBitCount != 1 && nBitCount != 4 && nBitCount != 8 && nBitCount != 16 && nBitCount != 24 &&
@@ -38,7 +28,7 @@ QImage DibToQImage(const std::uint8_t* pInfo, const std::uint8_t* pBits) {
   // Colour table as ready-made pixels.
   QRgb table[256] = {};
   if (nBitCount <= 8) {
-    const std::uint8_t* pTable = pInfo + 40;
+    const std::uint8_t* pTable = pInfo + DIB_INFO_HEADER;
     for (int i = 0; i < (1 << nBitCount); ++i)
       table[i] = qRgb(pTable[4 * i + 2], pTable[4 * i + 1], pTable[4 * i]);
   }
@@ -65,7 +55,7 @@ QImage DibToQImage(const std::uint8_t* pInfo, const std::uint8_t* pBits) {
         break;
       case 16:
         for (int x = 0; x < nWidth; ++x) {
-          const int nWord = Int16At(pRow + 2 * x);
+          const int nWord = DibGetU16(pRow + 2 * x);
           // Five bits a channel, widened so that 31 gives 255.
           const int r = (nWord >> 10) & 31, g = (nWord >> 5) & 31, b = nWord & 31;
           pOut[x] = qRgb(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);

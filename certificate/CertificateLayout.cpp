@@ -380,17 +380,21 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
   page.m_nD = d;
   out.Text(ECertFont::Text, kCenter, xE, Y2, "Edge", 'C');
   out.Text(ECertFont::Text, kCenter, xF, Y2, "Frame", 'C');
+  // The certificate lists the sides left, right, top, bottom.
   const struct {
     const char* pszSide;
-    int nCode;
-  } kSides[] = {
-      {"Left", CODE_LEFT}, {"Right", CODE_RIGHT}, {"Top", CODE_TOP}, {"Bottom", CODE_BOTTOM}};
+    ESide side;
+  } kSideRows[] = {{"Left", ESide::Left},
+                   {"Right", ESide::Right},
+                   {"Top", ESide::Top},
+                   {"Bottom", ESide::Bottom}};
   for (int i = 0; i < 4; ++i) {
     const int y = Y2 + (i + 1) * d;
-    const char chEdge = data.m_pMeasurement ? data.m_pMeasurement->m_chEdge[kSides[i].nCode] : '\0';
+    const char chEdge =
+        data.m_pMeasurement ? data.m_pMeasurement->EdgeCode(kSideRows[i].side) : '\0';
     const char chFrame =
-        data.m_pMeasurement ? data.m_pMeasurement->m_chFrame[kSides[i].nCode] : '\0';
-    out.Text(ECertFont::Text, kLeft, xL, y, kSides[i].pszSide);
+        data.m_pMeasurement ? data.m_pMeasurement->FrameCode(kSideRows[i].side) : '\0';
+    out.Text(ECertFont::Text, kLeft, xL, y, kSideRows[i].pszSide);
     out.Text(ECertFont::Text, kCenter, xE, y, EdgeKindName(chEdge));
     out.Text(ECertFont::Text, kCenter, xF, y, FrameKindName(chFrame));
   }

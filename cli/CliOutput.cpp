@@ -96,7 +96,7 @@ CSideArray<std::string> QuarterTexts(const CMeasurement& m, const CGaugeReport& 
   CSideArray<std::string> texts;
   for (const ESide side : kSides)
     if (m.m_chEdge[SideIndex(side)] == 'P')
-      texts[side] = QuarterText(NearestQuarter(gauge.m_dGauge[SideIndex(side)]));
+      texts[side] = QuarterText(NearestQuarter(gauge.m_dGauge[side]));
   return texts;
 }
 
@@ -227,10 +227,10 @@ std::string TextReport(const CScanGrading& g) {
 
   s += "\n";
   s += Format("  Perforation Gauge (holes per 2 cm at %d dpi)\n", gauge.m_nDpi);
-  s += "    Left " + Field(gauge.m_strGauge[GAUGE_LEFT], 5) + "   Top " +
-       Field(gauge.m_strGauge[GAUGE_TOP], 5) + "   Right " +
-       Field(gauge.m_strGauge[GAUGE_RIGHT], 5) + "   Bottom " +
-       Field(gauge.m_strGauge[GAUGE_BOTTOM], 5) + "\n";
+  s += "    Left " + Field(gauge.m_strGauge[ESide::Left], 5) + "   Top " +
+       Field(gauge.m_strGauge[ESide::Top], 5) + "   Right " +
+       Field(gauge.m_strGauge[ESide::Right], 5) + "   Bottom " +
+       Field(gauge.m_strGauge[ESide::Bottom], 5) + "\n";
   const CSideArray<std::string> quarters = QuarterTexts(m, gauge);
   s += "    Nearest quarter: left " + Shown(quarters[ESide::Left]) + ", top " +
        Shown(quarters[ESide::Top]) + ", right " + Shown(quarters[ESide::Right]) + ", bottom " +
@@ -327,14 +327,14 @@ CJson JsonReport(const CScanGrading& g) {
                                      Hundredths(mm.m_bDesign[1], mm.m_dDesignMm[1])});
 
   CJson& gauges = json["gauge"];
-  gauges["left"] = gauge.m_strGauge[GAUGE_LEFT];
-  gauges["top"] = gauge.m_strGauge[GAUGE_TOP];
-  gauges["right"] = gauge.m_strGauge[GAUGE_RIGHT];
-  gauges["bottom"] = gauge.m_strGauge[GAUGE_BOTTOM];
+  gauges["left"] = gauge.m_strGauge[ESide::Left];
+  gauges["top"] = gauge.m_strGauge[ESide::Top];
+  gauges["right"] = gauge.m_strGauge[ESide::Right];
+  gauges["bottom"] = gauge.m_strGauge[ESide::Bottom];
   gauges["design_width"] = Text(gauge.m_strDesignWidth, gauge.m_bDesignWidthWithheld);
   gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
   for (const ESide side : kSides) {
-    const double dQuarter = NearestQuarter(gauge.m_dGauge[SideIndex(side)]);
+    const double dQuarter = NearestQuarter(gauge.m_dGauge[side]);
     gauges["quarters"][SideName(side)] =
         m.m_chEdge[SideIndex(side)] == 'P' && dQuarter > 0 ? CJson(dQuarter) : CJson(nullptr);
   }

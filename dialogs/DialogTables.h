@@ -3,9 +3,11 @@
 // control tables, the codes each feature button sets and the stamp pictures each code shows.
 // Plain data, so that the tool that draws the pictures reads the same positions.
 
+#include "engine/Side.h"
 #include "resources/DialogTemplate.h"
 
 #include <cstddef>
+#include <optional>
 
 const CDialogTemplate& FeatureSpecTemplate();
 const CDialogTemplate& PerfMeasureTemplate();
@@ -20,24 +22,24 @@ inline constexpr int DIALOG_OPEN_Y = 50;
 const CDialogItem* FindDialogItem(const CDialogTemplate& dialog, int nId);
 
 // Sides in the order of the eight feature codes (left, top, right, bottom); an overall
-// button sets all four.
-enum : int { FS_LEFT = 0, FS_TOP = 1, FS_RIGHT = 2, FS_BOTTOM = 3, FS_ALL_SIDES = -1 };
+// button sets all four, and the stamp's own picture belongs to no one side.
+inline constexpr std::optional<ESide> kAllSides = std::nullopt;
 
 struct CFeatureButton {
   int m_nId;
-  int m_nSide;    // FS_LEFT .. FS_BOTTOM or FS_ALL_SIDES
-  bool m_bFrame;  // false: the edge code, true: the frame code
+  std::optional<ESide> m_side;  // a side, or kAllSides
+  bool m_bFrame;                // false: the edge code, true: the frame code
   char m_chCode;
 };
 inline constexpr std::size_t FEATURE_BUTTON_COUNT = 35;
 extern const CFeatureButton g_featureButtons[FEATURE_BUTTON_COUNT];
 
 // One picture of the stamp: shown when its side carries its code; the stamp itself (side
-// FS_ALL_SIDES) always. In stacking order, the stamp at the bottom.
+// kAllSides) always. In stacking order, the stamp at the bottom.
 struct CFeaturePicture {
   int m_nId;
   int m_nBitmap;
-  int m_nSide;
+  std::optional<ESide> m_side;
   bool m_bFrame;
   char m_chCode;
 };

@@ -9,14 +9,12 @@
 #include <QPalette>
 #include <QPushButton>
 
-static_assert(int{FS_LEFT} == int{CODE_LEFT} && int{FS_TOP} == int{CODE_TOP} &&
-                  int{FS_RIGHT} == int{CODE_RIGHT} && int{FS_BOTTOM} == int{CODE_BOTTOM},
-              "the buttons' sides are in code order");
-
 namespace {
 
 // The code of a side: edges in the first four places, frames in the last four.
-int CodeIndex(bool bFrame, int nSide) { return (bFrame ? 4 : 0) + nSide; }
+int CodeIndex(bool bFrame, ESide side) {
+  return (bFrame ? 4 : 0) + static_cast<int>(SideIndex(side));
+}
 
 }  // namespace
 
@@ -44,8 +42,8 @@ void CFeatureSpecDlg::OnAutoEdges() {
   char chEdge[4];
   if (!m_edgeReader || !m_edgeReader(chEdge))
     return;
-  for (int nSide = 0; nSide < 4; ++nSide)
-    m_chCodes[CodeIndex(false, nSide)] = chEdge[nSide];
+  for (const ESide side : kSides)
+    m_chCodes[CodeIndex(false, side)] = chEdge[SideIndex(side)];
   UpdateControls();
 }
 
@@ -142,9 +140,9 @@ void CFeatureSpecDlg::OnReset() {
   // Without a measurement the codes are those a new one starts with.
   const CMeasurement defaults;
   const CMeasurement& source = m_pMeasurement != nullptr ? *m_pMeasurement : defaults;
-  for (int nSide = 0; nSide < 4; ++nSide) {
-    m_chCodes[CodeIndex(false, nSide)] = source.m_chEdge[nSide];
-    m_chCodes[CodeIndex(true, nSide)] = source.m_chFrame[nSide];
+  for (const ESide side : kSides) {
+    m_chCodes[CodeIndex(false, side)] = source.EdgeCode(side);
+    m_chCodes[CodeIndex(true, side)] = source.FrameCode(side);
   }
   UpdateControls();
 }
@@ -153,9 +151,9 @@ void CFeatureSpecDlg::OnFeatureButton(int nId) {
   for (const CFeatureButton& feature : g_featureButtons) {
     if (feature.m_nId != nId)
       continue;
-    for (int nSide = 0; nSide < 4; ++nSide)
-      if (feature.m_nSide == FS_ALL_SIDES || feature.m_nSide == nSide)
-        m_chCodes[CodeIndex(feature.m_bFrame, nSide)] = feature.m_chCode;
+    for (const ESide side : kSides)
+      if (feature.m_side == kAllSides || feature.m_side == side)
+        m_chCodes[CodeIndex(feature.m_bFrame, side)] = feature.m_chCode;
   }
   UpdateControls();
 }
@@ -194,14 +192,15 @@ void CFeatureSpecDlg::UpdateControls() {
        IDC_FS_TOP_STRAIGHT, IDC_FS_ALL_STRAIGHT},
   };
   for (const CCodeGroup& group : groups) {
-    auto carries = [&](int nSide) {
-      return m_chCodes[CodeIndex(group.m_bFrame, nSide)] == group.m_chCode;
+    auto carries = [&](ESide side) {
+      return m_chCodes[CodeIndex(group.m_bFrame, side)] == group.m_chCode;
     };
-    SetCheck(group.m_nBottom, carries(FS_BOTTOM));
-    SetCheck(group.m_nLeft, carries(FS_LEFT));
-    SetCheck(group.m_nRight, carries(FS_RIGHT));
-    SetCheck(group.m_nTop, carries(FS_TOP));
-    if (carries(FS_BOTTOM) && carries(FS_LEFT) && carries(FS_RIGHT) && carries(FS_TOP))
+    SetCheck(group.m_nBottom, carries(ESide::Bottom));
+    SetCheck(group.m_nLeft, carries(ESide::Left));
+    SetCheck(group.m_nRight, carries(ESide::Right));
+    SetCheck(group.m_nTop, carries(ESide::Top));
+    if (carries(ESide::Bottom) && carries(ESide::Left) && carries(ESide::Right) &&
+        carries(ESide::Top))
       SetCheck(group.m_nOverall, true);
   }
 
@@ -209,17 +208,17 @@ void CFeatureSpecDlg::UpdateControls() {
     QLabel* pLabel = Picture(picture.m_nId);
     if (pLabel == nullptr)
       continue;
-    const bool bShown = picture.m_nSide == FS_ALL_SIDES ||
-                        m_chCodes[CodeIndex(picture.m_bFrame, picture.m_nSide)] == picture.m_chCode;
+    const bool bShown = picture.m_side == kAllSides ||
+                        m_chCodes[CodeIndex(picture.m_bFrame, *picture.m_side)] == picture.m_chCode;
     pLabel->setVisible(bShown);
   }
 }
 
 void CFeatureSpecDlg::OnOK() {
   if (m_pMeasurement != nullptr) {
-    for (int nSide = 0; nSide < 4; ++nSide) {
-      m_pMeasurement->m_chEdge[nSide] = m_chCodes[CodeIndex(false, nSide)];
-      m_pMeasurement->m_chFrame[nSide] = m_chCodes[CodeIndex(true, nSide)];
+    for (const ESide side : kSides) {
+      m_pMeasurement->m_chEdge[SideIndex(side)] = m_chCodes[CodeIndex(false, side)];
+      m_pMeasurement->m_chFrame[SideIndex(side)] = m_chCodes[CodeIndex(true, side)];
     }
   }
   m_bSkipMeasure = 0;

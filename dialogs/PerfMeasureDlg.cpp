@@ -59,12 +59,14 @@ void CPerfMeasureDlg::OnRecompute() {
     return;
   }
   if (m_pMeasurement != nullptr) {
-    m_strBottomGauge = GaugeText(m_pMeasurement->GetPerfGauge('B', m_nResolution));
-    m_strLeftGauge = GaugeText(m_pMeasurement->GetPerfGauge('L', m_nResolution));
-    m_strRightGauge = GaugeText(m_pMeasurement->GetPerfGauge('R', m_nResolution));
-    m_strTopGauge = GaugeText(m_pMeasurement->GetPerfGauge('T', m_nResolution));
-    m_strDesignHeight = DesignSizeText(m_pMeasurement->GetDesignSize('V', m_nResolution));
-    m_strDesignWidth = DesignSizeText(m_pMeasurement->GetDesignSize('H', m_nResolution));
+    m_strBottomGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Bottom, m_nResolution));
+    m_strLeftGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Left, m_nResolution));
+    m_strRightGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Right, m_nResolution));
+    m_strTopGauge = GaugeText(m_pMeasurement->GetPerfGauge(ESide::Top, m_nResolution));
+    m_strDesignHeight =
+        DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Vertical, m_nResolution));
+    m_strDesignWidth =
+        DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Horizontal, m_nResolution));
     // The same millimetres and notation as the reports: from the grading's whole pixels.
     const CMetricSizes mm = MetricSizes(CGradeResult(*m_pMeasurement), m_nResolution);
     m_strDesignMm = mm.m_bDesign[0] && mm.m_bDesign[1]

@@ -37,9 +37,9 @@ struct CBox {
 
 enum class EBoundUse { Clip, Trim };
 
-// The box of the letter's line between the corners of left, top, right and bottom;
-// false for any other letter.
-bool SideBox(char chSide, int nInset, const CFeatureLine& left, const CFeatureLine& top,
+// The box of the side's line between the corners of left, top, right and bottom;
+// false for a value that is no side.
+bool SideBox(ESide side, int nInset, const CFeatureLine& left, const CFeatureLine& top,
              const CFeatureLine& right, const CFeatureLine& bottom, EBoundUse use, CBox& box) {
   const CCorner TL = Corner(left, top);
   const CCorner TR = Corner(right, top);
@@ -47,22 +47,21 @@ bool SideBox(char chSide, int nInset, const CFeatureLine& left, const CFeatureLi
   const CCorner BR = Corner(right, bottom);
   const int nLowNaN = use == EBoundUse::Clip ? BOUND_FAR : -BOUND_FAR;
   const int nHighNaN = -nLowNaN;
-  switch (chSide) {
-    case 'T':
+  switch (side) {
+    case ESide::Top:
       box = {Lower(TL.x, nLowNaN) + nInset, -1, Upper(TR.x, nHighNaN) - nInset, 99999};
       return true;
-    case 'B':
+    case ESide::Bottom:
       box = {Lower(BL.x, nLowNaN) + nInset, -1, Upper(BR.x, nHighNaN) - nInset, 99999};
       return true;
-    case 'L':
+    case ESide::Left:
       box = {-1, Lower(TL.y, nLowNaN) + nInset, 99999, Upper(BL.y, nHighNaN) - nInset};
       return true;
-    case 'R':
+    case ESide::Right:
       box = {-1, Lower(TR.y, nLowNaN) + nInset, 99999, Upper(BR.y, nHighNaN) - nInset};
       return true;
-    default:
-      return false;
   }
+  return false;
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ void CFeatureLine::TrimToSpan(int nXLow, int nYLow, int nXHigh, int nYHigh) {
   const int n = m_nCount;
   if (n < 6)
     return;
-  const bool bVertical = m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT;
+  const bool bVertical = IsVerticalSide(m_side);
   const int nLow = bVertical ? nYLow : nXLow;
   const int nHigh = bVertical ? nYHigh : nXHigh;
   auto along = [this](int i) { return Along(m_pPoints[i]); };
@@ -138,48 +137,43 @@ void CFeatureLine::TrimToSpan(int nXLow, int nYLow, int nXHigh, int nYHigh) {
   Fit();
 }
 
-void CMeasurement::ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
+void CMeasurement::ClipSide(ESide side, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
                             CFeatureLine* pRight, CFeatureLine* pBottom) {
   if (pLeft == nullptr || pTop == nullptr || pRight == nullptr || pBottom == nullptr)
     return;
   CBox box;
-  if (!SideBox(chSide, nInset, *pLeft, *pTop, *pRight, *pBottom, EBoundUse::Clip, box))
+  if (!SideBox(side, nInset, *pLeft, *pTop, *pRight, *pBottom, EBoundUse::Clip, box))
     return;
-  CFeatureLine* pLine = chSide == 'T'   ? pTop
-                        : chSide == 'B' ? pBottom
-                        : chSide == 'L' ? pLeft
-                                        : pRight;
-  pLine->ClipToBox(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
+  CSideArray<CFeatureLine*> lines;
+  lines[ESide::Left] = pLeft;
+  lines[ESide::Top] = pTop;
+  lines[ESide::Right] = pRight;
+  lines[ESide::Bottom] = pBottom;
+  lines[side]->ClipToBox(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
 }
 
 void CMeasurement::ClipMargins() {
-  if (!m_pMargin[ESide::Left] || !m_pMargin[ESide::Top] || !m_pMargin[ESide::Right] ||
-      !m_pMargin[ESide::Bottom])
-    return;
+  for (const ESide side : kSides)
+    if (!m_pMargin[side])
+      return;
   // All four boxes come from the margin lines as they are on entry.
-  CBox boxes[4];
-  const char sides[4] = {'T', 'B', 'L', 'R'};
-  for (int k = 0; k < 4; ++k)
-    SideBox(sides[k], 0, *m_pMargin[ESide::Left], *m_pMargin[ESide::Top], *m_pMargin[ESide::Right],
-            *m_pMargin[ESide::Bottom], EBoundUse::Clip, boxes[k]);
-  CFeatureLine* lines[4] = {m_pMargin[ESide::Top].get(), m_pMargin[ESide::Bottom].get(),
-                            m_pMargin[ESide::Left].get(), m_pMargin[ESide::Right].get()};
-  for (int k = 0; k < 4; ++k)
-    lines[k]->ClipToBox(boxes[k].nXLow, boxes[k].nYLow, boxes[k].nXHigh, boxes[k].nYHigh);
+  CSideArray<CBox> boxes;
+  for (const ESide side : kSides)
+    SideBox(side, 0, *m_pMargin[ESide::Left], *m_pMargin[ESide::Top], *m_pMargin[ESide::Right],
+            *m_pMargin[ESide::Bottom], EBoundUse::Clip, boxes[side]);
+  for (const ESide side : kSides)
+    m_pMargin[side]->ClipToBox(boxes[side].nXLow, boxes[side].nYLow, boxes[side].nXHigh,
+                               boxes[side].nYHigh);
 }
 
-void CMeasurement::TrimPerfRow(char chSide) {
-  if (!m_pMargin[ESide::Left] || !m_pMargin[ESide::Top] || !m_pMargin[ESide::Right] ||
-      !m_pMargin[ESide::Bottom])
-    return;
+void CMeasurement::TrimPerfRow(ESide side) {
+  for (const ESide s : kSides)
+    if (!m_pMargin[s])
+      return;
   CBox box;
-  if (!SideBox(chSide, 0, *m_pMargin[ESide::Left], *m_pMargin[ESide::Top], *m_pMargin[ESide::Right],
+  if (!SideBox(side, 0, *m_pMargin[ESide::Left], *m_pMargin[ESide::Top], *m_pMargin[ESide::Right],
                *m_pMargin[ESide::Bottom], EBoundUse::Trim, box))
     return;
-  CFeatureLine* pPerf = chSide == 'T'   ? m_pPerf[ESide::Top].get()
-                        : chSide == 'B' ? m_pPerf[ESide::Bottom].get()
-                        : chSide == 'L' ? m_pPerf[ESide::Left].get()
-                                        : m_pPerf[ESide::Right].get();
-  if (pPerf != nullptr)
-    pPerf->TrimToSpan(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
+  if (m_pPerf[side] != nullptr)
+    m_pPerf[side]->TrimToSpan(box.nXLow, box.nYLow, box.nXHigh, box.nYHigh);
 }

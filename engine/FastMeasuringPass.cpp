@@ -1,6 +1,7 @@
 #include "engine/FastMeasuringPass.h"
 
 #include "engine/MeasuringPass.h"
+#include "engine/PassCore.h"
 #include "image/StampImage.h"
 #include "engine/fast/LazyGrid.h"
 #include "engine/fast/LazyScan.h"
@@ -16,31 +17,6 @@ using fastpass::CWholeKernel;
 
 namespace {
 
-struct CSideLines {
-  std::unique_ptr<CFeatureLine>* ppFrame;
-  CFeatureLine* pMargin;
-  const CKernel* pKernel;
-  const char* pszName;
-  bool bInwardGrows;  // left and top: the intercept grows inwards
-};
-
-CSideLines LinesOfSide(CMeasurement& m, const CKernelBank& bank, int nSide) {
-  switch (nSide) {
-    case SIDE_LEFT:
-      return {&m.m_pFrame[ESide::Left], m.m_pMargin[ESide::Left].get(), bank.m_pFrameLeft.get(),
-              "Left Frame", true};
-    case SIDE_RIGHT:
-      return {&m.m_pFrame[ESide::Right], m.m_pMargin[ESide::Right].get(), bank.m_pFrameRight.get(),
-              "Right Frame", false};
-    case SIDE_TOP:
-      return {&m.m_pFrame[ESide::Top], m.m_pMargin[ESide::Top].get(), bank.m_pFrameTop.get(),
-              "Top Frame", true};
-    default:
-      return {&m.m_pFrame[ESide::Bottom], m.m_pMargin[ESide::Bottom].get(),
-              bank.m_pFrameBottom.get(), "Bottom Frame", false};
-  }
-}
-
 // The frame points that can stop the search, ordered by the intercept at which the line
 // passes through them, so that each step tests only the few near it. The test itself is the
 // line's own TouchesLine; the window is far wider than its rounding, so no touching point is
@@ -49,7 +25,7 @@ class CTouchIndex {
 public:
   CTouchIndex(const CFeatureLine& frame, const std::vector<int>& candidates, double a)
       : m_frame(frame) {
-    const double dOffset = frame.m_nSide == SIDE_LEFT || frame.m_nSide == SIDE_TOP ? 0.5 : -0.5;
+    const double dOffset = frame.m_side == ESide::Left || frame.m_side == ESide::Top ? 0.5 : -0.5;
     for (const int i : candidates) {
       const CEdgePoint& q = frame.m_pPoints[static_cast<std::size_t>(i)];
       const double dAlong = frame.Along(q);
@@ -82,8 +58,8 @@ private:
     int nPoint;
   };
   bool Touches(const CEntry& entry, double a, double p) const {
-    return m_frame.TouchesLine(m_frame.m_pPoints[static_cast<std::size_t>(entry.nPoint)], 0.1, a,
-                               p);
+    return m_frame.TouchesLine(m_frame.m_pPoints[static_cast<std::size_t>(entry.nPoint)],
+                               FREE_FORM_TOUCH, a, p);
   }
   const CFeatureLine& m_frame;
   std::vector<CEntry> m_entries;
@@ -93,25 +69,21 @@ private:
 // The free-form search of one side over the lazily filtered gray levels of the measured image;
 // pScanned, when given, holds the points of the frame scan already made.
 void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGrayLevels& gray,
-                             int nSide, double dScale, double dStep,
+                             ESide side, double dScale, double dStep,
                              const std::vector<CEdgePoint>* pScanned) {
-  if (nSide < SIDE_LEFT || nSide > SIDE_BOTTOM)
+  if (SideIndex(side) >= kSides.size())
     return;
-  const CSideLines lines = LinesOfSide(m, bank, nSide);
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
-  const CFeatureLine* pLimitLine =
-      bVertical ? m.m_pMargin[ESide::Right].get() : m.m_pMargin[ESide::Bottom].get();
-  if (lines.pMargin == nullptr || pLimitLine == nullptr)
+  CFreeFormSearch search(m, bank, side);
+  if (!search.IsReady())
     return;
 
   // The frame responses, not despeckled, then the sums of their neighbours.
-  const CWholeKernel frameKernel(*lines.pKernel, dScale);
-  CScanJob job(frameKernel, false, nSide);
+  const CWholeKernel frameKernel(search.FrameKernel(), dScale);
+  CScanJob job(frameKernel, false, side);
   if (pScanned == nullptr)
     fastpass::RunScans(gray, {&job});
-  *lines.ppFrame = fastpass::MakeScannedLine(nSide, pScanned != nullptr ? *pScanned : job.m_points);
-  CFeatureLine& frame = **lines.ppFrame;
-  frame.m_strName = lines.pszName;
+  CFeatureLine& frame = search.PlaceScannedFrame(
+      fastpass::MakeScannedLine(side, pScanned != nullptr ? *pScanned : job.m_points));
   const CResponses frameResponses(gray, frameKernel, false);
   const CWholeKernel neighbours(*bank.m_pNeighbours, 1.0);
   auto neighbourSum = [&](int r, int c) {
@@ -124,67 +96,12 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
     return neighbours.Response(nSum);
   };
 
-  switch (nSide) {
-    case SIDE_LEFT:
-      m.ClipSide('L', 2, &frame, m.m_pMargin[ESide::Top].get(), m.m_pFrame[ESide::Right].get(),
-                 m.m_pMargin[ESide::Bottom].get());
-      break;
-    case SIDE_RIGHT:
-      m.ClipSide('R', 2, m.m_pFrame[ESide::Left].get(), m.m_pMargin[ESide::Top].get(), &frame,
-                 m.m_pMargin[ESide::Bottom].get());
-      break;
-    case SIDE_TOP:
-      m.ClipSide('T', 2, m.m_pMargin[ESide::Left].get(), &frame, m.m_pMargin[ESide::Right].get(),
-                 m.m_pFrame[ESide::Bottom].get());
-      break;
-    default:
-      m.ClipSide('B', 2, m.m_pMargin[ESide::Left].get(), m.m_pFrame[ESide::Top].get(),
-                 m.m_pMargin[ESide::Right].get(), &frame);
-      break;
-  }
-
-  const CFeatureLine& M = *lines.pMargin;
-  const int nLimit = bVertical ? pLimitLine->m_nMaxX / 2 : pLimitLine->m_nMaxY / 2;
-  const double dLimit = nLimit;
-  const double a = M.m_dSlope;
-  double p = lines.bInwardGrows ? M.m_dIntercept + dStep : M.m_dIntercept - dStep;
-  auto beforeLimit = [&](double dP) { return lines.bInwardGrows ? dP < dLimit : dP > dLimit; };
-
-  std::vector<int> candidates;
-  for (int i = 0; i < frame.m_nCount; ++i) {
-    const CEdgePoint& q = frame.m_pPoints[static_cast<std::size_t>(i)];
-    if (q.m_nY >= 0 && q.m_nY < gray.m_nRows && q.m_nX >= 0 && q.m_nX < gray.m_nCols &&
-        neighbourSum(q.m_nY, q.m_nX) != 0)
-      candidates.push_back(i);
-  }
-
-  // The steps, their limits and the give-up rule are those of the plain search.
-  const double dSteps = dStep > 0 ? std::fabs(dLimit - p) / dStep : HUGE_VAL;
-  const double dMaxSteps = 10.0 * (static_cast<double>(gray.m_nRows) + gray.m_nCols) + 10.0;
-  const bool bWild = beforeLimit(p) && !(dSteps <= dMaxSteps && std::fabs(a) < HUGE_VAL);
-  bool bTouched = false;
-  if (bWild) {
-    p = dLimit;
-  } else {
-    const CTouchIndex index(frame, candidates, a);
-    long nStepsLeft = dSteps <= dMaxSteps ? static_cast<long>(dSteps) + 16 : 0;
-    while (beforeLimit(p) && nStepsLeft-- > 0) {
-      if (index.AnyTouches(a, p)) {
-        bTouched = true;
-        break;
-      }
-      p = lines.bInwardGrows ? p + dStep : p - dStep;
-    }
-  }
-
-  frame.m_dSlope = a;
-  frame.m_dPosition = M.m_dPosition - (M.m_dIntercept - p);
-  frame.m_dIntercept = p;
-  frame.m_dSpread = 0.0;
-  frame.m_dCorrelation = -2.0;
-  frame.m_bSearchLimited = !bTouched;
-  frame.m_bFitDefined = !bWild && M.m_bFitDefined && std::isfinite(frame.m_dPosition) &&
-                        std::isfinite(p) && std::isfinite(a);
+  // Only the candidates near the line are tested at each step.
+  const std::vector<int> candidates = search.Candidates(
+      gray.m_nRows, gray.m_nCols, [&](int r, int c) { return neighbourSum(r, c) != 0; });
+  const CTouchIndex index(frame, candidates, search.MarginSlope());
+  search.Search(gray.m_nRows, gray.m_nCols, dStep,
+                [&](double a, double p) { return index.AnyTouches(a, p); });
 }
 
 }  // namespace
@@ -239,83 +156,80 @@ void CFastMeasuringPass::PrepareLines() {
   CMeasurement& m = *m_pMeasurement;
   m.DestroyLines();
 
-  const CKernelBank& bank = m_kernelBank;
-  const CWholeKernel edgeLeft(*bank.m_pEdgeLeft, 1.0f), edgeRight(*bank.m_pEdgeRight, 1.0f);
-  const CWholeKernel edgeTop(*bank.m_pEdgeTop, 1.0f), edgeBottom(*bank.m_pEdgeBottom, 1.0f);
-  const CWholeKernel frameLeft(*bank.m_pFrameLeft, 4.0f), frameRight(*bank.m_pFrameRight, 4.0f);
-  const CWholeKernel frameTop(*bank.m_pFrameTop, 4.0f), frameBottom(*bank.m_pFrameBottom, 4.0f);
-  CScanJob leftMargin(edgeLeft, true, SIDE_LEFT), rightMargin(edgeRight, true, SIDE_RIGHT);
-  CScanJob topMargin(edgeTop, true, SIDE_TOP), bottomMargin(edgeBottom, true, SIDE_BOTTOM);
-  CScanJob leftFrame(frameLeft, true, SIDE_LEFT), rightFrame(frameRight, true, SIDE_RIGHT);
-  CScanJob topFrame(frameTop, true, SIDE_TOP), bottomFrame(frameBottom, true, SIDE_BOTTOM);
-  // The free-form search scans the frame responses without despeckling them: for the sides
-  // coded so, that scan is made here too, sharing the gray rows.
-  const CWholeKernel* frameKernels[4] = {&frameLeft, &frameRight, &frameTop, &frameBottom};
-  const int codeOfSide[4] = {CODE_LEFT, CODE_RIGHT, CODE_TOP, CODE_BOTTOM};
-  std::vector<CScanJob> freeForm;
-  freeForm.reserve(4);
-  for (int nSide = 0; nSide < 4; ++nSide) {
-    m_bFreeFormScanned[nSide] = false;
-    if (m.m_chFrame[codeOfSide[nSide]] == 'F')
-      freeForm.emplace_back(*frameKernels[nSide], false, nSide);
+  // The margin scans, the frame scans and, for the sides whose frame is free-form, the scan
+  // of the frame responses without despeckling that the search starts from: all in one
+  // sweep over the gray rows.
+  std::vector<CWholeKernel> kernels;
+  kernels.reserve(8);
+  std::vector<CScanJob> jobs;
+  jobs.reserve(12);
+  CSideArray<std::size_t> marginJob, frameJob;
+  for (const ESide side : kSides) {
+    kernels.emplace_back(EdgeKernelOf(m_kernelBank, side), EDGE_SCALE);
+    marginJob[side] = jobs.size();
+    jobs.emplace_back(kernels.back(), true, side);
   }
-  std::vector<CScanJob*> jobs = {&leftMargin, &rightMargin, &topMargin, &bottomMargin,
-                                 &leftFrame,  &rightFrame,  &topFrame,  &bottomFrame};
-  for (CScanJob& job : freeForm)
-    jobs.push_back(&job);
+  for (const ESide side : kSides) {
+    kernels.emplace_back(FrameKernelOf(m_kernelBank, side), FRAME_SCALE);
+    frameJob[side] = jobs.size();
+    jobs.emplace_back(kernels.back(), true, side);
+  }
+  CSideArray<std::size_t> freeFormJob;
+  for (const ESide side : kSides) {
+    m_bFreeFormScanned[side] = false;
+    if (m.FrameCode(side) == 'F') {
+      freeFormJob[side] = jobs.size();
+      jobs.emplace_back(kernels[frameJob[side]], false, side);
+    }
+  }
+  std::vector<CScanJob*> pointers;
+  for (CScanJob& job : jobs)
+    pointers.push_back(&job);
   {
     const CGrayLevels gray(*m_pMeasuredImage);
-    fastpass::RunScans(gray, jobs);
+    fastpass::RunScans(gray, pointers);
   }
-  for (CScanJob& job : freeForm) {
-    m_freeFormPoints[job.m_nSide] = std::move(job.m_points);
-    m_bFreeFormScanned[job.m_nSide] = true;
-  }
+  for (const ESide side : kSides)
+    if (m.FrameCode(side) == 'F') {
+      m_freeFormPoints[side] = std::move(jobs[freeFormJob[side]].m_points);
+      m_bFreeFormScanned[side] = true;
+    }
   m_pFreeFormImage = m_pMeasuredImage.get();
 
-  m.m_pMargin[ESide::Left] = fastpass::MakeScannedLine(SIDE_LEFT, leftMargin.m_points);
-  m.m_pMargin[ESide::Left]->m_strName = "Left Margin";
-  m.m_pMargin[ESide::Right] = fastpass::MakeScannedLine(SIDE_RIGHT, rightMargin.m_points);
-  m.m_pMargin[ESide::Right]->m_strName = "Right Margin";
-  m.m_pMargin[ESide::Top] = fastpass::MakeScannedLine(SIDE_TOP, topMargin.m_points);
-  m.m_pMargin[ESide::Top]->m_strName = "Top Margin";
-  m.m_pMargin[ESide::Bottom] = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomMargin.m_points);
-  m.m_pMargin[ESide::Bottom]->m_strName = "Bottom Margin";
+  for (const ESide side : kSides) {
+    m.m_pMargin[side] = fastpass::MakeScannedLine(side, jobs[marginJob[side]].m_points);
+    m.m_pMargin[side]->m_strName = MarginLineName(side);
+  }
 
   m.CopyPerfLines();
 
-  m.m_pFrame[ESide::Left] = fastpass::MakeScannedLine(SIDE_LEFT, leftFrame.m_points);
-  m.m_pFrame[ESide::Left]->m_strName = "Left Frame";
-  m.m_pFrame[ESide::Right] = fastpass::MakeScannedLine(SIDE_RIGHT, rightFrame.m_points);
-  m.m_pFrame[ESide::Right]->m_strName = "Right Frame";
-  m.m_pFrame[ESide::Top] = fastpass::MakeScannedLine(SIDE_TOP, topFrame.m_points);
-  m.m_pFrame[ESide::Top]->m_strName = "Top Frame";
-  m.m_pFrame[ESide::Bottom] = fastpass::MakeScannedLine(SIDE_BOTTOM, bottomFrame.m_points);
-  m.m_pFrame[ESide::Bottom]->m_strName = "Bottom Frame";
+  for (const ESide side : kSides) {
+    m.m_pFrame[side] = fastpass::MakeScannedLine(side, jobs[frameJob[side]].m_points);
+    m.m_pFrame[side]->m_strName = FrameLineName(side);
+  }
 }
 
 void CFastMeasuringPass::FindFreeFormFrames() {
-  const int sideOfCode[4] = {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM};
-  for (int c = 0; c < 4; ++c)
-    if (m_pMeasurement->m_chFrame[c] == 'F')
-      FindFreeFormFrame(sideOfCode[c], 4.0, 0.1);
+  for (const ESide side : kSides)
+    if (m_pMeasurement->FrameCode(side) == 'F')
+      FindFreeFormFrame(side, FRAME_SCALE, FREE_FORM_STEP);
 }
 
-void CFastMeasuringPass::FindFreeFormFrame(int nSide, double dScale, double dStep) {
+void CFastMeasuringPass::FindFreeFormFrame(ESide side, double dScale, double dStep) {
   if (!CanMeasure(m_kernelBank)) {
     CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage)
-        .FindFreeFormFrame(nSide, dScale, dStep);
+        .FindFreeFormFrame(side, dScale, dStep);
     return;
   }
   // The scan made by PrepareLines serves when it was made at this scale in the same image.
-  const bool bKnownSide = nSide >= SIDE_LEFT && nSide <= SIDE_BOTTOM;
-  const bool bScanned = bKnownSide && m_bFreeFormScanned[nSide] && dScale == 4.0 &&
+  const bool bKnownSide = SideIndex(side) < kSides.size();
+  const bool bScanned = bKnownSide && m_bFreeFormScanned[side] && dScale == FRAME_SCALE &&
                         m_pFreeFormImage == m_pMeasuredImage.get();
   const CGrayLevels gray(*m_pMeasuredImage);
-  FindFreeFormFrameInGray(*m_pMeasurement, m_kernelBank, gray, nSide, dScale, dStep,
-                          bScanned ? &m_freeFormPoints[nSide] : nullptr);
+  FindFreeFormFrameInGray(*m_pMeasurement, m_kernelBank, gray, side, dScale, dStep,
+                          bScanned ? &m_freeFormPoints[side] : nullptr);
   if (bKnownSide)
-    m_bFreeFormScanned[nSide] = false;
+    m_bFreeFormScanned[side] = false;
 }
 
 void CFastMeasuringPass::FindPerforations() {

@@ -25,7 +25,7 @@ public:
 
   void PrepareLines();
   void FindFreeFormFrames();
-  void FindFreeFormFrame(int nSide, double dScale, double dStep);
+  void FindFreeFormFrame(ESide side, double dScale, double dStep);
   void FindPerforations();
 
   // False when a kernel of the bank is not one whose sums the fast pass computes exactly
@@ -41,7 +41,7 @@ private:
 
   // The free-form sides' frame scans (frame responses, not despeckled), made in the same sweep
   // as the other scans and used once by the search of their side.
-  std::vector<CEdgePoint> m_freeFormPoints[4];
-  bool m_bFreeFormScanned[4] = {false, false, false, false};
+  CSideArray<std::vector<CEdgePoint>> m_freeFormPoints;
+  CSideArray<bool> m_bFreeFormScanned;
   const CStampImage* m_pFreeFormImage = nullptr;
 };

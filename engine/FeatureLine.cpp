@@ -1,5 +1,7 @@
 #include "engine/FeatureLine.h"
 
+#include "engine/PassThresholds.h"
+
 #include "engine/EngineMath.h"
 #include "engine/PixelGrid.h"
 
@@ -70,25 +72,25 @@ void CLineFit::FitYOnX(const double* pX, const double* pY, long nN) {
   m_dCorrelation = Divide(dSxy, AwayFromZero(std::sqrt(m_dSxx * m_dSyy)));
 }
 
-CFeatureLine::CFeatureLine(const CPixelGrid& grid, int nSide) : m_nSide(nSide) {
+CFeatureLine::CFeatureLine(const CPixelGrid& grid, ESide side) : m_side(side) {
   const int H = grid.m_nRows;
   const int W = grid.m_nCols;
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
-  const bool bKnownSide = bVertical || nSide == SIDE_TOP || nSide == SIDE_BOTTOM;
+  const bool bVertical = side == ESide::Left || side == ESide::Right;
+  const bool bKnownSide = bVertical || side == ESide::Top || side == ESide::Bottom;
   std::vector<CEdgePoint> found;
   const int nLines = bVertical ? H : W;
   for (int nLine = 1; bKnownSide && nLine <= nLines - 1; ++nLine) {
     int nMax = 0;
     int nAt = -1;
     int i = 0;
-    switch (nSide) {
-      case SIDE_LEFT:
+    switch (side) {
+      case ESide::Left:
         i = 1;
         break;
-      case SIDE_RIGHT:
+      case ESide::Right:
         i = W - 1;
         break;
-      case SIDE_TOP:
+      case ESide::Top:
         i = 1;
         break;
       default:
@@ -97,14 +99,14 @@ CFeatureLine::CFeatureLine(const CPixelGrid& grid, int nSide) : m_nSide(nSide) {
     }
     for (;;) {
       bool bInside = false;
-      switch (nSide) {
-        case SIDE_LEFT:
+      switch (side) {
+        case ESide::Left:
           bInside = i < W / 2;
           break;
-        case SIDE_RIGHT:
+        case ESide::Right:
           bInside = i > W / 2;
           break;
-        case SIDE_TOP:
+        case ESide::Top:
           bInside = i < H / 2;
           break;
         default:
@@ -126,11 +128,11 @@ CFeatureLine::CFeatureLine(const CPixelGrid& grid, int nSide) : m_nSide(nSide) {
         }
         break;
       }
-      if (v > 100) {
+      if (v > STRONG_RESPONSE) {
         nMax = v;
         nAt = i;
       }
-      i += nSide == SIDE_LEFT || nSide == SIDE_TOP ? 1 : -1;
+      i += side == ESide::Left || side == ESide::Top ? 1 : -1;
     }
   }
   m_nCount = static_cast<int>(found.size());
@@ -144,7 +146,7 @@ CFeatureLine::CFeatureLine(const CPixelGrid& grid, int nSide) : m_nSide(nSide) {
 }
 
 CFeatureLine::CFeatureLine(const CFeatureLine& other)
-    : m_nSide(other.m_nSide),
+    : m_side(other.m_side),
       m_nTolerance(other.m_nTolerance),
       m_nCount(other.m_nCount),
       m_nMinX(other.m_nMinX),
@@ -215,11 +217,11 @@ void CFeatureLine::Fit() {
   }
   CLineFit fit;
   bool bKnownSide = true;
-  if (m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT) {
+  if (m_side == ESide::Left || m_side == ESide::Right) {
     fit.FitXOnY(x.data(), y.data(), m_nCount);
     m_dPosition = fit.m_dMeanX;
     m_dSpread = fit.m_dSdX;
-  } else if (m_nSide == SIDE_TOP || m_nSide == SIDE_BOTTOM) {
+  } else if (m_side == ESide::Top || m_side == ESide::Bottom) {
     fit.FitYOnX(x.data(), y.data(), m_nCount);
     m_dPosition = fit.m_dMeanY;
     m_dSpread = fit.m_dSdY;
@@ -237,9 +239,9 @@ void CFeatureLine::Fit() {
 bool CFeatureLine::TouchesLine(const CEdgePoint& point, double dTolerance, double dSlope,
                                double dIntercept) const {
   double dOffset = 0;
-  if (m_nSide == SIDE_LEFT || m_nSide == SIDE_TOP)
+  if (m_side == ESide::Left || m_side == ESide::Top)
     dOffset = 0.5;
-  else if (m_nSide == SIDE_RIGHT || m_nSide == SIDE_BOTTOM)
+  else if (m_side == ESide::Right || m_side == ESide::Bottom)
     dOffset = -0.5;
   else
     return false;

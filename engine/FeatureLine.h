@@ -2,6 +2,8 @@
 // A feature located on one side (stamp edge, design frame or perforation row):
 // its edge points and the straight line fitted through them by least squares.
 
+#include "engine/Side.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,16 +31,13 @@ public:
   double m_dSlope = 0, m_dIntercept = 0, m_dCorrelation = 0;
 };
 
-// Side indexes of a line.
-enum : int { SIDE_LEFT = 0, SIDE_RIGHT = 1, SIDE_TOP = 2, SIDE_BOTTOM = 3 };
-
 // Which points SelectPoints and SelectMarked retain: the marked ones, or all the others.
 enum class EPointSelection { Keep, Drop };
 
 class CFeatureLine {
 public:
-  CFeatureLine(const CPixelGrid& grid, int nSide);  // scan construction
-  CFeatureLine(const CFeatureLine& other);          // copy: name empty, tolerance recomputed
+  CFeatureLine(const CPixelGrid& grid, ESide side);  // scan construction
+  CFeatureLine(const CFeatureLine& other);           // copy: name empty, tolerance recomputed
   CFeatureLine& operator=(const CFeatureLine&) = delete;
   virtual ~CFeatureLine() = default;
 
@@ -66,16 +65,16 @@ public:
   // Coordinates of a point for this line's side: along is the row for left and right lines,
   // the column for top and bottom lines; across is the other one.
   int Along(const CEdgePoint& point) const {
-    return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nY : point.m_nX;
+    return IsVerticalSide(m_side) ? point.m_nY : point.m_nX;
   }
   int Across(const CEdgePoint& point) const {
-    return m_nSide == SIDE_LEFT || m_nSide == SIDE_RIGHT ? point.m_nX : point.m_nY;
+    return IsVerticalSide(m_side) ? point.m_nX : point.m_nY;
   }
   // The fitted line's across-coordinate at an along-coordinate.
   double Predict(int nAlong) const { return m_dSlope * nAlong + m_dIntercept; }
 
   std::string m_strName;
-  int m_nSide = 0;
+  ESide m_side = ESide::Left;
   int m_nTolerance = 2;
   std::unique_ptr<CEdgePoint[]> m_pPoints;
   int m_nCount = 0;

@@ -7,8 +7,8 @@
 
 namespace {
 
-bool IsNearSide(int nSide) { return nSide == SIDE_LEFT || nSide == SIDE_TOP; }
-bool IsFarSide(int nSide) { return nSide == SIDE_RIGHT || nSide == SIDE_BOTTOM; }
+bool IsNearSide(ESide side) { return side == ESide::Left || side == ESide::Top; }
+bool IsFarSide(ESide side) { return side == ESide::Right || side == ESide::Bottom; }
 
 }  // namespace
 
@@ -145,9 +145,9 @@ void CFeatureLine::KeepRuns() {
     const bool bGapAfter = N.nFirstAlong - R.nLastAlong > t || r + 2 == runs.size();
     const bool bLong = R.nCount >= n / 20;
     bool bInward = false;
-    if (IsNearSide(m_nSide))
+    if (IsNearSide(m_side))
       bInward = (bGapBefore || P.nAcross < R.nAcross) && (bGapAfter || N.nAcross < R.nAcross);
-    else if (IsFarSide(m_nSide))
+    else if (IsFarSide(m_side))
       bInward = (bGapBefore || P.nAcross > R.nAcross) && (bGapAfter || N.nAcross > R.nAcross);
     if (bLong || bInward) {
       for (int k = R.nFirst; k <= R.nLast; ++k)
@@ -169,8 +169,8 @@ void CFeatureLine::KeepInside(const CFeatureLine& margin) {
   for (int i = 0; i < m_nCount; ++i) {
     const double dPrediction = margin.Predict(Along(m_pPoints[i]));
     const int nAcross = Across(m_pPoints[i]);
-    const bool bRetained = (IsNearSide(m_nSide) && nAcross > dPrediction) ||
-                           (IsFarSide(m_nSide) && nAcross < dPrediction);
+    const bool bRetained = (IsNearSide(m_side) && nAcross > dPrediction) ||
+                           (IsFarSide(m_side) && nAcross < dPrediction);
     marked[i] = !bRetained;
     bAnyRetained = bAnyRetained || bRetained;
   }
@@ -187,8 +187,8 @@ void CFeatureLine::KeepNearEdge(const CFeatureLine& margin) {
   for (int i = 0; i < m_nCount; ++i) {
     const double dPrediction = margin.Predict(Along(m_pPoints[i]));
     const int nAcross = Across(m_pPoints[i]);
-    marked[i] = (IsNearSide(m_nSide) && nAcross > dPrediction + 4) ||
-                (IsFarSide(m_nSide) && nAcross < dPrediction - 4);
+    marked[i] = (IsNearSide(m_side) && nAcross > dPrediction + 4) ||
+                (IsFarSide(m_side) && nAcross < dPrediction - 4);
     bAnyRetained = bAnyRetained || !marked[i];
   }
   if (bAnyRetained)

@@ -1,55 +1,51 @@
 #include "engine/Measurement.h"
 
+#include <cmath>
 #include <memory>
 
 CMeasurement::CMeasurement() = default;
 
-CMeasurement::~CMeasurement() {
-  // Slot order: margins, frames, perforation lines, perforation rows.
-  m_pMargin[ESide::Left].reset();
-  m_pMargin[ESide::Right].reset();
-  m_pMargin[ESide::Top].reset();
-  m_pMargin[ESide::Bottom].reset();
-  m_pFrame[ESide::Left].reset();
-  m_pFrame[ESide::Right].reset();
-  m_pFrame[ESide::Top].reset();
-  m_pFrame[ESide::Bottom].reset();
-  m_pPerf[ESide::Left].reset();
-  m_pPerf[ESide::Right].reset();
-  m_pPerf[ESide::Top].reset();
-  m_pPerf[ESide::Bottom].reset();
-  m_pPerfRow[ESide::Left].reset();
-  m_pPerfRow[ESide::Right].reset();
-  m_pPerfRow[ESide::Top].reset();
-  m_pPerfRow[ESide::Bottom].reset();
-}
+CMeasurement::~CMeasurement() = default;
 
 void CMeasurement::DestroyLines() {
-  m_pFrame[ESide::Left].reset();
-  m_pFrame[ESide::Right].reset();
-  m_pFrame[ESide::Top].reset();
-  m_pFrame[ESide::Bottom].reset();
-  m_pMargin[ESide::Left].reset();
-  m_pMargin[ESide::Right].reset();
-  m_pMargin[ESide::Top].reset();
-  m_pMargin[ESide::Bottom].reset();
-  m_pPerf[ESide::Left].reset();
-  m_pPerf[ESide::Right].reset();
-  m_pPerf[ESide::Top].reset();
-  m_pPerf[ESide::Bottom].reset();
-  m_pPerfRow[ESide::Left].reset();
-  m_pPerfRow[ESide::Right].reset();
-  m_pPerfRow[ESide::Top].reset();
-  m_pPerfRow[ESide::Bottom].reset();
+  for (const ESide side : kSides) {
+    m_pFrame[side].reset();
+    m_pMargin[side].reset();
+    m_pPerf[side].reset();
+    m_pPerfRow[side].reset();
+  }
 }
 
 void CMeasurement::CopyPerfLines() {
-  m_pPerf[ESide::Left] = std::make_unique<CFeatureLine>(*m_pMargin[ESide::Left]);
-  m_pPerf[ESide::Left]->m_strName = "Left Perf";
-  m_pPerf[ESide::Top] = std::make_unique<CFeatureLine>(*m_pMargin[ESide::Top]);
-  m_pPerf[ESide::Top]->m_strName = "Top Perf";
-  m_pPerf[ESide::Right] = std::make_unique<CFeatureLine>(*m_pMargin[ESide::Right]);
-  m_pPerf[ESide::Right]->m_strName = "Right Perf";
-  m_pPerf[ESide::Bottom] = std::make_unique<CFeatureLine>(*m_pMargin[ESide::Bottom]);
-  m_pPerf[ESide::Bottom]->m_strName = "Bottom Perf";
+  constexpr const char* kNames[] = {"Left Perf", "Top Perf", "Right Perf", "Bottom Perf"};
+  for (const ESide side : kSides) {
+    m_pPerf[side] = std::make_unique<CFeatureLine>(*m_pMargin[side]);
+    m_pPerf[side]->m_strName = kNames[SideIndex(side)];
+  }
+}
+
+double CMeasurement::GetPerfGauge(ESide side, int nDpi) const {
+  if (SideIndex(side) >= kSides.size())
+    return 0;
+  const CPerfRow* pRow = m_pPerfRow[side].get();
+  if (pRow == nullptr || !(pRow->m_dPitch > 0))
+    return 0;
+  // Holes in 2 cm: 2 / 2.54 inches of dpi pixels each, over the hole spacing.
+  return (2.0 * nDpi) / (pRow->m_dPitch * 2.54);
+}
+
+double CMeasurement::GetDesignSize(EAxis axis, int nDpi) const {
+  if (axis != EAxis::Horizontal && axis != EAxis::Vertical)
+    return 0;
+  const CFeatureLine* pFirst = m_pFrame[FirstSide(axis)].get();
+  const CFeatureLine* pSecond = m_pFrame[SecondSide(axis)].get();
+  if (pFirst == nullptr || pSecond == nullptr)
+    return 0;
+  // A frame without a fit has no position to measure from; a resolution below 1 none to divide by.
+  if (!pFirst->m_bFitDefined || !pSecond->m_bFitDefined || nDpi <= 0)
+    return 0;
+  const double dDistance = std::fabs(pFirst->m_dPosition - pSecond->m_dPosition);
+  if (dDistance > 0)
+    return dDistance / nDpi;
+  return 0;
 }

@@ -14,9 +14,6 @@
 
 class CStampImage;
 
-// Code order of m_chEdge and m_chFrame.
-enum : int { CODE_LEFT = 0, CODE_TOP = 1, CODE_RIGHT = 2, CODE_BOTTOM = 3 };
-
 class CMeasurement {
 public:
   CMeasurement();
@@ -28,15 +25,20 @@ public:
   // The perforation lines start as copies of the margin lines, made left, top, right, bottom.
   void CopyPerfLines();
 
-  // Corner clipping.
-  void ClipSide(char chSide, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
+  // Corner clipping: the side's line (one of the four given) to the stretch between the
+  // corners the four lines make.
+  void ClipSide(ESide side, int nInset, CFeatureLine* pLeft, CFeatureLine* pTop,
                 CFeatureLine* pRight, CFeatureLine* pBottom);
-  void TrimPerfRow(char chSide);
+  void TrimPerfRow(ESide side);
   void ClipMargins();
 
-  // Perforation gauge and design size; 0 means no figure.
-  double GetPerfGauge(char chSide, int nDpi) const;
-  double GetDesignSize(char chAxis, int nDpi) const;
+  // Perforation gauge of a side and design size along an axis; 0 means no figure.
+  double GetPerfGauge(ESide side, int nDpi) const;
+  double GetDesignSize(EAxis axis, int nDpi) const;
+
+  // The codes of a side: m_chEdge and m_chFrame are kept in display order.
+  char EdgeCode(ESide side) const { return m_chEdge[SideIndex(side)]; }
+  char FrameCode(ESide side) const { return m_chFrame[SideIndex(side)]; }
 
   // Overlays drawn into an image.
   void DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::uint8_t green,

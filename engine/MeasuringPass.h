@@ -15,7 +15,7 @@ class CStampImage;
 // The free-form search of one side on a grid already built from the measured image: filters
 // the grid in place, replaces the side's frame line and places it parallel to the margin line.
 void FindFreeFormFrameInGrid(CMeasurement& measurement, const CKernelBank& kernelBank,
-                             CPixelGrid& grid, int nSide, double dScale, double dStep);
+                             CPixelGrid& grid, ESide side, double dScale, double dStep);
 
 class CMeasuringPass {
 public:
@@ -29,10 +29,10 @@ public:
   int Measure();
 
   void PrepareLines();
-  std::unique_ptr<CFeatureLine> ScanLine(const CPixelGrid& grid, const CKernel& kernel, int nSide,
+  std::unique_ptr<CFeatureLine> ScanLine(const CPixelGrid& grid, const CKernel& kernel, ESide side,
                                          float fScale) const;
   void FindFreeFormFrames();
-  void FindFreeFormFrame(int nSide, double dScale, double dStep);
+  void FindFreeFormFrame(ESide side, double dScale, double dStep);
   void FindPerforations();
 
 private:

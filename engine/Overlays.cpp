@@ -3,19 +3,20 @@
 
 #include "image/PixelEditor.h"
 
+// Every line of one kind is drawn in the same colour, so the order of the sides does not
+// show in the image.
+
 void CMeasurement::DrawFeatureLines(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
                                     std::uint8_t blue) const {
   if (pImage == nullptr)
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(254);
-  const CFeatureLine* lines[8] = {m_pFrame[ESide::Left].get(),  m_pFrame[ESide::Right].get(),
-                                  m_pFrame[ESide::Top].get(),   m_pFrame[ESide::Bottom].get(),
-                                  m_pMargin[ESide::Left].get(), m_pMargin[ESide::Right].get(),
-                                  m_pMargin[ESide::Top].get(),  m_pMargin[ESide::Bottom].get()};
-  for (const CFeatureLine* pLine : lines)
-    if (pLine != nullptr)
-      editor.DrawFittedLine(*pLine, red, green, blue);
+  for (const auto* pLines : {&m_pFrame, &m_pMargin})
+    for (const ESide side : kSides)
+      if (const CFeatureLine* pLine = (*pLines)[side].get())
+        editor.DrawFittedLine(IsVerticalSide(pLine->m_side), pLine->m_dSlope, pLine->m_dIntercept,
+                              red, green, blue);
 }
 
 void CMeasurement::DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
@@ -24,13 +25,10 @@ void CMeasurement::DrawFeaturePoints(CStampImage* pImage, std::uint8_t red, std:
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(255);
-  const CFeatureLine* lines[8] = {m_pFrame[ESide::Left].get(),  m_pFrame[ESide::Right].get(),
-                                  m_pFrame[ESide::Top].get(),   m_pFrame[ESide::Bottom].get(),
-                                  m_pMargin[ESide::Left].get(), m_pMargin[ESide::Right].get(),
-                                  m_pMargin[ESide::Top].get(),  m_pMargin[ESide::Bottom].get()};
-  for (const CFeatureLine* pLine : lines)
-    if (pLine != nullptr)
-      editor.MarkPoints(*pLine, red, green, blue);
+  for (const auto* pLines : {&m_pFrame, &m_pMargin})
+    for (const ESide side : kSides)
+      if (const CFeatureLine* pLine = (*pLines)[side].get())
+        editor.MarkPoints(*pLine, red, green, blue);
 }
 
 void CMeasurement::DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, std::uint8_t green,
@@ -39,9 +37,7 @@ void CMeasurement::DrawPerforationPoints(CStampImage* pImage, std::uint8_t red, 
     return;
   CPixelEditor editor(pImage);
   editor.FreeIndex(255);
-  const CFeatureLine* lines[4] = {m_pPerf[ESide::Left].get(), m_pPerf[ESide::Right].get(),
-                                  m_pPerf[ESide::Top].get(), m_pPerf[ESide::Bottom].get()};
-  for (const CFeatureLine* pLine : lines)
-    if (pLine != nullptr)
+  for (const ESide side : kSides)
+    if (const CFeatureLine* pLine = m_pPerf[side].get())
       editor.MarkPoints(*pLine, red, green, blue);
 }

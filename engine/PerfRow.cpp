@@ -9,8 +9,8 @@ CPerfRow::CPerfRow(const CFeatureLine& line) {
   m_pCentres = std::make_unique<double[]>(nSize);
   m_pCounts = std::make_unique<int[]>(nSize);
 
-  const bool bVertical = line.m_nSide == SIDE_LEFT || line.m_nSide == SIDE_RIGHT;
-  const bool bKnownSide = bVertical || line.m_nSide == SIDE_TOP || line.m_nSide == SIDE_BOTTOM;
+  const bool bVertical = line.m_side == ESide::Left || line.m_side == ESide::Right;
+  const bool bKnownSide = bVertical || line.m_side == ESide::Top || line.m_side == ESide::Bottom;
   const int nExtent = bVertical ? line.m_nMaxY - line.m_nMinY : line.m_nMaxX - line.m_nMinX;
   const int nGapLimit = nExtent < 150 ? t : 2 * t;
 

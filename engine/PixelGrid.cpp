@@ -1,5 +1,7 @@
 #include "engine/PixelGrid.h"
 
+#include "engine/PassThresholds.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,23 +57,6 @@ CPixelGrid::CPixelGrid(const CPixelGrid& other) {
 
 CPixelGrid::~CPixelGrid() { delete[] m_ppCells; }
 
-namespace {
-
-// The stored response: the scaled sum truncated, 0 if negative, 255 if above 255; decided in
-// double so that no conversion overflows. Sums of 25 or less give 0.
-int Response(float fSum, double dScale) {
-  if (!(fSum > 25))
-    return 0;
-  const double dValue = dScale * fSum;
-  if (!(dValue > 0))
-    return 0;
-  if (dValue >= 255)
-    return 255;
-  return static_cast<int>(dValue);
-}
-
-}  // namespace
-
 void CPixelGrid::Convolve(const CKernel& kernel, double dScale) {
   const CPixelGrid source(*this);
   const int n = kernel.m_nSize;
@@ -94,7 +79,7 @@ void CPixelGrid::Convolve(const CKernel& kernel, double dScale) {
         fSum += w[6] * static_cast<float>(p2[c - 1]);
         fSum += w[7] * static_cast<float>(p2[c]);
         fSum += w[8] * static_cast<float>(p2[c + 1]);
-        pOut[c] = Response(fSum, dScale);
+        pOut[c] = ResponseOfSum(fSum, dScale);
       }
     }
     return;
@@ -116,7 +101,7 @@ void CPixelGrid::Convolve(const CKernel& kernel, double dScale) {
           fSum += kernel.At(k, l) * static_cast<float>(pIn[nSourceColumn]);
         }
       }
-      pOut[column] = Response(fSum, dScale);
+      pOut[column] = ResponseOfSum(fSum, dScale);
     }
   }
 }
@@ -125,7 +110,7 @@ void CPixelGrid::Despeckle() {
   const CPixelGrid source(*this);
   for (int row = 1; row <= m_nRows - 2; ++row)
     for (int column = 1; column <= m_nCols - 2; ++column)
-      if (source.m_ppCells[row][column] > 0 && !source.HasSupport(row, column, 25))
+      if (source.m_ppCells[row][column] > 0 && !source.HasSupport(row, column, DESPECKLE_LEVEL))
         m_ppCells[row][column] = 0;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/RobustMeasuringPass.h"
 
+#include "engine/PassCore.h"
 #include "engine/PixelGrid.h"
 #include "engine/fast/LazyGrid.h"
 #include "image/StampImage.h"
@@ -37,19 +38,6 @@ constexpr double FREE_FORM_SHARE = 0.005;
 constexpr int STRONG_INK = 3;
 // Teeth deeper than this, in pixels, make a side perforated.
 constexpr double MIN_TOOTH_DEPTH = 3.0;
-
-int OldSide(ESide side) {
-  switch (side) {
-    case ESide::Left:
-      return SIDE_LEFT;
-    case ESide::Top:
-      return SIDE_TOP;
-    case ESide::Right:
-      return SIDE_RIGHT;
-    default:
-      return SIDE_BOTTOM;
-  }
-}
 
 struct CHit {
   int nAlong = 0;
@@ -522,7 +510,7 @@ CLine OutermostFrame(const CSideView& view, const std::vector<CHit>& hits, const
 std::unique_ptr<CFeatureLine> MakeLine(ESide side, const std::vector<CHit>& hits,
                                        const char* pszName) {
   const CPixelGrid empty(0, 0);
-  auto pLine = std::make_unique<CFeatureLine>(empty, OldSide(side));
+  auto pLine = std::make_unique<CFeatureLine>(empty, side);
   pLine->m_strName = pszName;
   pLine->m_nCount = static_cast<int>(hits.size());
   pLine->m_pPoints = std::make_unique<CEdgePoint[]>(hits.size());
@@ -557,12 +545,9 @@ void SetFit(CFeatureLine& line, const CLine& fit, const std::vector<CHit>& hits,
   line.m_bFitDefined = std::isfinite(line.m_dPosition);
 }
 
-const char* LineName(ESide side, int nKind) {
-  static const char* const kNames[3][4] = {
-      {"Left Margin", "Top Margin", "Right Margin", "Bottom Margin"},
-      {"Left Frame", "Top Frame", "Right Frame", "Bottom Frame"},
-      {"Left Perf", "Top Perf", "Right Perf", "Bottom Perf"}};
-  return kNames[nKind][SideIndex(side)];
+const char* PerfLineName(ESide side) {
+  constexpr const char* kNames[] = {"Left Perf", "Top Perf", "Right Perf", "Bottom Perf"};
+  return kNames[SideIndex(side)];
 }
 
 // The stamp's rotation as the slope of its vertical sides: the middle of the four edges'
@@ -649,9 +634,9 @@ int CRobustMeasuringPass::Measure() {
   for (const ESide side : kSides) {
     const CEdge& edge = edges[side];
     const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
-    m.m_pMargin[side] = MakeLine(side, edge.points, LineName(side, 0));
+    m.m_pMargin[side] = MakeLine(side, edge.points, MarginLineName(side));
     SetFit(*m.m_pMargin[side], edge.line, edge.points, dMiddle);
-    m.m_pPerf[side] = MakeLine(side, edge.outline, LineName(side, 2));
+    m.m_pPerf[side] = MakeLine(side, edge.outline, PerfLineName(side));
   }
 
   // Ruled frames first: a free-form side looks only between its neighbours' frames, so that
@@ -666,7 +651,7 @@ int CRobustMeasuringPass::Measure() {
       const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
       if (chFrame == 'N') {
         m.m_pFrame[side] = std::make_unique<CFeatureLine>(*m.m_pMargin[side]);
-        m.m_pFrame[side]->m_strName = LineName(side, 1);
+        m.m_pFrame[side]->m_strName = FrameLineName(side);
         frames[side] = edge.line;
         continue;
       }
@@ -690,7 +675,7 @@ int CRobustMeasuringPass::Measure() {
       const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
       frames[side] = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
                                     : ConsensusFrame(view, hits, dFrameSlope, points);
-      m.m_pFrame[side] = MakeLine(side, points, LineName(side, 1));
+      m.m_pFrame[side] = MakeLine(side, points, FrameLineName(side));
       SetFit(*m.m_pFrame[side], frames[side], points, dMiddle);
       if (chFrame == 'F') {
         m.m_pFrame[side]->m_dSpread = 0.0;
@@ -706,7 +691,7 @@ int CRobustMeasuringPass::Measure() {
     CFeatureLine& perf = *m.m_pPerf[side];
     perf.KeepNearEdge(*m.m_pMargin[side]);
     perf.KeepSide(side == ESide::Left || side == ESide::Top ? 1 : -1);
-    m.TrimPerfRow(SideLetter(side));
+    m.TrimPerfRow(side);
     m.m_pPerfRow[side] = std::make_unique<CPerfRow>(perf);
   }
   return 1;

@@ -1,5 +1,7 @@
 #include "engine/Side.h"
 
+#include <ostream>
+
 namespace {
 const char* KindKey(ELineKind kind) {
   switch (kind) {
@@ -35,4 +37,10 @@ bool ParseLineKey(std::string_view key, ESide& side, ELineKind& kind) {
     }
   }
   return false;
+}
+
+std::ostream& operator<<(std::ostream& out, ESide side) {
+  if (SideIndex(side) < kSides.size())
+    return out << SideName(side);
+  return out << "side " << static_cast<int>(side);
 }

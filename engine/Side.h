@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,17 @@ constexpr const char* SideName(ESide side) {
   return kNames[SideIndex(side)];
 }
 
+// An axis of the stamp: horizontal sizes lie between the left and right lines, vertical ones
+// between the top and bottom lines.
+enum class EAxis : int { Horizontal = 0, Vertical = 1 };
+// The two sides an axis runs between: left and right, or top and bottom.
+constexpr ESide FirstSide(EAxis axis) {
+  return axis == EAxis::Horizontal ? ESide::Left : ESide::Top;
+}
+constexpr ESide SecondSide(EAxis axis) {
+  return axis == EAxis::Horizontal ? ESide::Right : ESide::Bottom;
+}
+
 // Four values indexed by side.
 template <class T>
 class CSideArray {
@@ -39,6 +51,9 @@ public:
 
   std::array<T, 4> m_values{};
 };
+
+// Writes the side's name (for test messages).
+std::ostream& operator<<(std::ostream& out, ESide side);
 
 // The three lines of a side: the paper edge (the margin line), the design frame, and the
 // perforation line.

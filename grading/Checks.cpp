@@ -351,7 +351,7 @@ private:
     if (CodeOf(m_m.m_chEdge, side) != 'P' || pRow == nullptr || !(pRow->m_dPitch > 0) ||
         m_nDpi <= 0)
       return;
-    const double dGauge = m_m.GetPerfGauge(SideLetter(side), m_nDpi);
+    const double dGauge = m_m.GetPerfGauge(side, m_nDpi);
     if (dGauge >= m_tol.m_dMinGauge && dGauge <= m_tol.m_dMaxGauge)
       return;
     // A resolution from neither the file nor the user is the likelier cause.
@@ -427,7 +427,7 @@ constexpr int FLAG_INDEX = 253;
 constexpr int DASH_PX = 6;
 
 void DrawDashed(CPixelEditor& editor, const CFeatureLine& line, int nWidth, int nHeight) {
-  const bool bVertical = line.m_nSide == SIDE_LEFT || line.m_nSide == SIDE_RIGHT;
+  const bool bVertical = IsVerticalSide(line.m_side);
   const int nAlong = bVertical ? nHeight : nWidth;
   for (int a = 0; a < nAlong; ++a) {
     if ((a / DASH_PX) % 2 != 0)

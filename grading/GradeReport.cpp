@@ -62,21 +62,20 @@ CGradeReport::CGradeReport(const CGradeResult& r) {
 }
 
 CGaugeReport::CGaugeReport(const CMeasurement& m, int nDpi) : m_nDpi(nDpi) {
-  const char kSides[4] = {'L', 'T', 'R', 'B'};
-  for (int i = 0; i < 4; ++i) {
-    m_dGauge[i] = m.GetPerfGauge(kSides[i], nDpi);
-    m_strGauge[i] = GaugeText(m_dGauge[i]);
+  for (const ESide side : kSides) {
+    m_dGauge[side] = m.GetPerfGauge(side, nDpi);
+    m_strGauge[side] = GaugeText(m_dGauge[side]);
   }
   m_bDesignWidthWithheld =
       !FrameUsable(m.m_pFrame[ESide::Left].get()) || !FrameUsable(m.m_pFrame[ESide::Right].get());
   m_bDesignHeightWithheld =
       !FrameUsable(m.m_pFrame[ESide::Top].get()) || !FrameUsable(m.m_pFrame[ESide::Bottom].get());
   if (!m_bDesignWidthWithheld) {
-    m_dDesignWidth = m.GetDesignSize('H', nDpi);
+    m_dDesignWidth = m.GetDesignSize(EAxis::Horizontal, nDpi);
     m_strDesignWidth = DesignSizeText(m_dDesignWidth);
   }
   if (!m_bDesignHeightWithheld) {
-    m_dDesignHeight = m.GetDesignSize('V', nDpi);
+    m_dDesignHeight = m.GetDesignSize(EAxis::Vertical, nDpi);
     m_strDesignHeight = DesignSizeText(m_dDesignHeight);
   }
 }

@@ -2,6 +2,7 @@
 // The texts that show a grading record and the perforation gauge, shared by the desktop
 // program's results panel and the command-line grader so that both show the same figures.
 
+#include "engine/Side.h"
 #include <string>
 
 class CGradeResult;
@@ -40,9 +41,6 @@ public:
   std::string m_strDesignHeight;
 };
 
-// Sides of the gauge in code order.
-enum : int { GAUGE_LEFT = 0, GAUGE_TOP = 1, GAUGE_RIGHT = 2, GAUGE_BOTTOM = 3 };
-
 // The perforation gauge of the four sides and the design size in inches at one resolution.
 class CGaugeReport {
 public:
@@ -50,8 +48,8 @@ public:
   virtual ~CGaugeReport() = default;
 
   int m_nDpi = 0;
-  double m_dGauge[4] = {0, 0, 0, 0};  // left, top, right, bottom; 0: no gauge
-  std::string m_strGauge[4];
+  CSideArray<double> m_dGauge;  // 0: no gauge
+  CSideArray<std::string> m_strGauge;
   double m_dDesignWidth = 0;
   double m_dDesignHeight = 0;
   std::string m_strDesignWidth;

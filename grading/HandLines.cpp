@@ -18,20 +18,6 @@ std::unique_ptr<CFeatureLine> Copy(const std::unique_ptr<CFeatureLine>& pLine) {
   return pLine ? std::make_unique<CFeatureLine>(*pLine) : nullptr;
 }
 
-int EngineSide(ESide side) {
-  switch (side) {
-    case ESide::Left:
-      return SIDE_LEFT;
-    case ESide::Right:
-      return SIDE_RIGHT;
-    case ESide::Top:
-      return SIDE_TOP;
-    case ESide::Bottom:
-      return SIDE_BOTTOM;
-  }
-  return SIDE_LEFT;
-}
-
 }  // namespace
 
 bool CHandLines::IsEmpty() const {
@@ -107,7 +93,7 @@ std::string CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
 }
 
 CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight) {
-  const bool bVertical = line.m_nSide == SIDE_LEFT || line.m_nSide == SIDE_RIGHT;
+  const bool bVertical = IsVerticalSide(line.m_side);
   const double dLength = bVertical ? nHeight : nWidth;
   double dMean = dLength / 2;
   double dHalf = 0;
@@ -130,8 +116,8 @@ CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight) {
   double dSlope = line.m_bFitDefined && std::isfinite(line.m_dSlope) ? line.m_dSlope : 0.0;
   double dPosition = line.m_bFitDefined && std::isfinite(line.m_dPosition)
                          ? line.m_dPosition
-                         : (bVertical ? (line.m_nSide == SIDE_LEFT ? 0.1 : 0.9) * nWidth
-                                      : (line.m_nSide == SIDE_TOP ? 0.1 : 0.9) * nHeight);
+                         : (bVertical ? (line.m_side == ESide::Left ? 0.1 : 0.9) * nWidth
+                                      : (line.m_side == ESide::Top ? 0.1 : 0.9) * nHeight);
   const double dAcross1 = dPosition - dSlope * dHalf;
   const double dAcross2 = dPosition + dSlope * dHalf;
   CHandLine ends;
@@ -153,7 +139,7 @@ void ApplyHandLines(CMeasurement& measurement, const CHandLines& lines) {
       if (!pLine) {
         // A side the pass left without a line: an empty one to carry the hand-placed fit.
         const CPixelGrid empty(1, 1);
-        pLine = std::make_unique<CFeatureLine>(empty, EngineSide(side));
+        pLine = std::make_unique<CFeatureLine>(empty, side);
       }
       // The measured points stay with the line to show what the pass found.
       pLine->m_dPosition = dPosition;
@@ -180,9 +166,9 @@ CRegrade RegradeWithHandLines(const CMeasurement& measured, const CGaugeReport& 
   ApplyHandLines(copy, lines);
   regrade.m_pResult = std::make_unique<CGradeResult>(copy);
   regrade.m_pGauge = std::make_unique<CGaugeReport>(copy, measuredGauge.m_nDpi);
-  for (int i = 0; i < 4; ++i) {
-    regrade.m_pGauge->m_dGauge[i] = measuredGauge.m_dGauge[i];
-    regrade.m_pGauge->m_strGauge[i] = measuredGauge.m_strGauge[i];
+  for (ESide side : kSides) {
+    regrade.m_pGauge->m_dGauge[side] = measuredGauge.m_dGauge[side];
+    regrade.m_pGauge->m_strGauge[side] = measuredGauge.m_strGauge[side];
   }
   return regrade;
 }

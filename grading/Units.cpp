@@ -149,7 +149,7 @@ std::string PerforationNotation(const CMeasurement& measurement, int nDpi) {
   CSideArray<double> gauges;
   for (const ESide side : kSides) {
     perforated[side] = measurement.m_chEdge[SideIndex(side)] == 'P';
-    gauges[side] = measurement.GetPerfGauge(SideLetter(side), nDpi);
+    gauges[side] = measurement.GetPerfGauge(side, nDpi);
   }
   return PerforationNotation(perforated, gauges);
 }

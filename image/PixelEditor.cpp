@@ -1,25 +1,17 @@
 #include "image/PixelEditor.h"
 
+#include "image/DibHeader.h"
+
 #include <cmath>
 #include <cstddef>
 
 namespace {
 
-std::int32_t InfoI32(const std::uint8_t* pInfo, int nOffset) {
-  const std::uint8_t* p = pInfo + nOffset;
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-int InfoU16(const std::uint8_t* pInfo, int nOffset) {
-  return pInfo[nOffset] | pInfo[nOffset + 1] << 8;
-}
-
-// Offsets within the information header.
-constexpr int INFO_WIDTH = 4;
-constexpr int INFO_HEIGHT = 8;
-constexpr int INFO_BITCOUNT = 14;
+std::int32_t InfoI32(const std::uint8_t* pInfo, int nOffset) { return DibGetI32(pInfo + nOffset); }
+int InfoU16(const std::uint8_t* pInfo, int nOffset) { return DibGetU16(pInfo + nOffset); }
+constexpr int INFO_WIDTH = DIB_INFO_WIDTH;
+constexpr int INFO_HEIGHT = DIB_INFO_HEIGHT;
+constexpr int INFO_BITCOUNT = DIB_INFO_BITCOUNT;
 
 int Gray(int nBlue, int nGreen, int nRed) { return (nBlue + nGreen + nRed) / 3; }
 
@@ -170,15 +162,15 @@ void CPixelEditor::PaintPixel(int x, int y, int nIndex, std::uint8_t red, std::u
   }
 }
 
-void CPixelEditor::DrawFittedLine(int nSide, double dSlope, double dIntercept, std::uint8_t red,
-                                  std::uint8_t green, std::uint8_t blue) {
+void CPixelEditor::DrawFittedLine(bool bColumnOfRow, double dSlope, double dIntercept,
+                                  std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   SetTableEntry(254, red, green, blue);
   if (!m_pBlock)
     return;
   const int nWidth = InfoI32(m_pInfo, INFO_WIDTH);
   const int nHeight = InfoI32(m_pInfo, INFO_HEIGHT);
   int n = 0;
-  if (nSide == 0 || nSide == 1) {
+  if (bColumnOfRow) {
     for (int y = 0; y < nHeight; ++y)
       if (Position(y * dSlope + dIntercept, n) && n >= 0 && n < nWidth)
         PaintPixel(n, y, 254, red, green, blue);

@@ -6,27 +6,28 @@
 
 #include <cstdint>
 
-class CPixelEditor : public CStampImage {
+// Holds the target by pointer and edits its block through its lock; it is not an image itself.
+class CPixelEditor {
 public:
   explicit CPixelEditor(CStampImage* pTarget);
   ~CPixelEditor();
+  CPixelEditor(const CPixelEditor&) = delete;
+  CPixelEditor& operator=(const CPixelEditor&) = delete;
 
   void ConvertToGray();
   void FreeIndex(int nIndex);
 
-  // Works on any line type with m_nSide, m_nCount, m_pPoints[i].m_nX / m_nY,
-  // m_dSlope and m_dIntercept (the engine's feature lines).
+  // Works on any line type with m_nCount and m_pPoints[i].m_nX / m_nY (the engine's
+  // feature lines).
   template <class TLine>
   void MarkPoints(const TLine& line, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     SetTableEntry(255, red, green, blue);
     for (int i = 0; i < line.m_nCount; ++i)
       PaintPixel(line.m_pPoints[i].m_nX, line.m_pPoints[i].m_nY, 255, red, green, blue);
   }
-  template <class TLine>
-  void DrawFittedLine(const TLine& line, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    DrawFittedLine(line.m_nSide, line.m_dSlope, line.m_dIntercept, red, green, blue);
-  }
-  void DrawFittedLine(int nSide, double dSlope, double dIntercept, std::uint8_t red,
+  // A fitted line: bColumnOfRow for the line of a left or right side (x = slope * y +
+  // intercept), otherwise y = slope * x + intercept.
+  void DrawFittedLine(bool bColumnOfRow, double dSlope, double dIntercept, std::uint8_t red,
                       std::uint8_t green, std::uint8_t blue);
 
   // Colours one pixel (origin top-left); positions outside the image are skipped.

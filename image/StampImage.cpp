@@ -5,36 +5,12 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 
 namespace {
 
-// Offsets inside the information header's fields, from the block's first byte.
-constexpr int OFS_WIDTH = 18;
-constexpr int OFS_HEIGHT = 22;
-constexpr int OFS_PLANES = 26;
-constexpr int OFS_BITCOUNT = 28;
-constexpr int OFS_IMAGE_SIZE = 34;
-
 // A logical palette description counts its entries in 16 bits.
 constexpr int MAX_PALETTE_ENTRIES = 0xFFFF;
-
-std::int32_t ReadI32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-int ReadU16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
-
-void WriteI32(std::uint8_t* p, std::int64_t nValue) {
-  const auto n = static_cast<std::uint32_t>(nValue);
-  p[0] = static_cast<std::uint8_t>(n);
-  p[1] = static_cast<std::uint8_t>(n >> 8);
-  p[2] = static_cast<std::uint8_t>(n >> 16);
-  p[3] = static_cast<std::uint8_t>(n >> 24);
-}
 
 // Row stride without int overflow; negative widths have no rows.
 std::int64_t RowBytes64(int nBitCount, int nWidth) {
@@ -92,10 +68,10 @@ struct CGeometry {
 bool ReadGeometry(const std::uint8_t* pBlock, std::size_t nSize, CGeometry& g) {
   if (!pBlock || nSize < static_cast<std::size_t>(DIB_HEADERS))
     return false;
-  g.m_nWidth = ReadI32(pBlock + OFS_WIDTH);
-  g.m_nHeight = ReadI32(pBlock + OFS_HEIGHT);
-  g.m_nPlanes = ReadU16(pBlock + OFS_PLANES);
-  g.m_nBitCount = ReadU16(pBlock + OFS_BITCOUNT);
+  g.m_nWidth = DibGetI32(pBlock + DibField(DIB_INFO_WIDTH));
+  g.m_nHeight = DibGetI32(pBlock + DibField(DIB_INFO_HEIGHT));
+  g.m_nPlanes = DibGetU16(pBlock + DibField(DIB_INFO_PLANES));
+  g.m_nBitCount = DibGetU16(pBlock + DibField(DIB_INFO_BITCOUNT));
   if (g.m_nWidth <= 0 || g.m_nHeight <= 0)
     return false;
   if (!DeriveColors(g.m_nBitCount, g.m_nPlanes, g.m_nColors))
@@ -121,33 +97,14 @@ CStampImage::~CStampImage() { Release(); }
 void CStampImage::Release() {
   DibFree(m_hDib);
   m_hDib = nullptr;
-  delete[] m_pszFileName;
-  m_pszFileName = nullptr;
+  m_strFileName.reset();
   m_palette.clear();
 }
 
-void CStampImage::SetFileName(const char* pszFileName) {
-  char* pszCopy = nullptr;
-  if (pszFileName) {
-    const std::size_t nLength = std::strlen(pszFileName);
-    pszCopy = new (std::nothrow) char[nLength + 1];
-    if (!pszCopy)
-      return;
-    std::memcpy(pszCopy, pszFileName, nLength + 1);
-  }
-  // The name may be our own: copy before freeing.
-  delete[] m_pszFileName;
-  m_pszFileName = pszCopy;
-}
-
 bool CStampImage::IsValidBlock(HDIB hDib) {
-  std::uint8_t* pBlock = DibLock(hDib);
-  if (!pBlock)
-    return false;
+  const CDibLock lock(hDib);
   CGeometry g;
-  const bool bValid = ReadGeometry(pBlock, DibSize(hDib), g);
-  DibUnlock(hDib);
-  return bValid;
+  return lock && ReadGeometry(lock.Block(), lock.Size(), g);
 }
 
 void CStampImage::ReadHeader() {
@@ -155,14 +112,14 @@ void CStampImage::ReadHeader() {
     m_nStatus = IMG_NO_PIXELS;
     return;
   }
-  std::uint8_t* pBlock = DibLock(m_hDib);
-  if (!pBlock) {
+  CDibLock lock(m_hDib);
+  if (!lock) {
     m_nStatus = IMG_LOCK_FAILED;
     return;
   }
   CGeometry g;
-  const bool bValid = ReadGeometry(pBlock, DibSize(m_hDib), g);
-  DibUnlock(m_hDib);
+  const bool bValid = ReadGeometry(lock.Block(), lock.Size(), g);
+  lock.Unlock();
   if (!bValid) {
     // A block shorter than its header claims has no pixels we may touch.
     g = CGeometry();
@@ -304,25 +261,23 @@ void CStampImage::CopyFrom(const CStampImage& source) {
   m_nJpegQuality = source.m_nJpegQuality;
 
   if (source.m_hDib) {
-    const std::uint8_t* pSource = DibLock(source.m_hDib);
+    const CDibLock sourceLock(source.m_hDib);
     const std::size_t nSize = DibSize(source.m_hDib);
-    HDIB hCopy = pSource ? DibAlloc(nSize) : nullptr;
-    std::uint8_t* pCopy = DibLock(hCopy);
-    if (pCopy) {
-      std::memcpy(pCopy, pSource, nSize);
+    HDIB hCopy = sourceLock ? DibAlloc(nSize) : nullptr;
+    CDibLock copyLock(hCopy);
+    if (copyLock) {
+      std::memcpy(copyLock.Block(), sourceLock.Block(), nSize);
       const std::uint64_t nTableEnd = DIB_HEADERS + 4 * static_cast<std::uint64_t>(m_nColors);
       if (m_nColors != 0 && nTableEnd <= nSize)
-        MakePalette(pSource + DIB_HEADERS);
-      DibUnlock(hCopy);
+        MakePalette(sourceLock.Block() + DIB_HEADERS);
+      copyLock.Unlock();
       m_hDib = hCopy;
     } else {
       DibFree(hCopy);
     }
-    if (pSource)
-      DibUnlock(source.m_hDib);
   }
-  if (source.m_pszFileName)
-    SetFileName(source.m_pszFileName);
+  if (source.m_strFileName)
+    m_strFileName = source.m_strFileName;
 }
 
 bool CStampImage::Resize(int nNewWidth, int nNewHeight) {
@@ -350,24 +305,25 @@ bool CStampImage::Resize(int nNewWidth, int nNewHeight) {
     return false;
   }
   m_nStatus = IMG_LOCK_FAILED;
-  std::uint8_t* pNew = DibLock(hNew);
-  if (!pNew) {
+  CDibLock newLock(hNew);
+  if (!newLock) {
     DibFree(hNew);
     Unlock();
     return false;
   }
+  std::uint8_t* pNew = newLock.Block();
 
   std::memcpy(pNew, pSource, DIB_HEADERS);
-  WriteI32(pNew + OFS_WIDTH, nNewWidth);
-  WriteI32(pNew + OFS_HEIGHT, nNewHeight);
-  WriteI32(pNew + OFS_IMAGE_SIZE, nImageSize);
+  DibPutU32(pNew + DibField(DIB_INFO_WIDTH), static_cast<std::uint32_t>(nNewWidth));
+  DibPutU32(pNew + DibField(DIB_INFO_HEIGHT), static_cast<std::uint32_t>(nNewHeight));
+  DibPutU32(pNew + DibField(DIB_INFO_IMAGE_SIZE), static_cast<std::uint32_t>(nImageSize));
   if (nTable > 0)
     std::memcpy(pNew + DIB_HEADERS, pSource + DIB_HEADERS, static_cast<std::size_t>(nTable));
   m_nWidth = nNewWidth;
   m_nHeight = nNewHeight;
 
-  const std::int64_t W = ReadI32(pSource + OFS_WIDTH);
-  const std::int64_t H = ReadI32(pSource + OFS_HEIGHT);
+  const std::int64_t W = DibGetI32(pSource + DibField(DIB_INFO_WIDTH));
+  const std::int64_t H = DibGetI32(pSource + DibField(DIB_INFO_HEIGHT));
   const std::uint8_t* pSourceBits = pSource + DIB_HEADERS + nTable;
   std::uint8_t* pBits = pNew + DIB_HEADERS + nTable;
   const int nBytes = m_nBitCount / 8;
@@ -392,7 +348,7 @@ bool CStampImage::Resize(int nNewWidth, int nNewHeight) {
     }
   }
 
-  DibUnlock(hNew);
+  newLock.Unlock();
   Unlock();
   DibFree(m_hDib);
   m_hDib = hNew;
@@ -430,7 +386,7 @@ bool CStampImage::Load(const char* pszFileName, CDrawSurface* pDC, int x, int y)
   // The caller may pass our own name.
   const std::string strFileName = pszFileName;
   Release();
-  SetFileName(strFileName.c_str());
+  m_strFileName = strFileName;
 
   HDIB hDib = nullptr;
   switch (m_nFileType) {
@@ -476,7 +432,7 @@ int CStampImage::Save(const char* pszFileName, int nType) {
     return 0;
   const std::string strFileName = pszFileName;
   m_nFileType = nType;
-  SetFileName(strFileName.c_str());
+  m_strFileName = strFileName;
   const char* psz = strFileName.c_str();
   switch (nType) {
     case PIC_BMP:

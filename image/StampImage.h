@@ -6,27 +6,15 @@
 // 40-byte information header, colour table (8 or fewer bits per pixel), rows bottom-up,
 // each padded to a multiple of 4 bytes.
 
-#include "image/imageload/DibBlock.h"
+#include "image/DibHeader.h"
 #include "image/DrawSurface.h"
+#include "image/ImageStatus.h"
+#include "image/imageload/DibBlock.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
-
-// Status codes of the last operation (the image library's own codes are negative too).
-enum : int {
-  IMG_OK = 0,
-  IMG_NO_MEMORY = -50,
-  IMG_LOCK_FAILED = -51,
-  IMG_UNKNOWN_TYPE = -200,
-  IMG_NO_PIXELS = -201,
-  IMG_NO_PALETTE_MEMORY = -202,
-  IMG_DRAW_ROWS = -204,
-};
-
-// Block offsets of the BMP layout.
-constexpr int DIB_FILE_HEADER = 14;
-constexpr int DIB_INFO_HEADER = 40;
-constexpr int DIB_HEADERS = DIB_FILE_HEADER + DIB_INFO_HEADER;  // 54: colour table
 
 class CStampImage {
 public:
@@ -45,7 +33,8 @@ public:
   int GetColorCount() const { return m_nColors; }
   int GetStatus() const { return m_nStatus; }
   int GetFileType() const { return m_nFileType; }
-  const char* GetFileName() const { return m_pszFileName; }
+  // The file loaded or saved last; nullptr when there was none.
+  const char* GetFileName() const { return m_strFileName ? m_strFileName->c_str() : nullptr; }
   bool HasPixels() const { return m_hDib != nullptr; }
   HDIB GetBlock() const { return m_hDib; }
 
@@ -83,7 +72,6 @@ public:
   int GetPaletteBytes() const { return m_nPaletteBytes; }
 
 private:
-  void SetFileName(const char* pszFileName);
   void MakePalette(const std::uint8_t* pColorTable);
   bool Adopt(HDIB hDib, const CDrawSurface* pScreen);
 
@@ -101,7 +89,7 @@ public:
   int m_nJpegQuality = 50;
   std::vector<CPaletteEntry> m_palette;
   HDIB m_hDib = nullptr;
-  char* m_pszFileName = nullptr;
+  std::optional<std::string> m_strFileName;
 };
 
 // Why the last Load of an image failed: the image library's reason when the file could not

@@ -1,5 +1,6 @@
 #include "image/WorkingImage.h"
 
+#include "image/DibHeader.h"
 #include "image/PixelEditor.h"
 
 #include <cstddef>
@@ -9,11 +10,6 @@ namespace {
 
 bool HasGrayForm(int nBitCount) {
   return nBitCount == 4 || nBitCount == 8 || nBitCount == 16 || nBitCount == 24 || nBitCount == 32;
-}
-
-void WriteLE(std::uint8_t* p, std::uint32_t n, int nBytes) {
-  for (int i = 0; i < nBytes; ++i)
-    p[i] = static_cast<std::uint8_t>(n >> (8 * i));
 }
 
 // An 8-bit gray block (entry i = i) of the same size whose pixel (x, y) is the gray level
@@ -26,21 +22,22 @@ HDIB MakeGrayBlock(const std::uint8_t* pSource, int nWidth, int nHeight, int nBi
   const std::int64_t nBitsOffset = DIB_HEADERS + 256 * 4;
   const std::int64_t nSize = nBitsOffset + nStride * nHeight;
   HDIB hDib = DibAlloc(static_cast<std::size_t>(nSize));
-  std::uint8_t* pBlock = DibLock(hDib);
-  if (!pBlock) {
+  CDibLock lock(hDib);
+  if (!lock) {
     DibFree(hDib);
     return nullptr;
   }
+  std::uint8_t* pBlock = lock.Block();
 
   std::memcpy(pBlock, pSource, DIB_HEADERS);
-  WriteLE(pBlock + 2, static_cast<std::uint32_t>(nSize), 4);  // file size
-  WriteLE(pBlock + 10, static_cast<std::uint32_t>(nBitsOffset), 4);
-  WriteLE(pBlock + 26, 1, 2);  // planes
-  WriteLE(pBlock + 28, 8, 2);  // bits per pixel
-  WriteLE(pBlock + 30, 0, 4);  // uncompressed
-  WriteLE(pBlock + 34, static_cast<std::uint32_t>(nStride * nHeight), 4);
-  WriteLE(pBlock + 46, 0, 4);  // colours used: all
-  WriteLE(pBlock + 50, 0, 4);
+  DibPutU32(pBlock + DIB_FILE_SIZE, static_cast<std::uint32_t>(nSize));
+  DibPutU32(pBlock + DIB_FILE_BITS_OFFSET, static_cast<std::uint32_t>(nBitsOffset));
+  DibPutU16(pBlock + DibField(DIB_INFO_PLANES), 1);
+  DibPutU16(pBlock + DibField(DIB_INFO_BITCOUNT), 8);
+  DibPutU32(pBlock + DibField(DIB_INFO_COMPRESSION), 0);  // uncompressed
+  DibPutU32(pBlock + DibField(DIB_INFO_IMAGE_SIZE), static_cast<std::uint32_t>(nStride * nHeight));
+  DibPutU32(pBlock + DibField(DIB_INFO_COLORS_USED), 0);  // all
+  DibPutU32(pBlock + DibField(DIB_INFO_COLORS_IMPORTANT), 0);
   for (int i = 0; i < 256; ++i) {
     std::uint8_t* pEntry = pBlock + DIB_HEADERS + 4 * i;
     pEntry[0] = pEntry[1] = pEntry[2] = static_cast<std::uint8_t>(i);
@@ -62,7 +59,6 @@ HDIB MakeGrayBlock(const std::uint8_t* pSource, int nWidth, int nHeight, int nBi
       pRow[x] = static_cast<std::uint8_t>((pEntry[0] + pEntry[1] + pEntry[2]) / 3);
     }
   }
-  DibUnlock(hDib);
   return hDib;
 }
 

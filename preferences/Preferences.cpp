@@ -89,10 +89,10 @@ int CPreferences::Load() {
   return 1;
 }
 
-int CPreferences::Save() {
+CResult<void> CPreferences::Save() {
   std::ofstream file(m_strPath, std::ios::binary | std::ios::trunc);
   if (!file)
-    return 1;
+    return CResult<void>::Failure("cannot write " + m_strPath);
   const char* pszEnd = "\r\n";
   if (!m_strAcrobatDir.empty())
     file << 'A' << m_strAcrobatDir << pszEnd;
@@ -110,7 +110,10 @@ int CPreferences::Save() {
     file << 'M' << MethodName(m_method) << pszEnd;
   for (const std::string& strRecent : m_recentFiles)
     file << 'H' << strRecent << pszEnd;
-  return 1;
+  file.close();
+  if (!file)
+    return CResult<void>::Failure("cannot write " + m_strPath);
+  return {};
 }
 
 std::string PreferencesPath(const std::string& strStartDir) {

@@ -6,6 +6,7 @@
 // file: one setting per line, the first character is the key, the rest of the line the value.
 
 #include "engine/MeasuringMethod.h"
+#include "image/Result.h"
 
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ public:
 
   // 1 when the file was read; 0 when it cannot be opened, after writing the current values.
   int Load();
-  // Always 1; a file that cannot be written is not reported.
-  int Save();
+  // Writes the file; a failure says which file could not be written.
+  CResult<void> Save();
 
   std::string m_strPath;
   int m_nResolution = 300;

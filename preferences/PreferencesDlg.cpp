@@ -124,16 +124,4 @@ std::string CPreferencesDlg::ProgramFolder(const std::string& strPath) {
   return strPath.substr(0, nLast);
 }
 
-bool SavePreferences(CPreferences& prefs) {
-  // The record's own save reports nothing; a file that takes no bytes could not be
-  // written either.
-  bool bWritable = false;
-  {
-    std::ofstream probe(prefs.m_strPath, std::ios::binary | std::ios::app);
-    bWritable = probe.is_open();
-  }
-  prefs.Save();
-  std::error_code error;
-  const auto nSize = std::filesystem::file_size(prefs.m_strPath, error);
-  return bWritable && !error && nSize > 0;
-}
+bool SavePreferences(CPreferences& prefs) { return prefs.Save().IsOk(); }

@@ -12,50 +12,6 @@ namespace fastpass {
 
 namespace {
 
-std::int32_t ReadInt32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// The gray level of pixel c of a stored row, as the grid reads it.
-int DecodePixel(const std::uint8_t* pRow, int c, int nBitCount, const std::uint8_t* pColorTable,
-                int nColors) {
-  switch (nBitCount) {
-    case 1:
-    case 4: {
-      const int nIndex = nBitCount == 4 ? (c % 2 == 0 ? pRow[c / 2] >> 4 : pRow[c / 2] & 0x0F)
-                                        : (pRow[c / 8] >> (7 - c % 8)) & 1;
-      return nIndex < nColors ? pColorTable[4 * nIndex + 2] : 0;
-    }
-    case 8:
-      return pRow[c];
-    case 16: {
-      const int nPixel = pRow[2 * c] | pRow[2 * c + 1] << 8;
-      const int nFive = (nPixel >> 10) & 0x1F;
-      return nFive << 3 | nFive >> 2;
-    }
-    case 24:
-      return pRow[3 * c + 2];
-    case 32:
-      return pRow[4 * c];
-    default:
-      return 0;
-  }
-}
-
-// Convolve's value for a float sum, exactly as the grid stores it.
-int ResponseOf(float fSum, double dScale) {
-  if (!(fSum > 25))
-    return 0;
-  const double dValue = dScale * fSum;
-  if (!(dValue > 0))
-    return 0;
-  if (dValue >= 255)
-    return 255;
-  return static_cast<int>(dValue);
-}
-
 // Gray levels n bytes apart into consecutive bytes. Where the processor has them, vector
 // shuffles gather a row of 24- or 32-bit pixels ten times as fast as byte by byte.
 [[gnu::target_clones("avx2", "default")]] void CopyGray(const std::uint8_t* pSource, int nStep,
@@ -136,43 +92,17 @@ const CFixedKernel FIXED_KERNELS[] = {
 
 }  // namespace
 
-CGrayLevels::CGrayLevels(const CStampImage& image) {
-  // The same checks as the grid built from an image: what it rejects gives no cells here.
-  const HDIB hDib = image.GetBlock();
-  const std::uint8_t* pBlock = DibLock(hDib);
-  if (pBlock == nullptr)
+CGrayLevels::CGrayLevels(const CStampImage& image) : m_decoder(image) {
+  // What the grid built from an image rejects gives no cells here.
+  if (!m_decoder.IsSound())
     return;
-  m_hLocked = hDib;
-  if (DibSize(hDib) < static_cast<std::size_t>(DIB_HEADERS))
-    return;
-  const int nRowBytes = CStampImage::RowBytes(image.GetBitCount(), image.GetWidth());
-  const std::int32_t nWidth = ReadInt32(pBlock + DIB_FILE_HEADER + 4);
-  const std::int32_t nHeight = ReadInt32(pBlock + DIB_FILE_HEADER + 8);
-  const int nBitCount = image.GetBitCount();
-  const int nColors = image.GetColorCount();
-  const std::size_t nBlockSize = DibSize(hDib);
-  const std::size_t nBitsOffset =
-      DIB_HEADERS + 4 * static_cast<std::size_t>(nColors > 0 ? nColors : 0);
-  const bool bSound =
-      nWidth == image.GetWidth() && nHeight == image.GetHeight() && nWidth > 0 && nHeight > 0 &&
-      nColors >= 0 && nRowBytes > 0 &&
-      nBitsOffset + static_cast<std::size_t>(nRowBytes) * nHeight <= nBlockSize &&
-      static_cast<long long>(nWidth) * (nBitCount > 0 ? nBitCount : 0) <= 8LL * nRowBytes;
-  if (!bSound)
-    return;
-  m_nRows = nHeight;
-  m_nCols = nWidth;
+  m_nRows = m_decoder.Rows();
+  m_nCols = m_decoder.Cols();
   m_rows.resize(static_cast<std::size_t>(m_nRows));
-  const std::uint8_t* pColorTable = pBlock + DIB_HEADERS;
-  const std::uint8_t* pBits = pBlock + nBitsOffset;
-  auto storedRow = [&](int r) {
-    return pBits + static_cast<std::size_t>(m_nRows - 1 - r) * nRowBytes;
-  };
-  if (nBitCount == 8 || nBitCount == 24 || nBitCount == 32) {
-    m_nStep = nBitCount / 8;
-    const int nOffset = nBitCount == 24 ? 2 : 0;  // red of 24 bits, blue of 32 bits
+  int nOffset = 0;
+  if (CGrayDecoder::InPlace(m_decoder.BitCount(), nOffset, m_nStep)) {
     for (int r = 0; r < m_nRows; ++r)
-      m_rows[static_cast<std::size_t>(r)] = storedRow(r) + nOffset;
+      m_rows[static_cast<std::size_t>(r)] = m_decoder.StoredRow(r) + nOffset;
     return;
   }
   m_nStep = 1;
@@ -180,16 +110,9 @@ CGrayLevels::CGrayLevels(const CStampImage& image) {
       std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(m_nRows) * m_nCols);
   for (int r = 0; r < m_nRows; ++r) {
     std::uint8_t* pOut = m_pDecoded.get() + static_cast<std::size_t>(r) * m_nCols;
-    const std::uint8_t* pRow = storedRow(r);
-    for (int c = 0; c < m_nCols; ++c)
-      pOut[c] = static_cast<std::uint8_t>(DecodePixel(pRow, c, nBitCount, pColorTable, nColors));
+    m_decoder.DecodeRow(r, pOut);
     m_rows[static_cast<std::size_t>(r)] = pOut;
   }
-}
-
-CGrayLevels::~CGrayLevels() {
-  if (m_hLocked != nullptr)
-    DibUnlock(m_hLocked);
 }
 
 CGrayRows::CGrayRows(const CGrayLevels& gray) : m_gray(gray) {
@@ -265,9 +188,9 @@ CWholeKernel::CWholeKernel(const CKernel& kernel, double dScale) {
   m_responses.resize(static_cast<std::size_t>(2 * m_nMaxSum + 1));
   m_nStrong = INT_MAX;
   for (int nSum = -m_nMaxSum; nSum <= m_nMaxSum; ++nSum) {
-    const int nValue = ResponseOf(static_cast<float>(nSum), dScale);
+    const int nValue = ResponseOfSum(static_cast<float>(nSum), dScale);
     m_responses[static_cast<std::size_t>(nSum + m_nMaxSum)] = static_cast<std::uint8_t>(nValue);
-    if (nValue > 100 && m_nStrong == INT_MAX)
+    if (nValue > STRONG_RESPONSE && m_nStrong == INT_MAX)
       m_nStrong = nSum;
   }
   m_nStrong16 = static_cast<std::int16_t>(std::min(m_nStrong, 32767));
@@ -290,7 +213,7 @@ int CResponses::Final(int nRow, int nColumn) const {
     for (int dc = -1; dc <= 1; ++dc) {
       if (dr == 0 && dc == 0)
         continue;
-      if (Filtered(nRow + dr, nColumn + dc) < 25) {
+      if (Filtered(nRow + dr, nColumn + dc) < DESPECKLE_LEVEL) {
         if (++nBelow >= 7)
           return 0;
       } else if (++nAbove >= 2) {

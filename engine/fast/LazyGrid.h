@@ -4,7 +4,7 @@
 // the cells a scan visits. Every value equals the cell of a CPixelGrid built from the same
 // image and filtered with Convolve and Despeckle.
 
-#include "image/imageload/DibBlock.h"
+#include "engine/PassCore.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,6 @@ namespace fastpass {
 class CGrayLevels {
 public:
   explicit CGrayLevels(const CStampImage& image);
-  ~CGrayLevels();
   CGrayLevels(const CGrayLevels&) = delete;
   CGrayLevels& operator=(const CGrayLevels&) = delete;
 
@@ -39,7 +38,7 @@ public:
   std::vector<const std::uint8_t*> m_rows;  // gray level of column 0 of each row
 
 private:
-  HDIB m_hLocked = nullptr;
+  CGrayDecoder m_decoder;  // holds the block's lock
   std::unique_ptr<std::uint8_t[]> m_pDecoded;
 };
 

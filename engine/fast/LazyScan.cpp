@@ -10,13 +10,13 @@ namespace {
 
 constexpr int LANES = CWholeKernel::LANES;
 
-bool Inside(int nSide, int i, const CGrayLevels& gray) {
-  switch (nSide) {
-    case SIDE_LEFT:
+bool Inside(ESide side, int i, const CGrayLevels& gray) {
+  switch (side) {
+    case ESide::Left:
       return i < gray.m_nCols / 2;
-    case SIDE_RIGHT:
+    case ESide::Right:
       return i > gray.m_nCols / 2;
-    case SIDE_TOP:
+    case ESide::Top:
       return i < gray.m_nRows / 2;
     default:
       return i > gray.m_nRows / 2;
@@ -25,14 +25,14 @@ bool Inside(int nSide, int i, const CGrayLevels& gray) {
 
 // The rest of one scan line from cell i on, with the running maximum and its position so far:
 // the position where the line yields its point, or -1 for none.
-int Continue(const CResponses& responses, int nSide, int nLine, int i, int nMax, int nAt) {
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
-  const int nDirection = nSide == SIDE_LEFT || nSide == SIDE_TOP ? 1 : -1;
-  for (; Inside(nSide, i, responses.m_gray); i += nDirection) {
+int Continue(const CResponses& responses, ESide side, int nLine, int i, int nMax, int nAt) {
+  const bool bVertical = side == ESide::Left || side == ESide::Right;
+  const int nDirection = side == ESide::Left || side == ESide::Top ? 1 : -1;
+  for (; Inside(side, i, responses.m_gray); i += nDirection) {
     const int v = bVertical ? responses.Final(nLine, i) : responses.Final(i, nLine);
     if (v < nMax)
       return nAt;
-    if (v > 100) {
+    if (v > STRONG_RESPONSE) {
       nMax = v;
       nAt = i;
     }
@@ -41,28 +41,28 @@ int Continue(const CResponses& responses, int nSide, int nLine, int i, int nMax,
 }
 
 // Cell by cell, for lines the blocks do not cover.
-int ScanWhole(const CResponses& responses, int nSide, int nLine) {
+int ScanWhole(const CResponses& responses, ESide side, int nLine) {
   const CGrayLevels& gray = responses.m_gray;
-  switch (nSide) {
-    case SIDE_LEFT:
-    case SIDE_TOP:
-      return Continue(responses, nSide, nLine, 1, 0, -1);
-    case SIDE_RIGHT:
-      return Continue(responses, nSide, nLine, gray.m_nCols - 1, 0, -1);
+  switch (side) {
+    case ESide::Left:
+    case ESide::Top:
+      return Continue(responses, side, nLine, 1, 0, -1);
+    case ESide::Right:
+      return Continue(responses, side, nLine, gray.m_nCols - 1, 0, -1);
     default:
-      return Continue(responses, nSide, nLine, gray.m_nRows - 1, 0, -1);
+      return Continue(responses, side, nLine, gray.m_nRows - 1, 0, -1);
   }
 }
 
 // One row of a left or right scan. Before the first strong response nothing happens at a
 // cell, so blocks without a sum strong enough are passed over whole.
-int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
+int ScanRow(CGrayRows& rows, const CResponses& responses, ESide side, int y) {
   const CGrayLevels& gray = responses.m_gray;
   const CWholeKernel& kernel = responses.m_kernel;
   const int W = gray.m_nCols;
   const int nHalf = W / 2;
   if (y > gray.m_nRows - 2)
-    return ScanWhole(responses, nSide, y);
+    return ScanWhole(responses, side, y);
   std::int16_t sums[LANES];
   // The three gray rows around the row, and the columns ready in all of them.
   const std::uint8_t* around[3] = {};
@@ -74,7 +74,7 @@ int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
     return kernel.StrongBlock(around[0] + nFirst - 1, around[1] + nFirst - 1,
                               around[2] + nFirst - 1, sums);
   };
-  if (nSide == SIDE_LEFT) {
+  if (side == ESide::Left) {
     int i = 1;
     for (;;) {
       while (i + LANES - 1 < nHalf && i + LANES - 1 <= W - 2) {
@@ -91,8 +91,8 @@ int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
       if (!(i < nHalf))
         return -1;
       const int v = responses.Final(y, i);
-      if (v > 100)
-        return Continue(responses, nSide, y, i + 1, v, i);
+      if (v > STRONG_RESPONSE)
+        return Continue(responses, side, y, i + 1, v, i);
       ++i;
     }
   }
@@ -113,14 +113,14 @@ int ScanRow(CGrayRows& rows, const CResponses& responses, int nSide, int y) {
     if (!(i > nHalf))
       return -1;
     const int v = responses.Final(y, i);
-    if (v > 100)
-      return Continue(responses, nSide, y, i - 1, v, i);
+    if (v > STRONG_RESPONSE)
+      return Continue(responses, side, y, i - 1, v, i);
     --i;
   }
 }
 
 void CollectPoints(CScanJob& job, const std::vector<int>& at, int nLines) {
-  const bool bVertical = job.m_nSide == SIDE_LEFT || job.m_nSide == SIDE_RIGHT;
+  const bool bVertical = job.m_side == ESide::Left || job.m_side == ESide::Right;
   job.m_points.clear();
   for (int nLine = 1; nLine <= nLines - 1; ++nLine) {
     const int nAt = at[static_cast<std::size_t>(nLine)];
@@ -146,16 +146,16 @@ void SweepRows(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs) {
   }
   for (int y = 1; y <= H - 1; ++y)
     for (std::size_t j = 0; j < jobs.size(); ++j)
-      at[j][static_cast<std::size_t>(y)] = ScanRow(rows, responses[j], jobs[j]->m_nSide, y);
+      at[j][static_cast<std::size_t>(y)] = ScanRow(rows, responses[j], jobs[j]->m_side, y);
   for (std::size_t j = 0; j < jobs.size(); ++j)
     CollectPoints(*jobs[j], at[j], H);
 }
 
 // Top or bottom scans (all of one side) row by row, LANES adjacent columns to a block.
-void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, int nSide) {
+void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, ESide side) {
   const int H = gray.m_nRows;
   const int W = gray.m_nCols;
-  const int nDirection = nSide == SIDE_TOP ? 1 : -1;
+  const int nDirection = side == ESide::Top ? 1 : -1;
   // Blocks cover the columns 1 .. LANES * nChunks, all interior; the rest go cell by cell.
   const int nChunks = W >= 2 ? (W - 2) / LANES : 0;
   CGrayRows rows(gray);
@@ -176,7 +176,7 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
     for (int k = 0; k < nChunks; ++k)
       state.m_active.push_back(k);
     for (int x = 1 + LANES * nChunks; x <= W - 1; ++x)
-      state.m_at[static_cast<std::size_t>(x)] = ScanWhole(state.m_responses, nSide, x);
+      state.m_at[static_cast<std::size_t>(x)] = ScanWhole(state.m_responses, side, x);
     states.push_back(std::move(state));
   }
 
@@ -185,16 +185,16 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
   auto visit = [&](CColumnState& state, int k, int nLane, int y) {
     const int x = 1 + LANES * k + nLane;
     const int v = state.m_responses.Final(y, x);
-    if (v <= 100)
+    if (v <= STRONG_RESPONSE)
       return;
     state.m_at[static_cast<std::size_t>(x)] =
-        Continue(state.m_responses, nSide, x, y + nDirection, v, y);
+        Continue(state.m_responses, side, x, y + nDirection, v, y);
     state.m_lanes[static_cast<std::size_t>(k)] &= ~(1u << nLane);
   };
 
-  int y = nSide == SIDE_TOP ? 1 : H - 1;
+  int y = side == ESide::Top ? 1 : H - 1;
   // The bottom scans start on the last row, which holds gray levels.
-  if (nSide == SIDE_BOTTOM && Inside(nSide, y, gray)) {
+  if (side == ESide::Bottom && Inside(side, y, gray)) {
     for (CColumnState& state : states)
       for (int k = 0; k < nChunks; ++k)
         for (int nLane = 0; nLane < LANES; ++nLane)
@@ -203,7 +203,7 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
   }
   std::int16_t sums[LANES];
   const std::uint8_t* around[3] = {};
-  for (; Inside(nSide, y, gray); y += nDirection) {
+  for (; Inside(side, y, gray); y += nDirection) {
     bool bAny = false;
     int nReadyFirst = 0;
     int nReadyEnd = 0;
@@ -237,28 +237,28 @@ void SweepColumns(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs, i
 }  // namespace
 
 void RunScans(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs) {
-  std::vector<CScanJob*> sides[4];
+  CSideArray<std::vector<CScanJob*>> sides;
   for (CScanJob* pJob : jobs) {
-    if (pJob->m_nSide >= SIDE_LEFT && pJob->m_nSide <= SIDE_BOTTOM)
-      sides[pJob->m_nSide].push_back(pJob);
+    if (SideIndex(pJob->m_side) < kSides.size())
+      sides[pJob->m_side].push_back(pJob);
     else
       pJob->m_points.clear();  // the scan construction finds nothing for another side
   }
-  std::vector<CScanJob*> rowJobs = sides[SIDE_LEFT];
-  rowJobs.insert(rowJobs.end(), sides[SIDE_RIGHT].begin(), sides[SIDE_RIGHT].end());
+  std::vector<CScanJob*> rowJobs = sides[ESide::Left];
+  rowJobs.insert(rowJobs.end(), sides[ESide::Right].begin(), sides[ESide::Right].end());
   if (!rowJobs.empty())
     SweepRows(gray, rowJobs);
-  if (!sides[SIDE_TOP].empty())
-    SweepColumns(gray, sides[SIDE_TOP], SIDE_TOP);
-  if (!sides[SIDE_BOTTOM].empty())
-    SweepColumns(gray, sides[SIDE_BOTTOM], SIDE_BOTTOM);
+  if (!sides[ESide::Top].empty())
+    SweepColumns(gray, sides[ESide::Top], ESide::Top);
+  if (!sides[ESide::Bottom].empty())
+    SweepColumns(gray, sides[ESide::Bottom], ESide::Bottom);
 }
 
-std::unique_ptr<CFeatureLine> MakeScannedLine(int nSide, const std::vector<CEdgePoint>& points) {
+std::unique_ptr<CFeatureLine> MakeScannedLine(ESide side, const std::vector<CEdgePoint>& points) {
   // A scan of an empty grid gives the side and no points; the points are then set as the
   // scan would have set them.
   const CPixelGrid empty(0, 0);
-  auto pLine = std::make_unique<CFeatureLine>(empty, nSide);
+  auto pLine = std::make_unique<CFeatureLine>(empty, side);
   CFeatureLine& line = *pLine;
   line.m_nCount = static_cast<int>(points.size());
   line.m_pPoints = std::make_unique<CEdgePoint[]>(points.size());

@@ -14,12 +14,12 @@ namespace fastpass {
 // One scan: a kernel's responses (despeckled or not) scanned for one side.
 class CScanJob {
 public:
-  CScanJob(const CWholeKernel& kernel, bool bDespeckle, int nSide)
-      : m_pKernel(&kernel), m_bDespeckle(bDespeckle), m_nSide(nSide) {}
+  CScanJob(const CWholeKernel& kernel, bool bDespeckle, ESide side)
+      : m_pKernel(&kernel), m_bDespeckle(bDespeckle), m_side(side) {}
 
   const CWholeKernel* m_pKernel;
   bool m_bDespeckle;
-  int m_nSide;
+  ESide m_side;
   std::vector<CEdgePoint> m_points;  // in scan-line order, as the scan construction finds them
 };
 
@@ -27,6 +27,6 @@ public:
 void RunScans(const CGrayLevels& gray, const std::vector<CScanJob*>& jobs);
 
 // The line the scan construction makes from these points.
-std::unique_ptr<CFeatureLine> MakeScannedLine(int nSide, const std::vector<CEdgePoint>& points);
+std::unique_ptr<CFeatureLine> MakeScannedLine(ESide side, const std::vector<CEdgePoint>& points);
 
 }  // namespace fastpass

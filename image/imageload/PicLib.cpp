@@ -1,5 +1,7 @@
 #include "image/imageload/PicLib.h"
 
+#include "image/ImageStatus.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -494,17 +496,17 @@ const char* PicLibErrorText(int nCode) {
       return "The file is not of the expected type";
     case PIC_ERR_EMPTY:
       return "The file is empty";
-    case -50:
+    case IMG_NO_MEMORY:
       return "Not enough memory to resize the image";
-    case -51:
+    case IMG_LOCK_FAILED:
       return "The image memory cannot be locked";
-    case -200:
+    case IMG_UNKNOWN_TYPE:
       return "The file type is not recognised";
-    case -201:
+    case IMG_NO_PIXELS:
       return "The image holds no pixels";
-    case -202:
+    case IMG_NO_PALETTE_MEMORY:
       return "Not enough memory for the palette";
-    case -204:
+    case IMG_DRAW_ROWS:
       return "The image could not be drawn";
     default:
       return "Unknown error";

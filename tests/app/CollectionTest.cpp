@@ -77,10 +77,10 @@ TEST_F(CollectionTest, EverySampleShowsTheCommandLineGaugesNotationAndMillimetre
     dlg.m_dpiSource = resolution.m_source;
     dlg.OnInitDialog();
     const CGaugeReport& gauge = *pGrading->m_pGauge;
-    EXPECT_EQ(dlg.m_strLeftGauge, gauge.m_strGauge[GAUGE_LEFT]);
-    EXPECT_EQ(dlg.m_strTopGauge, gauge.m_strGauge[GAUGE_TOP]);
-    EXPECT_EQ(dlg.m_strRightGauge, gauge.m_strGauge[GAUGE_RIGHT]);
-    EXPECT_EQ(dlg.m_strBottomGauge, gauge.m_strGauge[GAUGE_BOTTOM]);
+    EXPECT_EQ(dlg.m_strLeftGauge, gauge.m_strGauge[ESide::Left]);
+    EXPECT_EQ(dlg.m_strTopGauge, gauge.m_strGauge[ESide::Top]);
+    EXPECT_EQ(dlg.m_strRightGauge, gauge.m_strGauge[ESide::Right]);
+    EXPECT_EQ(dlg.m_strBottomGauge, gauge.m_strGauge[ESide::Bottom]);
     const std::string strNotation =
         PerforationNotation(*pGrading->m_pMeasurement, pGrading->m_nDpi);
     EXPECT_EQ(dlg.m_strNotation, strNotation);

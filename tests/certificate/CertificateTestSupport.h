@@ -116,7 +116,8 @@ inline void MakeImage24(CStampImage& image, int nWidth, int nHeight, QRgb colour
 }
 
 // A line of a side at a position, with nPoints points spread along it.
-inline std::unique_ptr<CFeatureLine> MakeLine(int nSide, int nPosition, int nLength, int nPoints) {
+inline std::unique_ptr<CFeatureLine> MakeLine(ESide nSide, int nPosition, int nLength,
+                                              int nPoints) {
   CPixelGrid grid(5, 5);
   auto pLine = std::make_unique<CFeatureLine>(grid, nSide);
   pLine->m_dPosition = nPosition;
@@ -125,7 +126,7 @@ inline std::unique_ptr<CFeatureLine> MakeLine(int nSide, int nPosition, int nLen
   pLine->m_bFitDefined = true;
   pLine->m_pPoints = std::make_unique<CEdgePoint[]>(static_cast<std::size_t>(nPoints));
   pLine->m_nCount = nPoints;
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+  const bool bVertical = nSide == ESide::Left || nSide == ESide::Right;
   for (int i = 0; i < nPoints; ++i) {
     const int nAlong = (i + 1) * nLength / (nPoints + 1);
     pLine->m_pPoints[i].m_nX = bVertical ? nPosition : nAlong;
@@ -138,14 +139,14 @@ inline std::unique_ptr<CFeatureLine> MakeLine(int nSide, int nPosition, int nLen
 inline std::unique_ptr<CMeasurement> MakeMeasurement(const int edges[4], const int frames[4],
                                                      int nWidth, int nHeight, int nPoints = 6) {
   auto p = std::make_unique<CMeasurement>();
-  p->m_pMargin[ESide::Left] = MakeLine(SIDE_LEFT, edges[0], nHeight, nPoints);
-  p->m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, edges[1], nWidth, nPoints);
-  p->m_pMargin[ESide::Right] = MakeLine(SIDE_RIGHT, edges[2], nHeight, nPoints);
-  p->m_pMargin[ESide::Bottom] = MakeLine(SIDE_BOTTOM, edges[3], nWidth, nPoints);
-  p->m_pFrame[ESide::Left] = MakeLine(SIDE_LEFT, frames[0], nHeight, nPoints);
-  p->m_pFrame[ESide::Top] = MakeLine(SIDE_TOP, frames[1], nWidth, nPoints);
-  p->m_pFrame[ESide::Right] = MakeLine(SIDE_RIGHT, frames[2], nHeight, nPoints);
-  p->m_pFrame[ESide::Bottom] = MakeLine(SIDE_BOTTOM, frames[3], nWidth, nPoints);
+  p->m_pMargin[ESide::Left] = MakeLine(ESide::Left, edges[0], nHeight, nPoints);
+  p->m_pMargin[ESide::Top] = MakeLine(ESide::Top, edges[1], nWidth, nPoints);
+  p->m_pMargin[ESide::Right] = MakeLine(ESide::Right, edges[2], nHeight, nPoints);
+  p->m_pMargin[ESide::Bottom] = MakeLine(ESide::Bottom, edges[3], nWidth, nPoints);
+  p->m_pFrame[ESide::Left] = MakeLine(ESide::Left, frames[0], nHeight, nPoints);
+  p->m_pFrame[ESide::Top] = MakeLine(ESide::Top, frames[1], nWidth, nPoints);
+  p->m_pFrame[ESide::Right] = MakeLine(ESide::Right, frames[2], nHeight, nPoints);
+  p->m_pFrame[ESide::Bottom] = MakeLine(ESide::Bottom, frames[3], nWidth, nPoints);
   return p;
 }
 

@@ -224,9 +224,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_EQ(g["grade_text"], r.m_strGradeText);
 
     const CJson& gauge = json["gauge"];
-    EXPECT_EQ(gauge["left"], GaugeText(m.GetPerfGauge('L', 400)));
-    EXPECT_EQ(gauge["bottom"], GaugeText(m.GetPerfGauge('B', 400)));
-    EXPECT_EQ(gauge["design_width"], DesignSizeText(m.GetDesignSize('H', 400)));
+    EXPECT_EQ(gauge["left"], GaugeText(m.GetPerfGauge(ESide::Left, 400)));
+    EXPECT_EQ(gauge["bottom"], GaugeText(m.GetPerfGauge(ESide::Bottom, 400)));
+    EXPECT_EQ(gauge["design_width"], DesignSizeText(m.GetDesignSize(EAxis::Horizontal, 400)));
     EXPECT_EQ(json["warnings"], CJson(r.m_warnings));
     // Measured right: nothing doubtful, and the list is there all the same.
     EXPECT_TRUE(json["checks"].is_array());
@@ -249,7 +249,7 @@ TEST_F(CliEndToEnd, ReportShowsThePanelFigures) {
                               r.m_strHorzPercent + "  " + r.m_strHorzVerdict;
   EXPECT_NE(s.find(strHorz), std::string::npos) << s;
   for (const std::string* pText : {&r.m_strGradeText, &r.m_strVertVerdict, &r.m_strEdgeRatio,
-                                   &gauge.m_strGauge[GAUGE_LEFT], &gauge.m_strDesignWidth})
+                                   &gauge.m_strGauge[ESide::Left], &gauge.m_strDesignWidth})
     EXPECT_NE(s.find(*pText), std::string::npos) << "missing " << *pText << " in\n" << s;
   EXPECT_NE(s.find("Balance " + r.m_strBalanceLabel), std::string::npos) << s;
   EXPECT_EQ(run.m_strErr, "");

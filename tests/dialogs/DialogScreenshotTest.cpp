@@ -48,14 +48,15 @@ TEST_F(DialogScreenshotTest, FeatureSpecificationDialog) {
 TEST_F(DialogScreenshotTest, PerforationMeasuringDialog) {
   CSampleSpec spec;
   spec.m_nDpi = 600;
-  spec.m_chEdge[CODE_LEFT] = spec.m_chEdge[CODE_RIGHT] = 'I';
+  spec.m_chEdge[SideIndex(ESide::Left)] = spec.m_chEdge[SideIndex(ESide::Right)] = 'I';
   CStampImage source, working;
   CSampleTruth truth;
   ASSERT_TRUE(RenderSampleScan(spec, source, truth));
   ASSERT_TRUE(MakeWorkingImage(source, working));
   const CKernelBank kernels;
   auto pMeasurement = std::make_unique<CMeasurement>();
-  pMeasurement->m_chEdge[CODE_LEFT] = pMeasurement->m_chEdge[CODE_RIGHT] = 'I';
+  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] =
+      'I';
   std::unique_ptr<CStampImage> pMeasured, pPerf;
   CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
   ASSERT_EQ(pass.Measure(), 1);

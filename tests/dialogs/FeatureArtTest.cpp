@@ -14,6 +14,12 @@
 
 namespace {
 
+// The sides as this test counts them: indexes of the codes, left, top, right, bottom.
+constexpr int kLeft = static_cast<int>(SideIndex(ESide::Left));
+constexpr int kTop = static_cast<int>(SideIndex(ESide::Top));
+constexpr int kRight = static_cast<int>(SideIndex(ESide::Right));
+constexpr int kBottom = static_cast<int>(SideIndex(ESide::Bottom));
+
 using FeatureArtTest = CDialogFixture;
 
 TEST_F(FeatureArtTest, CommittedPicturesAreWhatTheToolDraws) {
@@ -42,24 +48,24 @@ public:
     const QRect stamp = dlg.Picture(IDC_FS_PIC_STAMP)->geometry();
     m_image = dlg.grab(stamp).toImage().convertToFormat(QImage::Format_RGB32);
     auto place = [&](int nId) { return dlg.Picture(nId)->geometry().translated(-stamp.topLeft()); };
-    m_strip[FS_LEFT] = place(IDC_FS_PIC_LEFT_CUT);
-    m_strip[FS_TOP] = place(IDC_FS_PIC_TOP_CUT);
-    m_strip[FS_RIGHT] = place(IDC_FS_PIC_RIGHT_CUT);
-    m_strip[FS_BOTTOM] = place(IDC_FS_PIC_BOTTOM_CUT);
-    m_band[FS_LEFT] = place(IDC_FS_PIC_LEFT_STRAIGHT);
-    m_band[FS_TOP] = place(IDC_FS_PIC_TOP_STRAIGHT);
-    m_band[FS_RIGHT] = place(IDC_FS_PIC_RIGHT_STRAIGHT);
-    m_band[FS_BOTTOM] = place(IDC_FS_PIC_BOTTOM_STRAIGHT);
+    m_strip[kLeft] = place(IDC_FS_PIC_LEFT_CUT);
+    m_strip[kTop] = place(IDC_FS_PIC_TOP_CUT);
+    m_strip[kRight] = place(IDC_FS_PIC_RIGHT_CUT);
+    m_strip[kBottom] = place(IDC_FS_PIC_BOTTOM_CUT);
+    m_band[kLeft] = place(IDC_FS_PIC_LEFT_STRAIGHT);
+    m_band[kTop] = place(IDC_FS_PIC_TOP_STRAIGHT);
+    m_band[kRight] = place(IDC_FS_PIC_RIGHT_STRAIGHT);
+    m_band[kBottom] = place(IDC_FS_PIC_BOTTOM_STRAIGHT);
   }
   // A point u pixels in from a side, at a fraction of the way along it.
   QPoint At(int nSide, int u, double dAlong) const {
     const int w = m_image.width(), h = m_image.height();
     switch (nSide) {
-      case FS_LEFT:
+      case kLeft:
         return QPoint(u, static_cast<int>(dAlong * h));
-      case FS_RIGHT:
+      case kRight:
         return QPoint(w - 1 - u, static_cast<int>(dAlong * h));
-      case FS_TOP:
+      case kTop:
         return QPoint(static_cast<int>(dAlong * w), u);
       default:
         return QPoint(static_cast<int>(dAlong * w), h - 1 - u);
@@ -86,16 +92,16 @@ public:
   }
   // Thickness of a side's perforation strip, and the depth of the frame band's inner edge.
   int StripDepth(int nSide) const {
-    return nSide == FS_LEFT || nSide == FS_RIGHT ? m_strip[nSide].width() : m_strip[nSide].height();
+    return nSide == kLeft || nSide == kRight ? m_strip[nSide].width() : m_strip[nSide].height();
   }
   int BandInner(int nSide) const {
     const QRect band = m_band[nSide];
     switch (nSide) {
-      case FS_LEFT:
+      case kLeft:
         return band.right();
-      case FS_TOP:
+      case kTop:
         return band.bottom();
-      case FS_RIGHT:
+      case kRight:
         return m_image.width() - 1 - band.left();
       default:
         return m_image.height() - 1 - band.top();
@@ -177,10 +183,10 @@ TEST_F(FeatureArtTest, AChoiceChangesOnlyItsOwnSide) {
           continue;
         ++nDiffering;
         // Nothing changes on the opposite half of the stamp.
-        const bool bNearSide = nSide == FS_LEFT    ? x < far.x() / 2
-                               : nSide == FS_RIGHT ? x > (far.x() + plain.m_image.width()) / 2
-                               : nSide == FS_TOP   ? y < far.y() / 2
-                                                   : y > (far.y() + plain.m_image.height()) / 2;
+        const bool bNearSide = nSide == kLeft    ? x < far.x() / 2
+                               : nSide == kRight ? x > (far.x() + plain.m_image.width()) / 2
+                               : nSide == kTop   ? y < far.y() / 2
+                                                 : y > (far.y() + plain.m_image.height()) / 2;
         ASSERT_TRUE(bNearSide) << changed[nSide] << " changes " << x << "," << y;
       }
     }

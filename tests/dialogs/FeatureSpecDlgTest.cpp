@@ -71,8 +71,9 @@ std::set<int> ExpectedChecks(const std::string& codes) {
     bool bAll = true;
     for (int nSide = 0; nSide < 4; ++nSide)
       bAll = bAll && codes[nFirst + nSide] == button.m_chCode;
-    const bool bChecked =
-        button.m_nSide == FS_ALL_SIDES ? bAll : codes[nFirst + button.m_nSide] == button.m_chCode;
+    const bool bChecked = button.m_side == kAllSides
+                              ? bAll
+                              : codes[nFirst + SideIndex(*button.m_side)] == button.m_chCode;
     if (bChecked)
       checked.insert(button.m_nId);
   }
@@ -135,8 +136,8 @@ TEST_F(FeatureSpecDlgTest, ButtonsSetTheirSideOrAllSidesAndTheMarksAndPicturesFo
     EXPECT_EQ(CheckedButtons(dlg), ExpectedChecks(c.m_pszCodes));
     for (const CFeaturePicture& picture : g_featurePictures) {
       const bool bExpected =
-          picture.m_nSide == FS_ALL_SIDES ||
-          c.m_pszCodes[(picture.m_bFrame ? 4 : 0) + picture.m_nSide] == picture.m_chCode;
+          picture.m_side == kAllSides ||
+          c.m_pszCodes[(picture.m_bFrame ? 4 : 0) + SideIndex(*picture.m_side)] == picture.m_chCode;
       EXPECT_EQ(!dlg.Picture(picture.m_nId)->isHidden(), bExpected) << "picture " << picture.m_nId;
     }
     EXPECT_EQ(MeasurementCodes(measurement), "PPPPSSSS") << "only the grading button writes back";
@@ -329,8 +330,8 @@ TEST_F(FeatureSpecDlgTest, AfterTheGradingButtonTheScanIsMeasuredWithTheNewCodes
   spec.m_nDpi = 300;
   for (char& chFrame : spec.m_chFrame)
     chFrame = 'F';
-  spec.m_dMarginMm[FS_LEFT] = 1.2;
-  spec.m_dMarginMm[FS_RIGHT] = 2.8;
+  spec.m_dMarginMm[SideIndex(ESide::Left)] = 1.2;
+  spec.m_dMarginMm[SideIndex(ESide::Right)] = 2.8;
   CMeasuredScan scan(spec);
   ASSERT_EQ(scan.Measure(), 1);
   const std::string strBefore = PanelText(*scan.m_pMeasurement);

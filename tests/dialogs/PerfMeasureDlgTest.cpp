@@ -28,23 +28,23 @@ protected:
   static std::unique_ptr<CMeasurement> KnownMeasurement() {
     auto pMeasurement = std::make_unique<CMeasurement>();
     const CPixelGrid grid(5, 5);
-    auto row = [&](int nSide, double dPitch) {
+    auto row = [&](ESide nSide, double dPitch) {
       auto pRow = std::make_unique<CPerfRow>(CFeatureLine(grid, nSide));
       pRow->m_dPitch = dPitch;
       return pRow;
     };
-    pMeasurement->m_pPerfRow[ESide::Top] = row(SIDE_TOP, 50);
-    pMeasurement->m_pPerfRow[ESide::Bottom] = row(SIDE_BOTTOM, 50);
-    auto frame = [&](int nSide, double dPosition) {
+    pMeasurement->m_pPerfRow[ESide::Top] = row(ESide::Top, 50);
+    pMeasurement->m_pPerfRow[ESide::Bottom] = row(ESide::Bottom, 50);
+    auto frame = [&](ESide nSide, double dPosition) {
       auto pLine = std::make_unique<CFeatureLine>(grid, nSide);
       pLine->m_dPosition = dPosition;
       pLine->m_bFitDefined = true;
       return pLine;
     };
-    pMeasurement->m_pFrame[ESide::Left] = frame(SIDE_LEFT, 100);
-    pMeasurement->m_pFrame[ESide::Right] = frame(SIDE_RIGHT, 1100);
-    pMeasurement->m_pFrame[ESide::Top] = frame(SIDE_TOP, 50);
-    pMeasurement->m_pFrame[ESide::Bottom] = frame(SIDE_BOTTOM, 650);
+    pMeasurement->m_pFrame[ESide::Left] = frame(ESide::Left, 100);
+    pMeasurement->m_pFrame[ESide::Right] = frame(ESide::Right, 1100);
+    pMeasurement->m_pFrame[ESide::Top] = frame(ESide::Top, 50);
+    pMeasurement->m_pFrame[ESide::Bottom] = frame(ESide::Bottom, 650);
     return pMeasurement;
   }
   static QString Text(const CPerfMeasureDlg& dlg, int nId) {
@@ -196,15 +196,16 @@ TEST_F(PerfMeasureDlgTest, TheCallerGetsTheResolutionOfTheLastRecomputation) {
 TEST_F(PerfMeasureDlgTest, MeasuredScanAt600And1200Dpi) {
   CSampleSpec spec;
   spec.m_nDpi = 600;
-  spec.m_chEdge[CODE_LEFT] = spec.m_chEdge[CODE_RIGHT] = 'I';
-  spec.m_dGauge[CODE_TOP] = spec.m_dGauge[CODE_BOTTOM] = 12;
+  spec.m_chEdge[SideIndex(ESide::Left)] = spec.m_chEdge[SideIndex(ESide::Right)] = 'I';
+  spec.m_dGauge[SideIndex(ESide::Top)] = spec.m_dGauge[SideIndex(ESide::Bottom)] = 12;
   CStampImage source, working;
   CSampleTruth truth;
   ASSERT_TRUE(RenderSampleScan(spec, source, truth));
   ASSERT_TRUE(MakeWorkingImage(source, working));
   const CKernelBank kernels;
   auto pMeasurement = std::make_unique<CMeasurement>();
-  pMeasurement->m_chEdge[CODE_LEFT] = pMeasurement->m_chEdge[CODE_RIGHT] = 'I';
+  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] =
+      'I';
   std::unique_ptr<CStampImage> pMeasured, pPerf;
   CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
   ASSERT_EQ(pass.Measure(), 1);
@@ -220,9 +221,11 @@ TEST_F(PerfMeasureDlgTest, MeasuredScanAt600And1200Dpi) {
   const double dWidth600 = Text(dlg, IDC_PM_DESIGN_WIDTH).toDouble();
   const double dHeight600 = Text(dlg, IDC_PM_DESIGN_HEIGHT).toDouble();
   const double dTrueWidth =
-      (truth.m_nDesignEdge[CODE_RIGHT] - truth.m_nDesignEdge[CODE_LEFT]) / 600.0;
+      (truth.m_nDesignEdge[SideIndex(ESide::Right)] - truth.m_nDesignEdge[SideIndex(ESide::Left)]) /
+      600.0;
   const double dTrueHeight =
-      (truth.m_nDesignEdge[CODE_BOTTOM] - truth.m_nDesignEdge[CODE_TOP]) / 600.0;
+      (truth.m_nDesignEdge[SideIndex(ESide::Bottom)] - truth.m_nDesignEdge[SideIndex(ESide::Top)]) /
+      600.0;
   EXPECT_NEAR(dWidth600, dTrueWidth, 0.02);
   EXPECT_NEAR(dHeight600, dTrueHeight, 0.02);
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr double NOT_REFITTED = 123.0;
 
-std::unique_ptr<CFeatureLine> Fixed(int nSide, double dSlope, double dIntercept) {
+std::unique_ptr<CFeatureLine> Fixed(ESide nSide, double dSlope, double dIntercept) {
   auto pLine = std::make_unique<CFeatureLine>(MakeLine(nSide, {}));
   pLine->m_dSlope = dSlope;
   pLine->m_dIntercept = dIntercept;
@@ -22,7 +22,7 @@ CFeatureLine LeftLine(int nX, const std::vector<int>& rows) {
   std::vector<std::pair<int, int>> points;
   for (int y : rows)
     points.emplace_back(nX, y);
-  return MakeLine(SIDE_LEFT, points);
+  return MakeLine(ESide::Left, points);
 }
 
 // A top line at y = nY through the columns given.
@@ -30,7 +30,7 @@ CFeatureLine TopLine(int nY, const std::vector<int>& columns) {
   std::vector<std::pair<int, int>> points;
   for (int x : columns)
     points.emplace_back(x, nY);
-  return MakeLine(SIDE_TOP, points);
+  return MakeLine(ESide::Top, points);
 }
 
 TEST(ClipToBox, FirstPointIsNeverTested) {
@@ -60,51 +60,51 @@ TEST(ClipToBox, FirstPointIsNeverTested) {
 TEST(ClipSide, ClipsBetweenTheCornersOfFourLines) {
   // Left x = 1e-6 y + 10 meets top y = 1e-6 x + 20 at (10, 20) within a thousandth.
   CMeasurement m;
-  auto pTop = Fixed(SIDE_TOP, 1e-6, 20);
-  auto pRight = Fixed(SIDE_RIGHT, 1e-6, 90);
-  auto pBottom = Fixed(SIDE_BOTTOM, 1e-6, 80);
+  auto pTop = Fixed(ESide::Top, 1e-6, 20);
+  auto pRight = Fixed(ESide::Right, 1e-6, 90);
+  auto pBottom = Fixed(ESide::Bottom, 1e-6, 80);
   CFeatureLine left = LeftLine(10, {0, 19, 20, 21, 50, 78, 79, 80});
   ASSERT_EQ(left.m_dSlope, 1e-6);
   ASSERT_EQ(left.m_dIntercept, 10);
-  m.ClipSide('L', 0, &left, pTop.get(), pRight.get(), pBottom.get());
+  m.ClipSide(ESide::Left, 0, &left, pTop.get(), pRight.get(), pBottom.get());
   EXPECT_EQ(Alongs(left), (std::vector<int>{21, 50, 78}));
 
   // An inset narrows the span at both ends.
   CFeatureLine inset = LeftLine(10, {0, 19, 20, 21, 22, 23, 50, 76, 77, 78});
-  m.ClipSide('L', 2, &inset, pTop.get(), pRight.get(), pBottom.get());
+  m.ClipSide(ESide::Left, 2, &inset, pTop.get(), pRight.get(), pBottom.get());
   EXPECT_EQ(Alongs(inset), (std::vector<int>{23, 50, 76}));
 
   // The top line between the left and right corners.
   CFeatureLine top = TopLine(20, {0, 10, 11, 88, 89, 90});
-  auto pLeft = Fixed(SIDE_LEFT, 1e-6, 10);
-  m.ClipSide('T', 0, pLeft.get(), &top, pRight.get(), pBottom.get());
+  auto pLeft = Fixed(ESide::Left, 1e-6, 10);
+  m.ClipSide(ESide::Top, 0, pLeft.get(), &top, pRight.get(), pBottom.get());
   EXPECT_EQ(Alongs(top), (std::vector<int>{11, 88}));
 }
 
 TEST(ClipSide, MissingLinesAndOtherLettersChangeNothing) {
   CMeasurement m;
-  auto pTop = Fixed(SIDE_TOP, 1e-6, 20);
-  auto pRight = Fixed(SIDE_RIGHT, 1e-6, 90);
+  auto pTop = Fixed(ESide::Top, 1e-6, 20);
+  auto pRight = Fixed(ESide::Right, 1e-6, 90);
   CFeatureLine left = LeftLine(10, {0, 30, 50});
-  m.ClipSide('L', 0, &left, pTop.get(), pRight.get(), nullptr);
-  m.ClipSide('X', 0, &left, pTop.get(), pRight.get(), pTop.get());
+  m.ClipSide(ESide::Left, 0, &left, pTop.get(), pRight.get(), nullptr);
+  m.ClipSide(static_cast<ESide>(7), 0, &left, pTop.get(), pRight.get(), pTop.get());
   EXPECT_EQ(left.m_nCount, 3);
 }
 
 TEST(ClipSide, ParallelLinesGiveFarOrUndefinedCorners) {
   CMeasurement m;
-  auto pRight = Fixed(SIDE_RIGHT, 1e-6, 90);
-  auto pBottom = Fixed(SIDE_BOTTOM, 1e-6, 80);
+  auto pRight = Fixed(ESide::Right, 1e-6, 90);
+  auto pBottom = Fixed(ESide::Bottom, 1e-6, 80);
   // Left x = y and top y = x - 5 never meet: the top corner lies infinitely far up.
-  CFeatureLine left = MakeLine(SIDE_LEFT, {{0, 0}, {5, 5}, {50, 50}, {90, 90}});
-  auto pFar = Fixed(SIDE_TOP, 1.0, -5);
-  m.ClipSide('L', 0, &left, pFar.get(), pRight.get(), pBottom.get());
+  CFeatureLine left = MakeLine(ESide::Left, {{0, 0}, {5, 5}, {50, 50}, {90, 90}});
+  auto pFar = Fixed(ESide::Top, 1.0, -5);
+  m.ClipSide(ESide::Left, 0, &left, pFar.get(), pRight.get(), pBottom.get());
   EXPECT_EQ(Alongs(left), (std::vector<int>{5, 50}));
 
   // Through the same point as well: the corner is 0 / 0, and no point lies inside it.
-  CFeatureLine same = MakeLine(SIDE_LEFT, {{0, 0}, {5, 5}, {50, 50}, {90, 90}});
-  auto pSame = Fixed(SIDE_TOP, 1.0, -same.m_dIntercept / same.m_dSlope);
-  m.ClipSide('L', 0, &same, pSame.get(), pRight.get(), pBottom.get());
+  CFeatureLine same = MakeLine(ESide::Left, {{0, 0}, {5, 5}, {50, 50}, {90, 90}});
+  auto pSame = Fixed(ESide::Top, 1.0, -same.m_dIntercept / same.m_dSlope);
+  m.ClipSide(ESide::Left, 0, &same, pSame.get(), pRight.get(), pBottom.get());
   EXPECT_EQ(same.m_nCount, 4);
 }
 
@@ -115,10 +115,10 @@ TEST(ClipMargins, UsesTheCornersOfTheMarginsOnEntry) {
   std::vector<std::pair<int, int>> top;
   for (int x = 0; x <= 100; ++x)
     top.emplace_back(x, x <= 10 || x >= 90 ? 40 : 20);
-  m.m_pMargin[ESide::Top] = std::make_unique<CFeatureLine>(MakeLine(SIDE_TOP, top));
+  m.m_pMargin[ESide::Top] = std::make_unique<CFeatureLine>(MakeLine(ESide::Top, top));
   m.m_pMargin[ESide::Left] = std::make_unique<CFeatureLine>(LeftLine(10, {0, 22, 30, 50}));
-  m.m_pMargin[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 90);
-  m.m_pMargin[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 80);
+  m.m_pMargin[ESide::Right] = Fixed(ESide::Right, 1e-6, 90);
+  m.m_pMargin[ESide::Bottom] = Fixed(ESide::Bottom, 1e-6, 80);
   m.ClipMargins();
   EXPECT_EQ(Alongs(*m.m_pMargin[ESide::Left]), (std::vector<int>{30, 50}));
   EXPECT_EQ(m.m_pMargin[ESide::Top]->m_nCount, 78);  // 11 to 88
@@ -201,17 +201,17 @@ TEST(TrimToSpan, StopsAtTheMiddleAndKeepsTooShortARest) {
 
 TEST(TrimPerfRow, TrimsBetweenTheMarginCorners) {
   CMeasurement m;
-  m.m_pMargin[ESide::Left] = Fixed(SIDE_LEFT, 1e-6, 10);
-  m.m_pMargin[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 211.4);  // upper(211.4) = 210
-  m.m_pMargin[ESide::Top] = Fixed(SIDE_TOP, 1e-6, 5);
-  m.m_pMargin[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 300);
+  m.m_pMargin[ESide::Left] = Fixed(ESide::Left, 1e-6, 10);
+  m.m_pMargin[ESide::Right] = Fixed(ESide::Right, 1e-6, 211.4);  // upper(211.4) = 210
+  m.m_pMargin[ESide::Top] = Fixed(ESide::Top, 1e-6, 5);
+  m.m_pMargin[ESide::Bottom] = Fixed(ESide::Bottom, 1e-6, 300);
   m.m_pPerf[ESide::Top] = std::make_unique<CFeatureLine>(PerfWithTail({190, 209, 210, 211}));
-  m.TrimPerfRow('T');
+  m.TrimPerfRow(ESide::Top);
   // The head loses 0 (below lower(10) = 10), the tail 211.
   EXPECT_EQ(Alongs(*m.m_pPerf[ESide::Top]).front(), 10);
   EXPECT_EQ(Tail(*m.m_pPerf[ESide::Top], 15), (std::vector<int>{190, 209, 210}));
-  m.TrimPerfRow('Q');
-  m.TrimPerfRow('L');  // no left perforation line
+  m.TrimPerfRow(static_cast<ESide>(7));
+  m.TrimPerfRow(ESide::Left);  // no left perforation line
   EXPECT_EQ(m.m_pPerf[ESide::Top]->m_nCount, 18);
 }
 

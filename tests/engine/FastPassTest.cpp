@@ -39,7 +39,7 @@ void ExpectSameLine(const CFeatureLine* pPlain, const CFeatureLine* pFast, const
   const CFeatureLine& a = *pPlain;
   const CFeatureLine& b = *pFast;
   EXPECT_EQ(a.m_strName, b.m_strName);
-  EXPECT_EQ(a.m_nSide, b.m_nSide);
+  EXPECT_EQ(a.m_side, b.m_side);
   EXPECT_EQ(a.m_nTolerance, b.m_nTolerance);
   ASSERT_EQ(a.m_nCount, b.m_nCount);
   EXPECT_EQ(a.m_nMinX, b.m_nMinX);
@@ -507,7 +507,7 @@ TEST(FastPass, SameFreeFormSearchForEveryMarginLineAndStep) {
       (i == 0 ? both.pPlain : both.pFast) = std::move(pM);
     }
     // In code order; each side's search clips with the frames the earlier ones placed.
-    for (const int nSide : {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM}) {
+    for (const ESide nSide : {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom}) {
       SCOPED_TRACE(::testing::Message() << "side " << nSide);
       plain.FindFreeFormFrame(nSide, 4.0, c.dStep);
       fast.FindFreeFormFrame(nSide, 4.0, c.dStep);

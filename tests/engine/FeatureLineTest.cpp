@@ -30,7 +30,7 @@ TEST(FeatureLineScan, LeftScanTakesTheLastCellOfThePeak) {
   };
   for (const auto& c : cases) {
     const CPixelGrid grid = GridWithRow(4, 12, 2, c.row);
-    const CFeatureLine line(grid, SIDE_LEFT);
+    const CFeatureLine line(grid, ESide::Left);
     if (c.nExpectedX < 0) {
       EXPECT_EQ(line.m_nCount, 0);
     } else {
@@ -50,8 +50,10 @@ TEST(FeatureLineScan, EachSideScansFromItsEdgeToTheHalf) {
   grid.m_ppCells[1][4] = 150;  // top: column 4, row 1
   grid.m_ppCells[7][4] = 150;  // bottom: the last row is scanned too
   const struct {
-    int nSide, nX, nY;
-  } cases[] = {{SIDE_LEFT, 2, 3}, {SIDE_RIGHT, 7, 5}, {SIDE_TOP, 4, 1}, {SIDE_BOTTOM, 4, 7}};
+    ESide nSide;
+    int nX, nY;
+  } cases[] = {
+      {ESide::Left, 2, 3}, {ESide::Right, 7, 5}, {ESide::Top, 4, 1}, {ESide::Bottom, 4, 7}};
   for (const auto& c : cases) {
     const CFeatureLine line(grid, c.nSide);
     ASSERT_EQ(line.m_nCount, 1) << "side " << c.nSide;
@@ -63,8 +65,8 @@ TEST(FeatureLineScan, EachSideScansFromItsEdgeToTheHalf) {
   outside.m_ppCells[0][2] = 200;
   outside.m_ppCells[3][4] = 200;
   outside.m_ppCells[3][5] = 0;
-  EXPECT_EQ(CFeatureLine(outside, SIDE_LEFT).m_nCount, 0);
-  EXPECT_EQ(CFeatureLine(outside, SIDE_RIGHT).m_nCount, 0);
+  EXPECT_EQ(CFeatureLine(outside, ESide::Left).m_nCount, 0);
+  EXPECT_EQ(CFeatureLine(outside, ESide::Right).m_nCount, 0);
 }
 
 TEST(FeatureLineScan, PointsComeInScanOrderWithTheirBounds) {
@@ -72,7 +74,7 @@ TEST(FeatureLineScan, PointsComeInScanOrderWithTheirBounds) {
   grid.m_ppCells[1][3] = 200;
   grid.m_ppCells[4][1] = 200;
   grid.m_ppCells[5][2] = 200;
-  const CFeatureLine line(grid, SIDE_LEFT);
+  const CFeatureLine line(grid, ESide::Left);
   EXPECT_EQ(Alongs(line), (std::vector<int>{1, 4, 5}));
   EXPECT_EQ(Acrosses(line), (std::vector<int>{3, 1, 2}));
   EXPECT_EQ(line.m_nMinX, 1);
@@ -82,7 +84,7 @@ TEST(FeatureLineScan, PointsComeInScanOrderWithTheirBounds) {
 }
 
 TEST(LineFit, VerticalPointsFitWithUndefinedCorrelation) {
-  const CFeatureLine line = MakeLine(SIDE_LEFT, {{50, 10}, {50, 20}, {50, 30}, {50, 40}});
+  const CFeatureLine line = MakeLine(ESide::Left, {{50, 10}, {50, 20}, {50, 30}, {50, 40}});
   EXPECT_EQ(line.m_dPosition, 50);
   EXPECT_EQ(line.m_dSpread, 0);
   EXPECT_EQ(line.m_dSlope, 1e-6);
@@ -93,14 +95,14 @@ TEST(LineFit, VerticalPointsFitWithUndefinedCorrelation) {
 
 TEST(LineFit, HorizontalPointsKeepAZeroCorrelation) {
   // The horizontal fit keeps its denominator away from zero: r is 0, not undefined.
-  const CFeatureLine line = MakeLine(SIDE_TOP, {{10, 7}, {20, 7}, {30, 7}});
+  const CFeatureLine line = MakeLine(ESide::Top, {{10, 7}, {20, 7}, {30, 7}});
   EXPECT_EQ(line.m_dCorrelation, 0);
   EXPECT_EQ(line.m_dPosition, 7);
   EXPECT_EQ(line.m_dSlope, 1e-6);
 }
 
 TEST(LineFit, DiagonalTopLine) {
-  const CFeatureLine line = MakeLine(SIDE_TOP, {{10, 10}, {20, 20}, {30, 30}});
+  const CFeatureLine line = MakeLine(ESide::Top, {{10, 10}, {20, 20}, {30, 30}});
   EXPECT_EQ(line.m_dSlope, 1);
   EXPECT_EQ(line.m_dIntercept, 1e-6);
   EXPECT_EQ(line.m_dCorrelation, 1);
@@ -110,7 +112,7 @@ TEST(LineFit, DiagonalTopLine) {
 
 TEST(LineFit, FiguresFollowTheFormulas) {
   // x = 2, 3, 7 over y = 0, 1, 2: Sxy = 5, Syy = 2, Sxx = 14 (sums 12, 3, 62, 5, 17).
-  const CFeatureLine line = MakeLine(SIDE_RIGHT, {{2, 0}, {3, 1}, {7, 2}});
+  const CFeatureLine line = MakeLine(ESide::Right, {{2, 0}, {3, 1}, {7, 2}});
   EXPECT_EQ(line.m_dSlope, 2.5);
   EXPECT_EQ(line.m_dIntercept, 4.0 - 2.5 * 1.0);
   EXPECT_EQ(line.m_dCorrelation, 5.0 / std::sqrt(14.0 * 2.0));
@@ -118,7 +120,7 @@ TEST(LineFit, FiguresFollowTheFormulas) {
 }
 
 TEST(LineFit, LinesWithoutAFitAreFlagged) {
-  const CFeatureLine empty = MakeLine(SIDE_LEFT, {});
+  const CFeatureLine empty = MakeLine(ESide::Left, {});
   EXPECT_TRUE(std::isnan(empty.m_dPosition));
   EXPECT_TRUE(std::isnan(empty.m_dSpread));
   EXPECT_EQ(empty.m_dSlope, 1e-6);
@@ -127,13 +129,13 @@ TEST(LineFit, LinesWithoutAFitAreFlagged) {
   EXPECT_FALSE(empty.m_bFitDefined);
 
   // One point: the position is its column, slope and intercept are 0 / 0.
-  const CFeatureLine single = MakeLine(SIDE_BOTTOM, {{12, 40}});
+  const CFeatureLine single = MakeLine(ESide::Bottom, {{12, 40}});
   EXPECT_EQ(single.m_dPosition, 40);
   EXPECT_EQ(single.m_dSlope, 1e-6);
   EXPECT_EQ(single.m_dIntercept, 1e-6);
   EXPECT_FALSE(single.m_bFitDefined);
 
-  EXPECT_TRUE(MakeLine(SIDE_BOTTOM, {{12, 40}, {13, 40}}).m_bFitDefined);
+  EXPECT_TRUE(MakeLine(ESide::Bottom, {{12, 40}, {13, 40}}).m_bFitDefined);
 }
 
 TEST(LineFit, AwayFromZero) {
@@ -150,10 +152,10 @@ TEST(LineFit, AwayFromZero) {
 }
 
 TEST(FeatureLine, ToleranceFollowsTheExtent) {
-  EXPECT_EQ(MakeLine(SIDE_LEFT, {{5, 1}, {5, 500}}).m_nTolerance, 2);
-  EXPECT_EQ(MakeLine(SIDE_LEFT, {{5, 1}, {5, 501}}).m_nTolerance, 3);
-  EXPECT_EQ(MakeLine(SIDE_TOP, {{0, 5}, {499, 5}}).m_nTolerance, 2);
-  EXPECT_EQ(MakeLine(SIDE_TOP, {{0, 5}, {500, 5}}).m_nTolerance, 3);
+  EXPECT_EQ(MakeLine(ESide::Left, {{5, 1}, {5, 500}}).m_nTolerance, 2);
+  EXPECT_EQ(MakeLine(ESide::Left, {{5, 1}, {5, 501}}).m_nTolerance, 3);
+  EXPECT_EQ(MakeLine(ESide::Top, {{0, 5}, {499, 5}}).m_nTolerance, 2);
+  EXPECT_EQ(MakeLine(ESide::Top, {{0, 5}, {500, 5}}).m_nTolerance, 3);
 }
 
 // The selection is a type: a misspelt mode can no longer drop every point.
@@ -161,13 +163,13 @@ static_assert(!std::is_invocable_v<decltype(&CFeatureLine::SelectPoints), CFeatu
                                    const char*>);
 
 TEST(FeatureLine, SelectPointsKeepsOrDropsTheMarked) {
-  CFeatureLine line = MakeLine(SIDE_LEFT, {{5, 1}, {9, 2}, {3, 3}, {4, 4}});
+  CFeatureLine line = MakeLine(ESide::Left, {{5, 1}, {9, 2}, {3, 3}, {4, 4}});
   line.SelectPoints(4, -1, EPointSelection::Drop);  // nothing marked
   EXPECT_EQ(Acrosses(line), (std::vector<int>{5, 9, 3, 4}));
   for (int i = 0; i < line.m_nCount; ++i)
     EXPECT_EQ(line.m_pPoints[i].m_nMark, 255);
 
-  CFeatureLine keep = MakeLine(SIDE_LEFT, {{5, 1}, {9, 2}, {3, 3}, {4, 4}});
+  CFeatureLine keep = MakeLine(ESide::Left, {{5, 1}, {9, 2}, {3, 3}, {4, 4}});
   keep.m_pPoints[1].m_nMark = -1;
   keep.m_pPoints[3].m_nMark = -1;
   keep.SelectPoints(2, -1, EPointSelection::Keep);
@@ -179,7 +181,7 @@ TEST(FeatureLine, SelectPointsKeepsOrDropsTheMarked) {
   EXPECT_EQ(keep.m_nMaxY, 4);
 
   // A count that overstates what is retained never leaves unset points behind.
-  CFeatureLine over = MakeLine(SIDE_LEFT, {{5, 1}, {9, 2}});
+  CFeatureLine over = MakeLine(ESide::Left, {{5, 1}, {9, 2}});
   over.m_pPoints[0].m_nMark = -1;
   over.SelectPoints(2, -1, EPointSelection::Drop);
   EXPECT_EQ(over.m_nCount, 1);
@@ -187,14 +189,14 @@ TEST(FeatureLine, SelectPointsKeepsOrDropsTheMarked) {
 }
 
 TEST(FeatureLine, CopyKeepsPointsAndFitButNotTheName) {
-  CFeatureLine line = MakeLine(SIDE_TOP, {{10, 10}, {20, 20}, {30, 30}});
+  CFeatureLine line = MakeLine(ESide::Top, {{10, 10}, {20, 20}, {30, 30}});
   line.m_strName = "Top Margin";
   line.m_nTolerance = 9;
   line.m_pPoints[1].m_nMark = -1;
   const CFeatureLine copy(line);
   EXPECT_EQ(copy.m_strName, "");
   EXPECT_EQ(copy.m_nTolerance, 2);
-  EXPECT_EQ(copy.m_nSide, SIDE_TOP);
+  EXPECT_EQ(copy.m_side, ESide::Top);
   EXPECT_EQ(Acrosses(copy), Acrosses(line));
   EXPECT_EQ(copy.m_pPoints[1].m_nMark, -1);
   EXPECT_EQ(copy.m_dSlope, line.m_dSlope);

@@ -12,15 +12,15 @@ constexpr double NEAR_STEP = 0.1 + 1e-9;
 
 TEST(TouchesLine, MeasuresFromThePixelBorderFacingInwards) {
   const struct {
-    int nSide;
+    ESide nSide;
     double dIntercept;
     bool bTouches;
   } cases[] = {
       // Point (40, 30): left and top measure from 40.5 / 30.5, right and bottom from 39.5 / 29.5.
-      {SIDE_LEFT, 40.5, true},     {SIDE_LEFT, 40.59, true}, {SIDE_LEFT, 40.65, false},
-      {SIDE_LEFT, 40.0, false},    {SIDE_RIGHT, 39.5, true}, {SIDE_RIGHT, 40.5, false},
-      {SIDE_TOP, 30.45, true},     {SIDE_TOP, 29.5, false},  {SIDE_BOTTOM, 29.41, true},
-      {SIDE_BOTTOM, 29.35, false},
+      {ESide::Left, 40.5, true},     {ESide::Left, 40.59, true}, {ESide::Left, 40.65, false},
+      {ESide::Left, 40.0, false},    {ESide::Right, 39.5, true}, {ESide::Right, 40.5, false},
+      {ESide::Top, 30.45, true},     {ESide::Top, 29.5, false},  {ESide::Bottom, 29.41, true},
+      {ESide::Bottom, 29.35, false},
   };
   CEdgePoint point;
   point.m_nX = 40;
@@ -31,11 +31,11 @@ TEST(TouchesLine, MeasuresFromThePixelBorderFacingInwards) {
         << c.nSide << " " << c.dIntercept;
   }
   // The slope applies to the along-coordinate: the row for a left line.
-  EXPECT_TRUE(MakeLine(SIDE_LEFT, {}).TouchesLine(point, 0.1, 0.5, 40.5 - 15));
-  EXPECT_FALSE(MakeLine(7, {}).TouchesLine(point, 100.0, 0.0, 40.0));
+  EXPECT_TRUE(MakeLine(ESide::Left, {}).TouchesLine(point, 0.1, 0.5, 40.5 - 15));
+  EXPECT_FALSE(MakeLine(static_cast<ESide>(7), {}).TouchesLine(point, 100.0, 0.0, 40.0));
 }
 
-std::unique_ptr<CFeatureLine> Fixed(int nSide, double dSlope, double dIntercept) {
+std::unique_ptr<CFeatureLine> Fixed(ESide nSide, double dSlope, double dIntercept) {
   auto pLine = std::make_unique<CFeatureLine>(MakeLine(nSide, {}));
   pLine->m_dSlope = dSlope;
   pLine->m_dIntercept = dIntercept;
@@ -59,25 +59,25 @@ CPixelGrid StampGrid(bool bDesign = true) {
 
 // Margins at 60 and 240 on every side, frames at the design's edges.
 void SetLines(CMeasurement& m, double dNearMargin = 60) {
-  m.m_pMargin[ESide::Left] = Fixed(SIDE_LEFT, 1e-6, dNearMargin);
-  m.m_pMargin[ESide::Top] = Fixed(SIDE_TOP, 1e-6, dNearMargin);
-  m.m_pMargin[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 240);
-  m.m_pMargin[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 240);
+  m.m_pMargin[ESide::Left] = Fixed(ESide::Left, 1e-6, dNearMargin);
+  m.m_pMargin[ESide::Top] = Fixed(ESide::Top, 1e-6, dNearMargin);
+  m.m_pMargin[ESide::Right] = Fixed(ESide::Right, 1e-6, 240);
+  m.m_pMargin[ESide::Bottom] = Fixed(ESide::Bottom, 1e-6, 240);
   m.m_pMargin[ESide::Right]->m_nMaxX = 240;  // limits at 120
   m.m_pMargin[ESide::Bottom]->m_nMaxY = 240;
-  m.m_pFrame[ESide::Left] = Fixed(SIDE_LEFT, 1e-6, 100);
-  m.m_pFrame[ESide::Top] = Fixed(SIDE_TOP, 1e-6, 100);
-  m.m_pFrame[ESide::Right] = Fixed(SIDE_RIGHT, 1e-6, 199);
-  m.m_pFrame[ESide::Bottom] = Fixed(SIDE_BOTTOM, 1e-6, 199);
+  m.m_pFrame[ESide::Left] = Fixed(ESide::Left, 1e-6, 100);
+  m.m_pFrame[ESide::Top] = Fixed(ESide::Top, 1e-6, 100);
+  m.m_pFrame[ESide::Right] = Fixed(ESide::Right, 1e-6, 199);
+  m.m_pFrame[ESide::Bottom] = Fixed(ESide::Bottom, 1e-6, 199);
 }
 
-CFeatureLine& Frame(CMeasurement& m, int nSide) {
+CFeatureLine& Frame(CMeasurement& m, ESide nSide) {
   switch (nSide) {
-    case SIDE_LEFT:
+    case ESide::Left:
       return *m.m_pFrame[ESide::Left];
-    case SIDE_RIGHT:
+    case ESide::Right:
       return *m.m_pFrame[ESide::Right];
-    case SIDE_TOP:
+    case ESide::Top:
       return *m.m_pFrame[ESide::Top];
     default:
       return *m.m_pFrame[ESide::Bottom];
@@ -96,14 +96,14 @@ double SteppedIntercept(double dStart, double dStep, double dBorder) {
 TEST(FreeFormSearch, StopsWhereTheDesignIsTouched) {
   const CKernelBank bank;
   const struct {
-    int nSide;
+    ESide nSide;
     double dMargin, dStep, dBorder;
     const char* pszName;
   } cases[] = {
-      {SIDE_LEFT, 60, 0.1, 100.5, "Left Frame"},
-      {SIDE_TOP, 60, 0.1, 100.5, "Top Frame"},
-      {SIDE_RIGHT, 240, -0.1, 198.5, "Right Frame"},
-      {SIDE_BOTTOM, 240, -0.1, 198.5, "Bottom Frame"},
+      {ESide::Left, 60, 0.1, 100.5, "Left Frame"},
+      {ESide::Top, 60, 0.1, 100.5, "Top Frame"},
+      {ESide::Right, 240, -0.1, 198.5, "Right Frame"},
+      {ESide::Bottom, 240, -0.1, 198.5, "Bottom Frame"},
   };
   for (const auto& c : cases) {
     CMeasurement m;
@@ -124,7 +124,7 @@ TEST(FreeFormSearch, StopsWhereTheDesignIsTouched) {
     // The scan's points stay, clipped with an inset of 2 between the margins' corners.
     ASSERT_GT(frame.m_nCount, 0);
     EXPECT_EQ(frame.Across(frame.m_pPoints[0]),
-              c.nSide == SIDE_LEFT || c.nSide == SIDE_TOP ? 100 : 199);
+              c.nSide == ESide::Left || c.nSide == ESide::Top ? 100 : 199);
     EXPECT_GT(frame.Along(frame.m_pPoints[0]), 62);
   }
 }
@@ -140,7 +140,7 @@ TEST(FreeFormSearch, LeftMarginPositionPlusFortyPointFive) {
     for (int c = 100; c < 140; ++c)
       if (grid.m_ppCells[r][c] == 50)
         grid.m_ppCells[r][c] = 200;
-  FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
+  FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, 0.1);
   EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dIntercept, 140.5, NEAR_STEP);
   EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dPosition - m.m_pMargin[ESide::Left]->m_dPosition, 40.5,
               NEAR_STEP);
@@ -158,7 +158,7 @@ TEST(FreeFormSearch, OnlyEdgePointsWithRespondingNeighboursStopIt) {
     CPixelGrid grid = StampGrid();
     for (int r = 150; r < 150 + c.nDotRows; ++r)
       grid.m_ppCells[r][80] = 50;
-    FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
+    FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, 0.1);
     EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dIntercept, c.dBorder, NEAR_STEP) << c.nDotRows;
   }
 }
@@ -168,7 +168,7 @@ TEST(FreeFormSearch, WithoutADesignTheLineStopsAtTheLimit) {
   CMeasurement m;
   SetLines(m);
   CPixelGrid grid = StampGrid(false);
-  FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
+  FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, 0.1);
   const CFeatureLine& frame = *m.m_pFrame[ESide::Left];
   EXPECT_GE(frame.m_dIntercept, 120);
   EXPECT_LT(frame.m_dIntercept, 120.1);
@@ -181,7 +181,7 @@ TEST(FreeFormSearch, AStartBeyondTheLimitPlacesTheLineOneStepInside) {
   CMeasurement m;
   SetLines(m, 119.95);
   CPixelGrid grid = StampGrid();
-  FindFreeFormFrameInGrid(m, bank, grid, SIDE_TOP, 4.0, 0.1);
+  FindFreeFormFrameInGrid(m, bank, grid, ESide::Top, 4.0, 0.1);
   EXPECT_EQ(m.m_pFrame[ESide::Top]->m_dIntercept, 119.95 + 0.1);
   EXPECT_TRUE(m.m_pFrame[ESide::Top]->m_bSearchLimited);
 }
@@ -192,7 +192,7 @@ TEST(FreeFormSearch, AMarginFarBeyondTheLimitIsLeftWhereItStarts) {
     CMeasurement m;
     SetLines(m, 1e30);
     CPixelGrid grid = StampGrid();
-    FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, dStep);
+    FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, dStep);
     EXPECT_EQ(m.m_pFrame[ESide::Left]->m_dIntercept, 1e30 + dStep);
     EXPECT_TRUE(m.m_pFrame[ESide::Left]->m_bSearchLimited);
   }
@@ -206,7 +206,7 @@ TEST(FreeFormSearch, AMarginFarOutsideTheImageIsNotSteppedAcross) {
     CMeasurement m;
     SetLines(m, dStart);
     CPixelGrid grid = StampGrid();
-    FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
+    FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, 0.1);
     EXPECT_EQ(m.m_pFrame[ESide::Left]->m_dIntercept, 120);
     EXPECT_TRUE(m.m_pFrame[ESide::Left]->m_bSearchLimited);
     EXPECT_FALSE(m.m_pFrame[ESide::Left]->m_bFitDefined);
@@ -216,14 +216,14 @@ TEST(FreeFormSearch, AMarginFarOutsideTheImageIsNotSteppedAcross) {
     CMeasurement m;
     SetLines(m);
     CPixelGrid grid = StampGrid();
-    FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, dStep);
+    FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, dStep);
     EXPECT_TRUE(m.m_pFrame[ESide::Left]->m_bSearchLimited) << dStep;
   }
   // A start just outside the image is still searched step by step.
   CMeasurement m;
   SetLines(m, -250);
   CPixelGrid grid = StampGrid();
-  FindFreeFormFrameInGrid(m, bank, grid, SIDE_LEFT, 4.0, 0.1);
+  FindFreeFormFrameInGrid(m, bank, grid, ESide::Left, 4.0, 0.1);
   EXPECT_NEAR(m.m_pFrame[ESide::Left]->m_dIntercept, 100.5, NEAR_STEP);
   EXPECT_FALSE(m.m_pFrame[ESide::Left]->m_bSearchLimited);
 }

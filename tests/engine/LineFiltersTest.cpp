@@ -8,7 +8,7 @@
 namespace {
 
 // A line of the side with an exact fit that the filters read; no points.
-CFeatureLine FixedLine(int nSide, double dSlope, double dIntercept) {
+CFeatureLine FixedLine(ESide nSide, double dSlope, double dIntercept) {
   CFeatureLine line = MakeLine(nSide, {});
   line.m_dSlope = dSlope;
   line.m_dIntercept = dIntercept;
@@ -31,7 +31,7 @@ TEST(KeepSide, FiltersOnlyFromASpreadOfOneAndThreePoints) {
       {{9, 11, 11, 9}, 0, {9, 11, 11, 9}},  // no direction retains nothing: unchanged
   };
   for (const auto& c : cases) {
-    CFeatureLine line = MakeRun(SIDE_LEFT, 0, c.across);
+    CFeatureLine line = MakeRun(ESide::Left, 0, c.across);
     line.KeepSide(c.nDirection);
     EXPECT_EQ(Acrosses(line), c.expected);
   }
@@ -39,7 +39,7 @@ TEST(KeepSide, FiltersOnlyFromASpreadOfOneAndThreePoints) {
 
 TEST(KeepSide, PointsOnTheLineAreNeverRetained) {
   for (int nDirection : {+1, -1}) {
-    CFeatureLine line = MakeRun(SIDE_LEFT, 0, {9, 10, 11, 10, 10});
+    CFeatureLine line = MakeRun(ESide::Left, 0, {9, 10, 11, 10, 10});
     line.m_dSlope = 0.0;
     line.m_dIntercept = 10.0;
     line.m_dSpread = 1.0;
@@ -49,7 +49,7 @@ TEST(KeepSide, PointsOnTheLineAreNeverRetained) {
 }
 
 TEST(KeepSide, KeepsTheBoundingBoxAndRefits) {
-  CFeatureLine line = MakeRun(SIDE_TOP, 5, {9, 11, 11, 9});
+  CFeatureLine line = MakeRun(ESide::Top, 5, {9, 11, 11, 9});
   line.KeepSide(+1);
   EXPECT_EQ(Alongs(line), (std::vector<int>{6, 7}));
   EXPECT_EQ(line.m_nMinX, 5);
@@ -70,7 +70,7 @@ TEST(KeepBand, BandIsTruncatedTowardZero) {
       {-0.2, {-2, -1, 0, 1}, {0}},  // low -1, high 1
   };
   for (const auto& c : cases) {
-    CFeatureLine line = MakeRun(SIDE_LEFT, 0, c.across);
+    CFeatureLine line = MakeRun(ESide::Left, 0, c.across);
     line.m_dSlope = 0.0;
     line.m_dIntercept = c.dPrediction;
     line.m_dSpread = 1.0;
@@ -80,18 +80,18 @@ TEST(KeepBand, BandIsTruncatedTowardZero) {
 }
 
 TEST(KeepBand, RefitsOnlyPastItsLimits) {
-  CFeatureLine narrow = MakeRun(SIDE_LEFT, 0, {10, 11, 11, 10});  // spread 0.5
+  CFeatureLine narrow = MakeRun(ESide::Left, 0, {10, 11, 11, 10});  // spread 0.5
   narrow.m_dSlope = NOT_REFITTED;
   narrow.KeepBand(1.0f);
   EXPECT_EQ(narrow.m_dSlope, NOT_REFITTED);
 
-  CFeatureLine two = MakeRun(SIDE_LEFT, 0, {0, 20});
+  CFeatureLine two = MakeRun(ESide::Left, 0, {0, 20});
   two.m_dSlope = NOT_REFITTED;
   two.KeepBand(1.0f);
   EXPECT_EQ(two.m_dSlope, NOT_REFITTED);
 
   // Past the limits nothing is retained, yet the line is refitted.
-  CFeatureLine far = MakeRun(SIDE_LEFT, 0, {8, 9, 10, 11});
+  CFeatureLine far = MakeRun(ESide::Left, 0, {8, 9, 10, 11});
   far.m_dSlope = 0.0;
   far.m_dIntercept = 100.0;
   far.m_dSpread = 1.0;
@@ -102,7 +102,7 @@ TEST(KeepBand, RefitsOnlyPastItsLimits) {
 }
 
 TEST(DropOutliers, DropsTheWorstPointUntilTheFitIsStraight) {
-  CFeatureLine line = MakeRun(SIDE_LEFT, 0, {0, 1, 2, 3, 4, 5, 6, 7, 30, 9});
+  CFeatureLine line = MakeRun(ESide::Left, 0, {0, 1, 2, 3, 4, 5, 6, 7, 30, 9});
   ASSERT_LE(std::fabs(line.m_dCorrelation), 0.92);
   line.DropOutliers(0.92);
   EXPECT_EQ(Acrosses(line), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 9}));
@@ -110,26 +110,26 @@ TEST(DropOutliers, DropsTheWorstPointUntilTheFitIsStraight) {
 }
 
 TEST(DropOutliers, StopsAtThreePointsAndAtUndefinedOrZeroCorrelation) {
-  CFeatureLine four = MakeRun(SIDE_LEFT, 0, {0, 10, 0, 10});
+  CFeatureLine four = MakeRun(ESide::Left, 0, {0, 10, 0, 10});
   four.DropOutliers(0.92);
   EXPECT_EQ(four.m_nCount, 3);
 
-  CFeatureLine column = MakeRun(SIDE_LEFT, 0, {5, 5, 5, 5, 5});  // r undefined
+  CFeatureLine column = MakeRun(ESide::Left, 0, {5, 5, 5, 5, 5});  // r undefined
   column.DropOutliers(0.92);
   EXPECT_EQ(column.m_nCount, 5);
 
-  CFeatureLine row = MakeRun(SIDE_TOP, 0, {5, 5, 5, 5, 5});  // r = 0
+  CFeatureLine row = MakeRun(ESide::Top, 0, {5, 5, 5, 5, 5});  // r = 0
   row.DropOutliers(0.92);
   EXPECT_EQ(row.m_nCount, 5);
 }
 
 // Across-coordinates mirrored for the far sides, where inward means smaller.
-std::vector<std::pair<int, int>> Points(int nSide,
+std::vector<std::pair<int, int>> Points(ESide nSide,
                                         const std::vector<std::pair<int, int>>& alongAcross) {
   std::vector<std::pair<int, int>> points;
   for (auto [nAlong, nAcross] : alongAcross) {
-    const int nValue = nSide == SIDE_RIGHT || nSide == SIDE_BOTTOM ? 100 - nAcross : nAcross;
-    if (nSide == SIDE_LEFT || nSide == SIDE_RIGHT)
+    const int nValue = nSide == ESide::Right || nSide == ESide::Bottom ? 100 - nAcross : nAcross;
+    if (nSide == ESide::Left || nSide == ESide::Right)
       points.emplace_back(nValue, nAlong);
     else
       points.emplace_back(nAlong, nValue);
@@ -167,7 +167,7 @@ TEST(KeepRuns, KeepsLongRunsAndInwardBumpsButNeverTheLastRun) {
       {Join({Block(0, 29, 10), {{35, 9}, {36, 12}, {37, 8}}, Block(41, 49, 8)}),
        Join({Block(0, 29, 0), {{36, 0}}})},
   };
-  for (int nSide = 0; nSide < 4; ++nSide)
+  for (const ESide nSide : kSides)
     for (const auto& c : cases) {
       CFeatureLine line = MakeLine(nSide, Points(nSide, c.alongAcross));
       ASSERT_EQ(line.m_nTolerance, 2);
@@ -181,25 +181,25 @@ TEST(KeepRuns, KeepsLongRunsAndInwardBumpsButNeverTheLastRun) {
 
 TEST(KeepRuns, LeavesAOneRunLineAlone) {
   // The first run ignores gaps along the line.
-  CFeatureLine line = MakeLine(SIDE_LEFT, {{10, 0}, {10, 50}, {10, 100}});
+  CFeatureLine line = MakeLine(ESide::Left, {{10, 0}, {10, 50}, {10, 100}});
   line.m_dSlope = NOT_REFITTED;
   line.KeepRuns();
   EXPECT_EQ(line.m_nCount, 3);
   EXPECT_EQ(line.m_dSlope, NOT_REFITTED);
-  CFeatureLine empty = MakeLine(SIDE_LEFT, {});
+  CFeatureLine empty = MakeLine(ESide::Left, {});
   empty.KeepRuns();
   EXPECT_EQ(empty.m_nCount, 0);
 }
 
 TEST(KeepInside, KeepsPointsInsideTheMarginStrictly) {
   const struct {
-    int nSide;
+    ESide nSide;
     std::vector<int> across;
     std::vector<int> expected;
   } cases[] = {
-      {SIDE_LEFT, {5, 10, 15, 25}, {15, 25}}, {SIDE_TOP, {5, 10, 15, 25}, {15, 25}},
-      {SIDE_RIGHT, {5, 10, 15, 25}, {5}},     {SIDE_BOTTOM, {5, 10, 15, 25}, {5}},
-      {SIDE_LEFT, {1, 2, 3}, {1, 2, 3}},  // all outside: unchanged
+      {ESide::Left, {5, 10, 15, 25}, {15, 25}}, {ESide::Top, {5, 10, 15, 25}, {15, 25}},
+      {ESide::Right, {5, 10, 15, 25}, {5}},     {ESide::Bottom, {5, 10, 15, 25}, {5}},
+      {ESide::Left, {1, 2, 3}, {1, 2, 3}},  // all outside: unchanged
   };
   for (const auto& c : cases) {
     const CFeatureLine margin = FixedLine(c.nSide, 0.0, 10.0);
@@ -213,13 +213,13 @@ TEST(KeepInside, KeepsPointsInsideTheMarginStrictly) {
 
 TEST(KeepNearEdge, DropsPointsMoreThanFourPixelsInside) {
   const struct {
-    int nSide;
+    ESide nSide;
     std::vector<int> across;
     std::vector<int> expected;
   } cases[] = {
-      {SIDE_LEFT, {8, 14, 15, 12}, {8, 14, 12}}, {SIDE_TOP, {8, 14, 15, 12}, {8, 14, 12}},
-      {SIDE_RIGHT, {12, 6, 5, 8}, {12, 6, 8}},   {SIDE_BOTTOM, {12, 6, 5, 8}, {12, 6, 8}},
-      {SIDE_LEFT, {20, 30}, {20, 30}},  // none retained: unchanged
+      {ESide::Left, {8, 14, 15, 12}, {8, 14, 12}}, {ESide::Top, {8, 14, 15, 12}, {8, 14, 12}},
+      {ESide::Right, {12, 6, 5, 8}, {12, 6, 8}},   {ESide::Bottom, {12, 6, 5, 8}, {12, 6, 8}},
+      {ESide::Left, {20, 30}, {20, 30}},  // none retained: unchanged
   };
   for (const auto& c : cases) {
     const CFeatureLine margin = FixedLine(c.nSide, 0.0, 10.0);

@@ -10,7 +10,7 @@
 
 // A line of the side with the points (x, y) in this order, bounded and fitted as a scan
 // would leave it.
-inline CFeatureLine MakeLine(int nSide, const std::vector<std::pair<int, int>>& points) {
+inline CFeatureLine MakeLine(ESide nSide, const std::vector<std::pair<int, int>>& points) {
   CFeatureLine line(CPixelGrid(0, 0), nSide);
   line.m_nCount = static_cast<int>(points.size());
   line.m_pPoints = std::make_unique<CEdgePoint[]>(points.size());
@@ -26,11 +26,11 @@ inline CFeatureLine MakeLine(int nSide, const std::vector<std::pair<int, int>>& 
 }
 
 // A line along the side whose across-coordinates are given for along = first, first + 1, ...
-inline CFeatureLine MakeRun(int nSide, int nFirstAlong, const std::vector<int>& across) {
+inline CFeatureLine MakeRun(ESide nSide, int nFirstAlong, const std::vector<int>& across) {
   std::vector<std::pair<int, int>> points;
   for (std::size_t i = 0; i < across.size(); ++i) {
     const int nAlong = nFirstAlong + static_cast<int>(i);
-    if (nSide == SIDE_LEFT || nSide == SIDE_RIGHT)
+    if (nSide == ESide::Left || nSide == ESide::Right)
       points.emplace_back(across[i], nAlong);
     else
       points.emplace_back(nAlong, across[i]);

@@ -162,7 +162,7 @@ TEST(MeasuringPass, ImperforateSidesKeepTheRawScanAndHaveNoRow) {
     const CPixelGrid grid(pRun->working);
     const CKernel* kernels[4] = {pRun->bank.m_pEdgeLeft.get(), pRun->bank.m_pEdgeTop.get(),
                                  pRun->bank.m_pEdgeRight.get(), pRun->bank.m_pEdgeBottom.get()};
-    const int sides[4] = {SIDE_LEFT, SIDE_TOP, SIDE_RIGHT, SIDE_BOTTOM};
+    const ESide sides[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
     for (int c = 0; c < 4; ++c) {
       SCOPED_TRACE(SIDE_NAMES[c]);
       if (codes[0][c] != 'I') {
@@ -189,7 +189,7 @@ bool Same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 void ExpectSameLine(const CFeatureLine& a, const CFeatureLine& b) {
   SCOPED_TRACE(a.m_strName);
   EXPECT_EQ(a.m_strName, b.m_strName);
-  EXPECT_EQ(a.m_nSide, b.m_nSide);
+  EXPECT_EQ(a.m_side, b.m_side);
   EXPECT_EQ(a.m_nTolerance, b.m_nTolerance);
   ASSERT_EQ(a.m_nCount, b.m_nCount);
   for (int i = 0; i < a.m_nCount; ++i) {
@@ -259,11 +259,11 @@ TEST(MeasuringPass, CreatesTheMeasurementWithDefaultCodesAndNamesEveryLine) {
                                  "Left Frame",  "Right Frame",  "Top Frame",  "Bottom Frame",
                                  "Left Perf",   "Right Perf",   "Top Perf",   "Bottom Perf"};
   const std::vector<const CFeatureLine*> lines = Lines(*run.pMeasurement);
-  const int sides[12] = {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3};
+  const ESide order[4] = {ESide::Left, ESide::Right, ESide::Top, ESide::Bottom};
   for (int i = 0; i < 12; ++i) {
     ASSERT_NE(lines[i], nullptr);
     EXPECT_EQ(lines[i]->m_strName, names[i]);
-    EXPECT_EQ(lines[i]->m_nSide, sides[i]);
+    EXPECT_EQ(lines[i]->m_side, order[i % 4]);
   }
   for (int c = 0; c < 4; ++c)
     EXPECT_NE(run.Row(c), nullptr);

@@ -10,7 +10,7 @@ using enginetest::MakeImage;
 using enginetest::PixelBytes;
 using enginetest::TableEntry;
 
-std::unique_ptr<CFeatureLine> Line(int nSide, const std::vector<std::pair<int, int>>& points,
+std::unique_ptr<CFeatureLine> Line(ESide nSide, const std::vector<std::pair<int, int>>& points,
                                    double dSlope, double dIntercept) {
   auto pLine = std::make_unique<CFeatureLine>(MakeLine(nSide, points));
   pLine->m_dSlope = dSlope;
@@ -21,9 +21,9 @@ std::unique_ptr<CFeatureLine> Line(int nSide, const std::vector<std::pair<int, i
 // A left frame at column 3 with a point at (5, 1), a top margin at row 4 with a point at
 // (2, 2), and a right perforation line with a point at (6, 5).
 void Sample(CMeasurement& m) {
-  m.m_pFrame[ESide::Left] = Line(SIDE_LEFT, {{5, 1}}, 1e-6, 3.0);
-  m.m_pMargin[ESide::Top] = Line(SIDE_TOP, {{2, 2}}, 1e-6, 4.0);
-  m.m_pPerf[ESide::Right] = Line(SIDE_RIGHT, {{6, 5}}, 1e-6, 6.0);
+  m.m_pFrame[ESide::Left] = Line(ESide::Left, {{5, 1}}, 1e-6, 3.0);
+  m.m_pMargin[ESide::Top] = Line(ESide::Top, {{2, 2}}, 1e-6, 4.0);
+  m.m_pPerf[ESide::Right] = Line(ESide::Right, {{6, 5}}, 1e-6, 6.0);
 }
 
 TEST(Overlays, EightBitImagesUseTheTwoTopIndexes) {

@@ -9,7 +9,7 @@ CFeatureLine LeftPerf(const std::vector<int>& rows) {
   std::vector<std::pair<int, int>> points;
   for (int y : rows)
     points.emplace_back(7, y);
-  return MakeLine(SIDE_LEFT, points);
+  return MakeLine(ESide::Left, points);
 }
 
 TEST(PerfRow, GroupsCloseNeighboursIntoRuns) {
@@ -54,12 +54,13 @@ TEST(PerfRow, FewerThanTwoRunsHaveNoPitch) {
     EXPECT_EQ(row.m_dPitch, 0.0);
   }
   CFeatureLine unknownSide = LeftPerf({10, 11, 30, 31, 50, 51});
-  unknownSide.m_nSide = 7;
+  unknownSide.m_side = static_cast<ESide>(7);
   EXPECT_EQ(CPerfRow(unknownSide).m_nGaps, 0);
 }
 
 TEST(PerfRow, TopRowsRunAlongTheColumns) {
-  const CFeatureLine line = MakeLine(SIDE_TOP, {{100, 3}, {101, 4}, {140, 3}, {141, 3}, {142, 2}});
+  const CFeatureLine line =
+      MakeLine(ESide::Top, {{100, 3}, {101, 4}, {140, 3}, {141, 3}, {142, 2}});
   const CPerfRow row(line);
   EXPECT_EQ(row.m_nGaps, 1);
   EXPECT_EQ(row.m_dPitch, 140.5 - 100);

@@ -190,7 +190,7 @@ TEST(PixelGrid, DegenerateGridsFilterWithoutFault) {
       CPixelGrid grid(nRows, nCols);
       grid.Convolve(*bank.m_pEdgeLeft, 1.0);
       grid.Despeckle();
-      for (int side = 0; side < 4; ++side)
+      for (const ESide side : kSides)
         EXPECT_EQ(CFeatureLine(grid, side).m_nCount, 0);
     }
   const CPixelGrid negative(-3, 5);

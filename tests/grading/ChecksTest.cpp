@@ -209,7 +209,7 @@ TEST(Checks, HandPlacedAndMissingLines) {
   // Missing and undefined lines are the grading's warnings, not checks.
   auto pMissing = MakeMeasurement(20, 20, 20, 20);
   pMissing->m_pFrame[ESide::Left].reset();
-  pMissing->m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, 0, false);
+  pMissing->m_pMargin[ESide::Top] = MakeLine(ESide::Top, 0, false);
   EXPECT_TRUE(CheckMeasurement(*pMissing, nullptr, 0, EDpiSource::Default).empty());
   EXPECT_TRUE(CheckMeasurement(CMeasurement(), nullptr, 300, EDpiSource::Given).empty());
 }

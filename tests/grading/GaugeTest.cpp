@@ -8,7 +8,7 @@
 
 namespace {
 
-std::unique_ptr<CPerfRow> MakeRow(int nSide, double dPitch) {
+std::unique_ptr<CPerfRow> MakeRow(ESide nSide, double dPitch) {
   const auto pLine = MakeLine(nSide, 0);
   auto pRow = std::make_unique<CPerfRow>(*pLine);
   pRow->m_dPitch = dPitch;
@@ -41,30 +41,30 @@ TEST(GaugeText, TwoDecimalsWithTheHalfAddedOrSE) {
 
 TEST(CMeasurement, PerfGaugeBySide) {
   CMeasurement m;
-  m.m_pPerfRow[ESide::Left] = MakeRow(SIDE_LEFT, 50);
-  m.m_pPerfRow[ESide::Top] = MakeRow(SIDE_TOP, 23.62);
-  m.m_pPerfRow[ESide::Right] = MakeRow(SIDE_RIGHT, 0);  // fewer than two holes
+  m.m_pPerfRow[ESide::Left] = MakeRow(ESide::Left, 50);
+  m.m_pPerfRow[ESide::Top] = MakeRow(ESide::Top, 23.62);
+  m.m_pPerfRow[ESide::Right] = MakeRow(ESide::Right, 0);  // fewer than two holes
   // Bottom: imperforate, no row.
-  EXPECT_DOUBLE_EQ(m.GetPerfGauge('L', 600), 1200 / (50 * 2.54));
-  EXPECT_EQ(GaugeText(m.GetPerfGauge('L', 600)), " 9.45");
-  EXPECT_EQ(GaugeText(m.GetPerfGauge('T', 300)), "10.01");
-  EXPECT_EQ(m.GetPerfGauge('R', 600), 0);
-  EXPECT_EQ(m.GetPerfGauge('B', 600), 0);
-  EXPECT_EQ(m.GetPerfGauge('l', 600), 0);
-  EXPECT_EQ(m.GetPerfGauge('H', 600), 0);
+  EXPECT_DOUBLE_EQ(m.GetPerfGauge(ESide::Left, 600), 1200 / (50 * 2.54));
+  EXPECT_EQ(GaugeText(m.GetPerfGauge(ESide::Left, 600)), " 9.45");
+  EXPECT_EQ(GaugeText(m.GetPerfGauge(ESide::Top, 300)), "10.01");
+  EXPECT_EQ(m.GetPerfGauge(ESide::Right, 600), 0);
+  EXPECT_EQ(m.GetPerfGauge(ESide::Bottom, 600), 0);
+  EXPECT_EQ(m.GetPerfGauge(static_cast<ESide>(7), 600), 0);
+  EXPECT_EQ(m.GetPerfGauge(static_cast<ESide>(7), 600), 0);
 
   const CGaugeReport report(m, 600);
-  EXPECT_EQ(report.m_strGauge[GAUGE_LEFT], " 9.45");
-  EXPECT_EQ(report.m_strGauge[GAUGE_RIGHT], "SE");
-  EXPECT_EQ(report.m_strGauge[GAUGE_BOTTOM], "SE");
+  EXPECT_EQ(report.m_strGauge[ESide::Left], " 9.45");
+  EXPECT_EQ(report.m_strGauge[ESide::Right], "SE");
+  EXPECT_EQ(report.m_strGauge[ESide::Bottom], "SE");
 }
 
 TEST(CMeasurement, DesignSizeByAxis) {
   auto pM = MakeMeasurement(50, 40, 50, 40, 1000, 600);
-  EXPECT_DOUBLE_EQ(pM->GetDesignSize('H', 600), 1000.0 / 600);
-  EXPECT_DOUBLE_EQ(pM->GetDesignSize('V', 300), 2.0);
-  EXPECT_EQ(pM->GetDesignSize('W', 600), 0);
-  EXPECT_EQ(pM->GetDesignSize('h', 600), 0);
+  EXPECT_DOUBLE_EQ(pM->GetDesignSize(EAxis::Horizontal, 600), 1000.0 / 600);
+  EXPECT_DOUBLE_EQ(pM->GetDesignSize(EAxis::Vertical, 300), 2.0);
+  EXPECT_EQ(pM->GetDesignSize(static_cast<EAxis>(7), 600), 0);
+  EXPECT_EQ(pM->GetDesignSize(static_cast<EAxis>(8), 600), 0);
 
   const CGaugeReport report(*pM, 600);
   EXPECT_EQ(report.m_strDesignWidth, " 1.67");
@@ -72,10 +72,10 @@ TEST(CMeasurement, DesignSizeByAxis) {
 
   // A design of no width has no size; a missing frame line neither.
   auto pFlat = MakeMeasurement(50, 40, 50, 40, 0, 600);
-  EXPECT_EQ(pFlat->GetDesignSize('H', 600), 0);
+  EXPECT_EQ(pFlat->GetDesignSize(EAxis::Horizontal, 600), 0);
   EXPECT_EQ(CGaugeReport(*pFlat, 600).m_strDesignWidth, "");
   pFlat->m_pFrame[ESide::Top].reset();
-  EXPECT_EQ(pFlat->GetDesignSize('V', 600), 0);
+  EXPECT_EQ(pFlat->GetDesignSize(EAxis::Vertical, 600), 0);
   const CGaugeReport missing(*pFlat, 600);
   EXPECT_TRUE(missing.m_bDesignHeightWithheld);
   EXPECT_EQ(missing.m_strDesignHeight, "");

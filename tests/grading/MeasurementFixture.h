@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-inline std::unique_ptr<CFeatureLine> MakeLine(int nSide, double dPosition, bool bDefined = true) {
+inline std::unique_ptr<CFeatureLine> MakeLine(ESide nSide, double dPosition, bool bDefined = true) {
   CPixelGrid grid(3, 3);
   auto pLine = std::make_unique<CFeatureLine>(grid, nSide);
   pLine->m_dPosition = dPosition;
@@ -23,13 +23,13 @@ inline std::unique_ptr<CMeasurement> MakeMeasurement(double dLeft, double dTop, 
                                                      double dBottom, double dDesignWidth = 100,
                                                      double dDesignHeight = 100) {
   auto p = std::make_unique<CMeasurement>();
-  p->m_pMargin[ESide::Left] = MakeLine(SIDE_LEFT, 0);
-  p->m_pFrame[ESide::Left] = MakeLine(SIDE_LEFT, dLeft);
-  p->m_pFrame[ESide::Right] = MakeLine(SIDE_RIGHT, dLeft + dDesignWidth);
-  p->m_pMargin[ESide::Right] = MakeLine(SIDE_RIGHT, dLeft + dDesignWidth + dRight);
-  p->m_pMargin[ESide::Top] = MakeLine(SIDE_TOP, 0);
-  p->m_pFrame[ESide::Top] = MakeLine(SIDE_TOP, dTop);
-  p->m_pFrame[ESide::Bottom] = MakeLine(SIDE_BOTTOM, dTop + dDesignHeight);
-  p->m_pMargin[ESide::Bottom] = MakeLine(SIDE_BOTTOM, dTop + dDesignHeight + dBottom);
+  p->m_pMargin[ESide::Left] = MakeLine(ESide::Left, 0);
+  p->m_pFrame[ESide::Left] = MakeLine(ESide::Left, dLeft);
+  p->m_pFrame[ESide::Right] = MakeLine(ESide::Right, dLeft + dDesignWidth);
+  p->m_pMargin[ESide::Right] = MakeLine(ESide::Right, dLeft + dDesignWidth + dRight);
+  p->m_pMargin[ESide::Top] = MakeLine(ESide::Top, 0);
+  p->m_pFrame[ESide::Top] = MakeLine(ESide::Top, dTop);
+  p->m_pFrame[ESide::Bottom] = MakeLine(ESide::Bottom, dTop + dDesignHeight);
+  p->m_pMargin[ESide::Bottom] = MakeLine(ESide::Bottom, dTop + dDesignHeight + dBottom);
   return p;
 }

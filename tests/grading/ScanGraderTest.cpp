@@ -114,8 +114,8 @@ TEST_F(ScanPipeline, StepsByHandGiveWhatGradeScanGives) {
         &CGradeReport::m_strDesignWidth})
     EXPECT_EQ(a.*pText, b.*pText);
   EXPECT_FALSE(a.m_strGrade.empty());
-  for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(steps.m_pGauge->m_strGauge[i], pWhole->m_pGauge->m_strGauge[i]) << i;
+  for (const ESide side : kSides)
+    EXPECT_EQ(steps.m_pGauge->m_strGauge[side], pWhole->m_pGauge->m_strGauge[side]) << side;
   // The scan and its working image stay with their steps' record.
   ASSERT_NE(steps.m_pWorkingImage, nullptr);
   EXPECT_EQ(steps.m_pWorkingImage->GetWidth(), steps.m_nWidth);

@@ -214,7 +214,7 @@ TEST(PixelEditor, FittedLineColoursOnePixelPerRowOrColumn) {
     MakeImage(image, 12, 3, 8);
     {
       CPixelEditor editor(&image);
-      editor.DrawFittedLine(CLine{c.nSide, 0, nullptr, c.dSlope, c.dIntercept}, 1, 2, 3);
+      editor.DrawFittedLine(c.nSide == 0 || c.nSide == 1, c.dSlope, c.dIntercept, 1, 2, 3);
     }
     EXPECT_EQ(PixelsOf(image, 254), c.expected) << c.pszCase;
     CView v{image.Lock()};
@@ -279,7 +279,7 @@ TEST(PixelEditor, EditorOverAnEmptyImageDoesNothing) {
   editor.ConvertToGray();
   editor.FreeIndex(255);
   editor.MarkPoints(CLine{0, 1, &point, 0, 0}, 1, 2, 3);
-  editor.DrawFittedLine(CLine{0, 0, nullptr, 0, 0}, 1, 2, 3);
+  editor.DrawFittedLine(true, 0, 0, 1, 2, 3);
   EXPECT_FALSE(image.HasPixels());
   CPixelEditor none(nullptr);
   none.ConvertToGray();

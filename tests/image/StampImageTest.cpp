@@ -13,11 +13,7 @@ using namespace dibtest;
 
 namespace {
 
-void SetFileName(CStampImage& image, const char* psz) {
-  delete[] image.m_pszFileName;
-  image.m_pszFileName = new char[std::strlen(psz) + 1];
-  std::strcpy(image.m_pszFileName, psz);
-}
+void SetFileName(CStampImage& image, const char* psz) { image.m_strFileName = psz; }
 
 }  // namespace
 
@@ -436,7 +432,7 @@ TEST(StampImage, EveryOperationLeavesTheBlockUnlocked) {
          EXPECT_EQ(DibLockCount(i.GetBlock()), 1);
          e.ConvertToGray();
          e.FreeIndex(255);
-         e.DrawFittedLine(0, 0.0, 1.0, 1, 2, 3);
+         e.DrawFittedLine(true, 0.0, 1.0, 1, 2, 3);
        }},
       {"Working image",
        [](CStampImage& i) {

@@ -29,8 +29,7 @@ TEST(WorkingImage, PackedIndicesBecomeEightBitGray) {
         v.SetIndex(x, y, (x * 3 + y) % nColors);
     source.Unlock();
     source.m_nFileType = 1;
-    source.m_pszFileName = new char[9];
-    std::strcpy(source.m_pszFileName, "scan.bmp");
+    source.m_strFileName = "scan.bmp";
     const auto sourceBytes = Bytes(source.GetBlock());
 
     CStampImage working;

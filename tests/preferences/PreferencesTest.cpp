@@ -160,7 +160,7 @@ TEST_F(PreferencesFile, WritesOnlyTheLinesWhoseConditionHolds) {
     prefs.m_strImageDir = c.imageDir;
     prefs.m_bColorPrinter = c.color;
     prefs.m_strImageFormat = c.format;
-    EXPECT_EQ(prefs.Save(), 1);
+    EXPECT_TRUE(prefs.Save().IsOk());
     EXPECT_EQ(Read(), c.file);
   }
 }
@@ -219,11 +219,13 @@ TEST(PreferencesPath, JoinsTheStartDirectoryOrFallsBackToTheBareName) {
   EXPECT_EQ(PreferencesPath(""), "CvoPrefs.txt");
 }
 
-TEST_F(PreferencesFile, UnwritableFileIsNotReportedAndKeepsTheValues) {
+TEST_F(PreferencesFile, UnwritableFileIsReportedAndKeepsTheValues) {
   CPreferences prefs;
   prefs.m_strPath = (m_dir / "missing-folder" / PREFERENCES_FILE_NAME).string();
   prefs.m_nResolution = 600;
-  EXPECT_EQ(prefs.Save(), 1);
+  const CResult<void> saved = prefs.Save();
+  EXPECT_FALSE(saved.IsOk());
+  EXPECT_NE(saved.Message().find(prefs.m_strPath), std::string::npos);
   EXPECT_EQ(prefs.Load(), 0);
   EXPECT_EQ(prefs.m_nResolution, 600);
 }

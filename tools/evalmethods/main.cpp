@@ -57,7 +57,8 @@ std::unique_ptr<CMeasurement> TruthMeasurement(const CSampleTruth& truth) {
     const ESide side = sides[c];
     const bool bNear = c < 2;
     auto line = [&](double dPosition) {
-      auto p = std::make_unique<CFeatureLine>(empty, IsVerticalSide(side) ? SIDE_LEFT : SIDE_TOP);
+      auto p =
+          std::make_unique<CFeatureLine>(empty, IsVerticalSide(side) ? ESide::Left : ESide::Top);
       p->m_dPosition = dPosition;
       p->m_bFitDefined = true;
       return p;

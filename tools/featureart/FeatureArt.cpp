@@ -42,32 +42,30 @@ public:
     m_nWidth = Scale(pStamp->m_nWidth, m_nUnitX, 4);
     m_nHeight = Scale(pStamp->m_nHeight, m_nUnitY, 8);
 
-    m_strip[FS_LEFT] = Place(IDC_FS_PIC_LEFT_CUT);
-    m_strip[FS_TOP] = Place(IDC_FS_PIC_TOP_CUT);
-    m_strip[FS_RIGHT] = Place(IDC_FS_PIC_RIGHT_CUT);
-    m_strip[FS_BOTTOM] = Place(IDC_FS_PIC_BOTTOM_CUT);
+    m_strip[ESide::Left] = Place(IDC_FS_PIC_LEFT_CUT);
+    m_strip[ESide::Top] = Place(IDC_FS_PIC_TOP_CUT);
+    m_strip[ESide::Right] = Place(IDC_FS_PIC_RIGHT_CUT);
+    m_strip[ESide::Bottom] = Place(IDC_FS_PIC_BOTTOM_CUT);
 
     // The design fills what every frame overlay of a side leaves uncovered on its inner side,
     // so that no sliver of design shows between an overlay's margin and the perforations.
     int nLeft = 0, nTop = 0, nRight = m_nWidth, nBottom = m_nHeight;
     for (const CFeaturePicture& picture : g_featurePictures) {
-      if (!picture.m_bFrame)
+      if (!picture.m_bFrame || picture.m_side == kAllSides)
         continue;
       const QRect rect = Place(picture.m_nId);
-      switch (picture.m_nSide) {
-        case FS_LEFT:
+      switch (*picture.m_side) {
+        case ESide::Left:
           nLeft = std::max(nLeft, rect.left());
           break;
-        case FS_TOP:
+        case ESide::Top:
           nTop = std::max(nTop, rect.top());
           break;
-        case FS_RIGHT:
+        case ESide::Right:
           nRight = std::min(nRight, rect.right() + 1);
           break;
-        case FS_BOTTOM:
+        case ESide::Bottom:
           nBottom = std::min(nBottom, rect.bottom() + 1);
-          break;
-        default:
           break;
       }
     }
@@ -80,11 +78,11 @@ public:
                      m_design.width() - 2 * dInsetX, m_design.height() - 2 * dInsetY);
 
     // Perforation line a quarter into each strip; holes centred on it.
-    m_dPerfInset[FS_LEFT] = std::round(0.25 * m_strip[FS_LEFT].width());
-    m_dPerfInset[FS_RIGHT] = std::round(0.25 * m_strip[FS_RIGHT].width());
-    m_dPerfInset[FS_TOP] = std::round(0.25 * m_strip[FS_TOP].height());
-    m_dPerfInset[FS_BOTTOM] = std::round(0.25 * m_strip[FS_BOTTOM].height());
-    const int nThinnest = std::min(m_strip[FS_LEFT].width(), m_strip[FS_TOP].height());
+    m_dPerfInset[ESide::Left] = std::round(0.25 * m_strip[ESide::Left].width());
+    m_dPerfInset[ESide::Right] = std::round(0.25 * m_strip[ESide::Right].width());
+    m_dPerfInset[ESide::Top] = std::round(0.25 * m_strip[ESide::Top].height());
+    m_dPerfInset[ESide::Bottom] = std::round(0.25 * m_strip[ESide::Bottom].height());
+    const int nThinnest = std::min(m_strip[ESide::Left].width(), m_strip[ESide::Top].height());
     m_dHoleRadius = 0.38 * nThinnest;
   }
 
@@ -99,64 +97,65 @@ public:
   double Width() const { return m_nWidth; }
   double Height() const { return m_nHeight; }
   // Length of a side.
-  double Along(int nSide) const {
-    return nSide == FS_LEFT || nSide == FS_RIGHT ? m_nHeight : m_nWidth;
+  double Along(ESide nSide) const {
+    return nSide == ESide::Left || nSide == ESide::Right ? m_nHeight : m_nWidth;
   }
 
   // A band parallel to a side, from u0 to u1 pixels in from it, across the whole picture.
-  QRectF Band(int nSide, double u0, double u1) const {
+  QRectF Band(ESide nSide, double u0, double u1) const {
     switch (nSide) {
-      case FS_LEFT:
+      case ESide::Left:
         return QRectF(u0, -1, u1 - u0, m_nHeight + 2);
-      case FS_RIGHT:
+      case ESide::Right:
         return QRectF(m_nWidth - u1, -1, u1 - u0, m_nHeight + 2);
-      case FS_TOP:
+      case ESide::Top:
         return QRectF(-1, u0, m_nWidth + 2, u1 - u0);
       default:
         return QRectF(-1, m_nHeight - u1, m_nWidth + 2, u1 - u0);
     }
   }
   // The part of a band between v0 and v1 along its side.
-  QRectF BandPart(int nSide, double u0, double u1, double v0, double v1) const {
+  QRectF BandPart(ESide nSide, double u0, double u1, double v0, double v1) const {
     const QRectF band = Band(nSide, u0, u1);
-    if (nSide == FS_LEFT || nSide == FS_RIGHT)
+    if (nSide == ESide::Left || nSide == ESide::Right)
       return QRectF(band.left(), v0, band.width(), v1 - v0);
     return QRectF(v0, band.top(), v1 - v0, band.height());
   }
   // A point u pixels in from a side, v along it.
-  QPointF At(int nSide, double u, double v) const {
+  QPointF At(ESide nSide, double u, double v) const {
     switch (nSide) {
-      case FS_LEFT:
+      case ESide::Left:
         return QPointF(u, v);
-      case FS_RIGHT:
+      case ESide::Right:
         return QPointF(m_nWidth - u, v);
-      case FS_TOP:
+      case ESide::Top:
         return QPointF(v, u);
       default:
         return QPointF(v, m_nHeight - u);
     }
   }
   // Distance of the frame's rule from a side.
-  double RuleInset(int nSide) const {
+  double RuleInset(ESide nSide) const {
     switch (nSide) {
-      case FS_LEFT:
+      case ESide::Left:
         return m_frame.left();
-      case FS_RIGHT:
+      case ESide::Right:
         return m_nWidth - m_frame.right();
-      case FS_TOP:
+      case ESide::Top:
         return m_frame.top();
       default:
         return m_nHeight - m_frame.bottom();
     }
   }
   // Middle of a side's run along it.
-  double Middle(int nSide) const {
-    return nSide == FS_LEFT || nSide == FS_RIGHT ? m_frame.center().y() : m_frame.center().x();
+  double Middle(ESide nSide) const {
+    return nSide == ESide::Left || nSide == ESide::Right ? m_frame.center().y()
+                                                         : m_frame.center().x();
   }
 
   // The part of the picture that belongs to one side: bounded by the mitre lines that run
   // from the picture's corners through the given inner corners.
-  QPolygonF Piece(int nSide, const QRectF& inner) const {
+  QPolygonF Piece(ESide nSide, const QRectF& inner) const {
     const double w = m_nWidth, h = m_nHeight;
     const QPointF corners[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
     const QPointF targets[4] = {inner.topLeft(), inner.topRight(), inner.bottomRight(),
@@ -169,25 +168,25 @@ public:
       return corners[k] + d * t;
     };
     switch (nSide) {
-      case FS_LEFT:
+      case ESide::Left:
         return QPolygonF({corners[0], mitre(0, true), mitre(3, true), corners[3]});
-      case FS_TOP:
+      case ESide::Top:
         return QPolygonF({corners[0], corners[1], mitre(1, false), mitre(0, false)});
-      case FS_RIGHT:
+      case ESide::Right:
         return QPolygonF({corners[1], corners[2], mitre(2, true), mitre(1, true)});
       default:
         return QPolygonF({corners[3], mitre(3, false), mitre(2, false), corners[2]});
     }
   }
   QRectF StripInner() const {
-    return QRectF(QPointF(m_strip[FS_LEFT].right() + 1, m_strip[FS_TOP].bottom() + 1),
-                  QPointF(m_strip[FS_RIGHT].left(), m_strip[FS_BOTTOM].top()));
+    return QRectF(QPointF(m_strip[ESide::Left].right() + 1, m_strip[ESide::Top].bottom() + 1),
+                  QPointF(m_strip[ESide::Right].left(), m_strip[ESide::Bottom].top()));
   }
 
   QRectF m_design;
   QRectF m_frame;
-  QRect m_strip[4];
-  double m_dPerfInset[4] = {0, 0, 0, 0};
+  CSideArray<QRect> m_strip;
+  CSideArray<double> m_dPerfInset;
   double m_dHoleRadius = 0;
 
 private:
@@ -212,10 +211,10 @@ void BeginPainting(QPainter& painter) {
 // The paper with its teeth: a rectangle from perforation line to perforation line, less a
 // round hole every few pixels along each line, a tooth at each corner.
 QPainterPath PerforatedPaper(const CArtLayout& layout) {
-  const double dLeft = layout.m_dPerfInset[FS_LEFT];
-  const double dTop = layout.m_dPerfInset[FS_TOP];
-  const double dRight = layout.Width() - layout.m_dPerfInset[FS_RIGHT];
-  const double dBottom = layout.Height() - layout.m_dPerfInset[FS_BOTTOM];
+  const double dLeft = layout.m_dPerfInset[ESide::Left];
+  const double dTop = layout.m_dPerfInset[ESide::Top];
+  const double dRight = layout.Width() - layout.m_dPerfInset[ESide::Right];
+  const double dBottom = layout.Height() - layout.m_dPerfInset[ESide::Bottom];
   QPainterPath paper;
   paper.addRect(QRectF(QPointF(dLeft, dTop), QPointF(dRight, dBottom)));
   const double r = layout.m_dHoleRadius;
@@ -315,7 +314,7 @@ QImage DrawStamp(const CArtLayout& layout) {
 }
 
 // A straight cut along a side, a pixel beyond the perforation line.
-void DrawCutEdge(QPainter& p, const CArtLayout& layout, int nSide) {
+void DrawCutEdge(QPainter& p, const CArtLayout& layout, ESide nSide) {
   const double dCut = layout.m_dPerfInset[nSide] + 1;
   p.fillRect(layout.m_strip[nSide], PAPER);
   p.fillRect(layout.Band(nSide, -2, dCut), BACKGROUND);
@@ -323,13 +322,13 @@ void DrawCutEdge(QPainter& p, const CArtLayout& layout, int nSide) {
 }
 
 // The margin paper from the design's edge to the given distance from the side.
-QPainterPath Margin(const CArtLayout& layout, int nSide, double dTo) {
+QPainterPath Margin(const CArtLayout& layout, ESide nSide, double dTo) {
   QPainterPath margin;
   margin.addRect(layout.Band(nSide, -2, dTo));
   return margin;
 }
 
-void DrawStraightFrame(QPainter& p, const CArtLayout& layout, int nSide) {
+void DrawStraightFrame(QPainter& p, const CArtLayout& layout, ESide nSide) {
   const double u = layout.RuleInset(nSide);
   p.fillPath(Margin(layout, nSide, u - 1), PAPER);
   p.fillRect(layout.Band(nSide, u - 1, u + 1), INK_DARK);
@@ -338,13 +337,13 @@ void DrawStraightFrame(QPainter& p, const CArtLayout& layout, int nSide) {
 
 // The rule stops short of the middle of the side, where the design breaks out into the
 // margin.
-void DrawPartialFrame(QPainter& p, const CArtLayout& layout, int nSide) {
+void DrawPartialFrame(QPainter& p, const CArtLayout& layout, ESide nSide) {
   const double u = layout.RuleInset(nSide);
   const double dMiddle = layout.Middle(nSide);
   const double dGap = 0.2 * layout.Along(nSide);
   QPainterPath bulge;
   const QPointF centre = layout.At(nSide, u, dMiddle);
-  const bool bVertical = nSide == FS_LEFT || nSide == FS_RIGHT;
+  const bool bVertical = nSide == ESide::Left || nSide == ESide::Right;
   const double dOut = 7.0, dAlong = 0.85 * dGap;
   bulge.addEllipse(centre, bVertical ? dOut : dAlong, bVertical ? dAlong : dOut);
   p.fillPath(Margin(layout, nSide, u - 1).subtracted(bulge), PAPER);
@@ -359,12 +358,12 @@ void DrawPartialFrame(QPainter& p, const CArtLayout& layout, int nSide) {
 }
 
 // A dark band with white beads, leaves pointing out into the margin and dots beyond them.
-void DrawOrnateFrame(QPainter& p, const CArtLayout& layout, int nSide) {
+void DrawOrnateFrame(QPainter& p, const CArtLayout& layout, ESide nSide) {
   const double u = layout.RuleInset(nSide);
   p.fillPath(Margin(layout, nSide, u - 1), PAPER);
   p.fillRect(layout.Band(nSide, u - 1, u + 5), INK_DARK);
   p.fillRect(layout.Band(nSide, u + 5, u + 6), Qt::white);
-  const bool bVertical = nSide == FS_LEFT || nSide == FS_RIGHT;
+  const bool bVertical = nSide == ESide::Left || nSide == ESide::Right;
   const double dStep = 7.0;
   for (double v = 1.5; v < layout.Along(nSide); v += dStep) {
     p.setBrush(INK_DARK);
@@ -412,7 +411,7 @@ void DrawFreeFormFrame(QPainter& p, const CArtLayout& layout) {
 // One side's overlay: drawn over the whole picture, kept within that side's mitred piece, then
 // cut to the control's place.
 QImage DrawOverlay(const CArtLayout& layout, const CFeaturePicture& picture) {
-  const int nSide = picture.m_nSide;
+  const ESide nSide = picture.m_side.value_or(ESide::Left);  // overlays belong to a side
   QImage layer = NewLayer(layout);
   QPainterPath piece;
   {
@@ -468,7 +467,7 @@ std::vector<std::pair<int, QImage>> DrawFeaturePictures(int nBaseUnitX, int nBas
   const CArtLayout layout(nBaseUnitX, nBaseUnitY);
   std::vector<std::pair<int, QImage>> pictures;
   for (const CFeaturePicture& picture : g_featurePictures) {
-    if (picture.m_nSide == FS_ALL_SIDES)
+    if (picture.m_side == kAllSides)
       pictures.emplace_back(picture.m_nBitmap, DrawStamp(layout));
     else
       pictures.emplace_back(picture.m_nBitmap, DrawOverlay(layout, picture));
@@ -483,8 +482,9 @@ QImage ComposeFeaturePictures(const char chCodes[8], int nBaseUnitX, int nBaseUn
   QPainter p(&canvas);
   for (std::size_t i = 0; i < FEATURE_PICTURE_COUNT; ++i) {
     const CFeaturePicture& picture = g_featurePictures[i];
-    const bool bShown = picture.m_nSide == FS_ALL_SIDES ||
-                        chCodes[(picture.m_bFrame ? 4 : 0) + picture.m_nSide] == picture.m_chCode;
+    const bool bShown =
+        picture.m_side == kAllSides ||
+        chCodes[(picture.m_bFrame ? 4 : 0) + SideIndex(*picture.m_side)] == picture.m_chCode;
     if (bShown)
       p.drawImage(layout.Place(picture.m_nId).topLeft(), pictures[i].second);
   }

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "image/DibHeader.h"
 #include "image/imageload/DibBlock.h"
 
 namespace {
@@ -359,50 +360,40 @@ std::uint8_t ToByte(double d) {
   return static_cast<std::uint8_t>(d + 0.5);
 }
 
-void Put32(std::uint8_t* p, std::uint32_t n) {
-  p[0] = static_cast<std::uint8_t>(n);
-  p[1] = static_cast<std::uint8_t>(n >> 8);
-  p[2] = static_cast<std::uint8_t>(n >> 16);
-  p[3] = static_cast<std::uint8_t>(n >> 24);
-}
-
-void Put16(std::uint8_t* p, std::uint16_t n) {
-  p[0] = static_cast<std::uint8_t>(n);
-  p[1] = static_cast<std::uint8_t>(n >> 8);
-}
-
 // A zeroed block in BMP layout with its headers (and a gray colour table for 8 bits).
 HDIB NewDib(int nWidth, int nHeight, int nBitCount, int nDpi, int& nRowBytes) {
   nRowBytes = ((nWidth * (nBitCount / 8)) + 3) & ~3;
   const std::uint32_t nTable = nBitCount == 8 ? 1024u : 0u;
   const std::uint64_t nImage =
       static_cast<std::uint64_t>(nRowBytes) * static_cast<std::uint64_t>(nHeight);
-  const std::uint64_t nTotal = 54 + nTable + nImage;
+  const std::uint64_t nTotal = DIB_HEADERS + nTable + nImage;
   if (nTotal >= (1ull << 30))
     return nullptr;
   HDIB hDib = DibAlloc(static_cast<std::size_t>(nTotal));
   if (!hDib)
     return nullptr;
-  std::uint8_t* p = DibLock(hDib);
-  p[0] = 'B';
-  p[1] = 'M';
-  Put32(p + 2, static_cast<std::uint32_t>(nTotal));
-  Put32(p + 10, 54 + nTable);
-  Put32(p + 14, 40);
-  Put32(p + 18, static_cast<std::uint32_t>(nWidth));
-  Put32(p + 22, static_cast<std::uint32_t>(nHeight));
-  Put16(p + 26, 1);
-  Put16(p + 28, static_cast<std::uint16_t>(nBitCount));
-  Put32(p + 34, static_cast<std::uint32_t>(nImage));
+  const CDibLock lock(hDib);
+  std::uint8_t* p = lock.Block();
+  p[DIB_FILE_TYPE] = 'B';
+  p[DIB_FILE_TYPE + 1] = 'M';
+  DibPutU32(p + DIB_FILE_SIZE, static_cast<std::uint32_t>(nTotal));
+  DibPutU32(p + DIB_FILE_BITS_OFFSET, DIB_HEADERS + nTable);
+  std::uint8_t* pInfo = lock.Info();
+  DibPutU32(pInfo + DIB_INFO_SIZE, DIB_INFO_HEADER);
+  DibPutU32(pInfo + DIB_INFO_WIDTH, static_cast<std::uint32_t>(nWidth));
+  DibPutU32(pInfo + DIB_INFO_HEIGHT, static_cast<std::uint32_t>(nHeight));
+  DibPutU16(pInfo + DIB_INFO_PLANES, 1);
+  DibPutU16(pInfo + DIB_INFO_BITCOUNT, static_cast<std::uint32_t>(nBitCount));
+  DibPutU32(pInfo + DIB_INFO_IMAGE_SIZE, static_cast<std::uint32_t>(nImage));
   const auto nPerMetre = static_cast<std::uint32_t>(std::lround(nDpi / 0.0254));
-  Put32(p + 38, nPerMetre);
-  Put32(p + 42, nPerMetre);
+  DibPutU32(pInfo + DIB_INFO_X_PER_METRE, nPerMetre);
+  DibPutU32(pInfo + DIB_INFO_Y_PER_METRE, nPerMetre);
   if (nBitCount == 8) {
-    Put32(p + 46, 256);
+    DibPutU32(pInfo + DIB_INFO_COLORS_USED, 256);
+    std::uint8_t* pTable = p + DIB_HEADERS;
     for (int i = 0; i < 256; ++i)
-      p[54 + 4 * i] = p[55 + 4 * i] = p[56 + 4 * i] = static_cast<std::uint8_t>(i);
+      pTable[4 * i] = pTable[4 * i + 1] = pTable[4 * i + 2] = static_cast<std::uint8_t>(i);
   }
-  DibUnlock(hDib);
   return hDib;
 }
 
@@ -517,7 +508,7 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
   HDIB hDib = NewDib(nWidth, nHeight, 24, spec.m_nDpi, nRowBytes);
   if (!hDib)
     return false;
-  std::uint8_t* pBits = DibLock(hDib) + 54;
+  std::uint8_t* pBits = DibLock(hDib) + DIB_HEADERS;
 
   for (int y = 0; y < nHeight; ++y) {
     std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
@@ -563,7 +554,7 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
       DibFree(hDib);
       return false;
     }
-    std::uint8_t* pGray = DibLock(hGray) + 54 + 1024;
+    std::uint8_t* pGray = DibLock(hGray) + DIB_HEADERS + 4 * 256;
     for (int y = 0; y < nHeight; ++y) {
       const std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
       std::uint8_t* q = pGray + static_cast<std::size_t>(y) * nGrayBytes;
