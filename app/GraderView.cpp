@@ -507,13 +507,7 @@ void CGraderView::OnViewChecks() {
   m_pChecksWnd->raise();
 }
 
-void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
-  m_pResultWnd = MakePopup(pImage, pszTitle, 1);
-  if (m_pResultWnd->CreatePopup()) {
-    m_pResultWnd->show();
-    m_pResultWnd->repaint();
-  }
-  UpdateData(false);
+void CGraderView::PublishNotice() {
   QStringList notices;
   if (m_pGrading->m_pResult != nullptr)
     for (const std::string& strWarning : m_pGrading->m_pResult->m_warnings)
@@ -526,6 +520,16 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
     notices << strPlaced;
   m_strNotice = notices.join(' ');
   emit StatusMessage(m_strNotice);
+}
+
+void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
+  m_pResultWnd = MakePopup(pImage, pszTitle, 1);
+  if (m_pResultWnd->CreatePopup()) {
+    m_pResultWnd->show();
+    m_pResultWnd->repaint();
+  }
+  UpdateData(false);
+  PublishNotice();
 }
 
 void CGraderView::ShowIdentifiedFeatures() {

@@ -241,6 +241,8 @@ signals:
   void ScanOpened(const QString& strPath);
 
 private:
+  // The status bar's notice: withheld figures, checks, and the corrections or placed lines.
+  void PublishNotice();
   void CreateChecksSign();
   // Computes the checks of the measurement and shows them on the form.
   void UpdateChecks();

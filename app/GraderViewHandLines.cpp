@@ -74,18 +74,7 @@ void CGraderView::OnLinesChanged() {
     m_strCorrectionsNotice.clear();
   UpdateResults();
   UpdateData(false);
-  QStringList notices;
-  if (m_pGrading->m_pResult != nullptr)
-    for (const std::string& strWarning : m_pGrading->m_pResult->m_warnings)
-      notices << QString::fromStdString(strWarning);
-  if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
-    notices << strChecks;
-  if (!m_strCorrectionsNotice.isEmpty())
-    notices << m_strCorrectionsNotice;
-  else if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
-    notices << strPlaced;
-  m_strNotice = notices.join(' ');
-  emit StatusMessage(m_strNotice);
+  PublishNotice();
   emit StateChanged();
 }
 
