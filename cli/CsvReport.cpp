@@ -1,6 +1,7 @@
 #include "cli/CsvReport.h"
 
 #include <iterator>
+#include <string>
 
 namespace {
 
@@ -57,7 +58,7 @@ const CCsvColumn g_columns[] = {
     {"quarters_right", "/gauge/quarters/right"},
     {"quarters_bottom", "/gauge/quarters/bottom"},
     {"notation", "/gauge/notation"},
-    // The number of checks goes here when the report has it.
+    {"checks", "/checks"},
     {"country", "/stamp/country"},
     {"catalogue", "/stamp/catalogue"},
     {"note", "/stamp/note"},
@@ -72,6 +73,9 @@ std::string FieldText(const CJson& json, const char* pszPointer) {
     return std::string();
   if (value.is_string())
     return value.get<std::string>();
+  // A list is given as the number of its entries (the doubtful lines' checks).
+  if (value.is_array())
+    return std::to_string(value.size());
   return DumpJson(value);
 }
 
