@@ -1,6 +1,6 @@
 #pragma once
 // The one result type for new code: a value, or a message saying why there is none. The
-// image's status codes (image/StampImage.h) stay where the specification defines them.
+// image's status codes (image/ImageStatus.h) stay for the image and its file library.
 
 #include <optional>
 #include <string>
