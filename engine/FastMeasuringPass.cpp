@@ -106,17 +106,6 @@ void FindFreeFormFrameInGray(CMeasurement& m, const CKernelBank& bank, const CGr
 
 }  // namespace
 
-CFastMeasuringPass::CFastMeasuringPass(const CStampImage& workingImage,
-                                       const CKernelBank& kernelBank,
-                                       std::unique_ptr<CMeasurement>& pMeasurement,
-                                       std::unique_ptr<CStampImage>& pMeasuredImage,
-                                       std::unique_ptr<CStampImage>& pPerfImage)
-    : m_workingImage(workingImage),
-      m_kernelBank(kernelBank),
-      m_pMeasurement(pMeasurement),
-      m_pMeasuredImage(pMeasuredImage),
-      m_pPerfImage(pPerfImage) {}
-
 bool CFastMeasuringPass::CanMeasure(const CKernelBank& bank) {
   const CKernel* kernels[9] = {
       bank.m_pEdgeTop.get(),    bank.m_pEdgeBottom.get(),  bank.m_pEdgeLeft.get(),
@@ -130,9 +119,7 @@ bool CFastMeasuringPass::CanMeasure(const CKernelBank& bank) {
 
 int CFastMeasuringPass::Measure() {
   if (!CanMeasure(m_kernelBank))
-    return CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage,
-                          m_pPerfImage)
-        .Measure();
+    return CMeasuringPass(*this).Measure();
 
   PrepareLines();
   RefineLines(*m_pMeasurement, [this] { FindFreeFormFrames(); });
@@ -142,19 +129,10 @@ int CFastMeasuringPass::Measure() {
 
 void CFastMeasuringPass::PrepareLines() {
   if (!CanMeasure(m_kernelBank)) {
-    CMeasuringPass(m_workingImage, m_kernelBank, m_pMeasurement, m_pMeasuredImage, m_pPerfImage)
-        .PrepareLines();
+    CMeasuringPass(*this).PrepareLines();
     return;
   }
-  m_pMeasuredImage = std::make_unique<CStampImage>();
-  m_pMeasuredImage->CopyFrom(m_workingImage);
-  m_pPerfImage = std::make_unique<CStampImage>();
-  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
-
-  if (!m_pMeasurement)
-    m_pMeasurement = std::make_unique<CMeasurement>();
-  CMeasurement& m = *m_pMeasurement;
-  m.DestroyLines();
+  CMeasurement& m = StartMeasurement();
 
   // The margin scans, the frame scans and, for the sides whose frame is free-form, the scan
   // of the frame responses without despeckling that the search starts from: all in one

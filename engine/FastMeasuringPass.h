@@ -6,6 +6,7 @@
 // step, only the frame points near the line.
 
 #include "engine/Measurement.h"
+#include "engine/PassTargets.h"
 #include "engine/PixelGrid.h"
 
 #include <memory>
@@ -13,12 +14,10 @@
 
 class CStampImage;
 
-class CFastMeasuringPass {
+class CFastMeasuringPass : private CKernelPassTargets {
 public:
-  CFastMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
-                     std::unique_ptr<CMeasurement>& pMeasurement,
-                     std::unique_ptr<CStampImage>& pMeasuredImage,
-                     std::unique_ptr<CStampImage>& pPerfImage);
+  // (working image, kernel bank, measurement, measured image, perforation image)
+  using CKernelPassTargets::CKernelPassTargets;
 
   // Runs the whole pass; returns the measured flag, 1.
   int Measure();
@@ -33,12 +32,6 @@ public:
   static bool CanMeasure(const CKernelBank& kernelBank);
 
 private:
-  const CStampImage& m_workingImage;
-  const CKernelBank& m_kernelBank;
-  std::unique_ptr<CMeasurement>& m_pMeasurement;
-  std::unique_ptr<CStampImage>& m_pMeasuredImage;
-  std::unique_ptr<CStampImage>& m_pPerfImage;
-
   // The free-form sides' frame scans (frame responses, not despeckled), made in the same sweep
   // as the other scans and used once by the search of their side.
   CSideArray<std::vector<CEdgePoint>> m_freeFormPoints;

@@ -3,16 +3,6 @@
 #include "engine/PassCore.h"
 #include "image/StampImage.h"
 
-CMeasuringPass::CMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
-                               std::unique_ptr<CMeasurement>& pMeasurement,
-                               std::unique_ptr<CStampImage>& pMeasuredImage,
-                               std::unique_ptr<CStampImage>& pPerfImage)
-    : m_workingImage(workingImage),
-      m_kernelBank(kernelBank),
-      m_pMeasurement(pMeasurement),
-      m_pMeasuredImage(pMeasuredImage),
-      m_pPerfImage(pPerfImage) {}
-
 int CMeasuringPass::Measure() {
   PrepareLines();
   RefineLines(*m_pMeasurement, [this] { FindFreeFormFrames(); });
@@ -86,17 +76,8 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
 }
 
 void CMeasuringPass::PrepareLines() {
-  m_pMeasuredImage = std::make_unique<CStampImage>();
-  m_pMeasuredImage->CopyFrom(m_workingImage);
-  m_pPerfImage = std::make_unique<CStampImage>();
-  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
-
+  CMeasurement& m = StartMeasurement();
   const CPixelGrid grid(*m_pMeasuredImage);
-  if (!m_pMeasurement)
-    m_pMeasurement = std::make_unique<CMeasurement>();
-  CMeasurement& m = *m_pMeasurement;
-
-  m.DestroyLines();
 
   for (const ESide side : kSides) {
     m.m_pMargin[side] = ScanLine(grid, EdgeKernelOf(m_kernelBank, side), side, EDGE_SCALE);

@@ -5,6 +5,7 @@
 // the pass works on their members.
 
 #include "engine/Measurement.h"
+#include "engine/PassTargets.h"
 #include "engine/PixelGrid.h"
 
 #include <functional>
@@ -17,12 +18,11 @@ class CStampImage;
 void FindFreeFormFrameInGrid(CMeasurement& measurement, const CKernelBank& kernelBank,
                              CPixelGrid& grid, ESide side, double dScale, double dStep);
 
-class CMeasuringPass {
+class CMeasuringPass : private CKernelPassTargets {
 public:
-  CMeasuringPass(const CStampImage& workingImage, const CKernelBank& kernelBank,
-                 std::unique_ptr<CMeasurement>& pMeasurement,
-                 std::unique_ptr<CStampImage>& pMeasuredImage,
-                 std::unique_ptr<CStampImage>& pPerfImage);
+  // (working image, kernel bank, measurement, measured image, perforation image)
+  using CKernelPassTargets::CKernelPassTargets;
+  explicit CMeasuringPass(const CKernelPassTargets& targets) : CKernelPassTargets(targets) {}
 
   // Runs the whole pass; returns the measured flag, 1. Creates the measurement with the
   // default codes when there is none, and fresh measured and perforation images.
@@ -34,13 +34,6 @@ public:
   void FindFreeFormFrames();
   void FindFreeFormFrame(ESide side, double dScale, double dStep);
   void FindPerforations();
-
-private:
-  const CStampImage& m_workingImage;
-  const CKernelBank& m_kernelBank;
-  std::unique_ptr<CMeasurement>& m_pMeasurement;
-  std::unique_ptr<CStampImage>& m_pMeasuredImage;
-  std::unique_ptr<CStampImage>& m_pPerfImage;
 };
 
 // The steps between the scans and the perforation rows: margins clipped and pushed to the

@@ -1,5 +1,6 @@
 #include "engine/PassCore.h"
 
+#include "engine/PassTargets.h"
 #include "engine/Measurement.h"
 #include "engine/PixelGrid.h"
 #include "image/StampImage.h"
@@ -84,6 +85,17 @@ const char* MarginLineName(ESide side) {
 const char* FrameLineName(ESide side) {
   constexpr const char* kNames[] = {"Left Frame", "Top Frame", "Right Frame", "Bottom Frame"};
   return kNames[SideIndex(side)];
+}
+
+CMeasurement& CPassTargets::StartMeasurement() {
+  m_pMeasuredImage = std::make_unique<CStampImage>();
+  m_pMeasuredImage->CopyFrom(m_workingImage);
+  m_pPerfImage = std::make_unique<CStampImage>();
+  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
+  if (!m_pMeasurement)
+    m_pMeasurement = std::make_unique<CMeasurement>();
+  m_pMeasurement->DestroyLines();
+  return *m_pMeasurement;
 }
 
 const CKernel& EdgeKernelOf(const CKernelBank& bank, ESide side) {

@@ -591,24 +591,8 @@ ESide SideAfter(ESide side) { return IsVerticalSide(side) ? ESide::Bottom : ESid
 
 }  // namespace
 
-CRobustMeasuringPass::CRobustMeasuringPass(const CStampImage& workingImage,
-                                           std::unique_ptr<CMeasurement>& pMeasurement,
-                                           std::unique_ptr<CStampImage>& pMeasuredImage,
-                                           std::unique_ptr<CStampImage>& pPerfImage)
-    : m_workingImage(workingImage),
-      m_pMeasurement(pMeasurement),
-      m_pMeasuredImage(pMeasuredImage),
-      m_pPerfImage(pPerfImage) {}
-
 int CRobustMeasuringPass::Measure() {
-  m_pMeasuredImage = std::make_unique<CStampImage>();
-  m_pMeasuredImage->CopyFrom(m_workingImage);
-  m_pPerfImage = std::make_unique<CStampImage>();
-  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
-  if (!m_pMeasurement)
-    m_pMeasurement = std::make_unique<CMeasurement>();
-  CMeasurement& m = *m_pMeasurement;
-  m.DestroyLines();
+  CMeasurement& m = StartMeasurement();
 
   const CGrayLevels gray(*m_pMeasuredImage);
   const bool bImage = gray.m_nRows >= 3 && gray.m_nCols >= 3;

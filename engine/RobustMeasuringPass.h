@@ -14,26 +14,20 @@
 // A side that cannot be measured gets a line whose fit is undefined (m_bFitDefined false).
 
 #include "engine/Measurement.h"
+#include "engine/PassTargets.h"
 
 #include <memory>
 
 class CStampImage;
 
-class CRobustMeasuringPass {
+class CRobustMeasuringPass : private CPassTargets {
 public:
-  CRobustMeasuringPass(const CStampImage& workingImage, std::unique_ptr<CMeasurement>& pMeasurement,
-                       std::unique_ptr<CStampImage>& pMeasuredImage,
-                       std::unique_ptr<CStampImage>& pPerfImage);
+  // (working image, measurement, measured image, perforation image)
+  using CPassTargets::CPassTargets;
 
   // Runs the whole pass; returns the measured flag, 1. Creates the measurement with the
   // default codes when there is none, and fresh measured and perforation images.
   int Measure();
-
-private:
-  const CStampImage& m_workingImage;
-  std::unique_ptr<CMeasurement>& m_pMeasurement;
-  std::unique_ptr<CStampImage>& m_pMeasuredImage;
-  std::unique_ptr<CStampImage>& m_pPerfImage;
 };
 
 // Reads from the paper's outline whether each side is perforated ('P') or cut straight ('I'),

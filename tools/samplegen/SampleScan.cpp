@@ -9,12 +9,11 @@
 #include <new>
 #include <vector>
 
+#include "engine/Side.h"
 #include "image/DibHeader.h"
 #include "image/imageload/DibBlock.h"
 
 namespace {
-
-enum { SIDE_LEFT = 0, SIDE_TOP = 1, SIDE_RIGHT = 2, SIDE_BOTTOM = 3 };
 
 constexpr double MM_PER_INCH = 25.4;
 constexpr double FAR_AWAY = 1e9;
@@ -79,13 +78,14 @@ public:
   CColor Shade(double u, double v) const;
 
   int m_nWidth = 0, m_nHeight = 0;  // unrotated layout
-  int m_nPaper[4] = {};             // first/last paper column and row at the hole bottoms
-  int m_nDesign[4] = {};            // first/last design column and row
-  double m_dOuter[4] = {};          // paper including the teeth: [left, right) x [top, bottom)
-  double m_dPitch[4] = {}, m_dRadius[4] = {}, m_dHoleOrigin[4] = {};
-  double m_dBump[4] = {};  // ornament radius
-  double m_dRule = 2, m_dInset = 4, m_dBulge[4] = {}, m_dBumpSpacing = 40;
-  char m_chEdge[4] = {}, m_chFrame[4] = {};
+  CSideArray<int> m_nPaper;         // first/last paper column and row at the hole bottoms
+  CSideArray<int> m_nDesign;        // first/last design column and row
+  CSideArray<double> m_dOuter;      // paper including the teeth: [left, right) x [top, bottom)
+  CSideArray<double> m_dPitch, m_dRadius, m_dHoleOrigin;
+  CSideArray<double> m_dBump;  // ornament radius
+  CSideArray<double> m_dBulge;
+  double m_dRule = 2, m_dInset = 4, m_dBumpSpacing = 40;
+  CSideArray<char> m_chEdge, m_chFrame;
   bool m_bTexture = false;
   bool m_bLettering = false;
   CColor m_background{};
@@ -94,10 +94,10 @@ public:
   CColor m_ink{}, m_rule{};
 
 private:
-  bool InHole(int nSide, double u, double v) const;
+  bool InHole(ESide side, double u, double v) const;
   // Where the design starts on a side at the given along-coordinate, and whether a rule is there.
-  double Boundary(int nSide, double dAlong, bool& bRule) const;
-  bool InBump(int nSide, double u, double v) const;
+  double Boundary(ESide side, double dAlong, bool& bRule) const;
+  bool InBump(ESide side, double u, double v) const;
   bool InLettering(double u, double v) const;
   CColor Interior(double u, double v) const;
 };
@@ -130,9 +130,10 @@ bool CScene::Setup(const CSampleSpec& spec) {
 
   const int nPaperW = static_cast<int>(std::lround(spec.m_dPaperWidthMm * m_dPxPerMm));
   const int nPaperH = static_cast<int>(std::lround(spec.m_dPaperHeightMm * m_dPxPerMm));
-  int nMargin[4];
+  CSideArray<int> nMargin;
   double dMaxRadius = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (const ESide side : kSides) {
+    const std::size_t i = SideIndex(side);  // the spec's arrays are in display order
     const char chEdge = spec.m_chEdge[i], chFrame = spec.m_chFrame[i];
     if (chEdge != 'P' && chEdge != 'I')
       return false;
@@ -140,16 +141,16 @@ bool CScene::Setup(const CSampleSpec& spec) {
       return false;
     if (!(spec.m_dMarginMm[i] >= 0 && spec.m_dMarginMm[i] <= 100))
       return false;
-    m_chEdge[i] = chEdge;
-    m_chFrame[i] = chFrame;
+    m_chEdge[side] = chEdge;
+    m_chFrame[side] = chFrame;
     if (chEdge == 'P') {
       if (!(spec.m_dGauge[i] >= 4 && spec.m_dGauge[i] <= 30))
         return false;
-      m_dPitch[i] = spec.m_nDpi * (2.0 / 2.54) / spec.m_dGauge[i];
-      m_dRadius[i] = 0.55 * m_dPitch[i] / 2;
-      dMaxRadius = std::max(dMaxRadius, m_dRadius[i]);
+      m_dPitch[side] = spec.m_nDpi * (2.0 / 2.54) / spec.m_dGauge[i];
+      m_dRadius[side] = 0.55 * m_dPitch[side] / 2;
+      dMaxRadius = std::max(dMaxRadius, m_dRadius[side]);
     }
-    nMargin[i] =
+    nMargin[side] =
         chFrame == 'N' ? 0 : static_cast<int>(std::lround(spec.m_dMarginMm[i] * m_dPxPerMm));
   }
   // The teeth and a few dark pixels beyond them must fit inside the border.
@@ -158,79 +159,81 @@ bool CScene::Setup(const CSampleSpec& spec) {
   m_nWidth = nPaperW + 2 * nBorder;
   m_nHeight = nPaperH + 2 * nBorder;
 
-  m_nPaper[SIDE_LEFT] = nBorder;
-  m_nPaper[SIDE_TOP] = nBorder;
-  m_nPaper[SIDE_RIGHT] = nBorder + nPaperW - 1;
-  m_nPaper[SIDE_BOTTOM] = nBorder + nPaperH - 1;
-  m_nDesign[SIDE_LEFT] = m_nPaper[SIDE_LEFT] + nMargin[SIDE_LEFT];
-  m_nDesign[SIDE_TOP] = m_nPaper[SIDE_TOP] + nMargin[SIDE_TOP];
-  m_nDesign[SIDE_RIGHT] = m_nPaper[SIDE_RIGHT] - nMargin[SIDE_RIGHT];
-  m_nDesign[SIDE_BOTTOM] = m_nPaper[SIDE_BOTTOM] - nMargin[SIDE_BOTTOM];
-  const int nDesignW = m_nDesign[SIDE_RIGHT] - m_nDesign[SIDE_LEFT] + 1;
-  const int nDesignH = m_nDesign[SIDE_BOTTOM] - m_nDesign[SIDE_TOP] + 1;
+  m_nPaper[ESide::Left] = nBorder;
+  m_nPaper[ESide::Top] = nBorder;
+  m_nPaper[ESide::Right] = nBorder + nPaperW - 1;
+  m_nPaper[ESide::Bottom] = nBorder + nPaperH - 1;
+  m_nDesign[ESide::Left] = m_nPaper[ESide::Left] + nMargin[ESide::Left];
+  m_nDesign[ESide::Top] = m_nPaper[ESide::Top] + nMargin[ESide::Top];
+  m_nDesign[ESide::Right] = m_nPaper[ESide::Right] - nMargin[ESide::Right];
+  m_nDesign[ESide::Bottom] = m_nPaper[ESide::Bottom] - nMargin[ESide::Bottom];
+  const int nDesignW = m_nDesign[ESide::Right] - m_nDesign[ESide::Left] + 1;
+  const int nDesignH = m_nDesign[ESide::Bottom] - m_nDesign[ESide::Top] + 1;
   if (nDesignW < 16 || nDesignH < 16)
     return false;
 
-  m_dOuter[SIDE_LEFT] = m_nPaper[SIDE_LEFT] - m_dRadius[SIDE_LEFT];
-  m_dOuter[SIDE_TOP] = m_nPaper[SIDE_TOP] - m_dRadius[SIDE_TOP];
-  m_dOuter[SIDE_RIGHT] = m_nPaper[SIDE_RIGHT] + 1 + m_dRadius[SIDE_RIGHT];
-  m_dOuter[SIDE_BOTTOM] = m_nPaper[SIDE_BOTTOM] + 1 + m_dRadius[SIDE_BOTTOM];
+  m_dOuter[ESide::Left] = m_nPaper[ESide::Left] - m_dRadius[ESide::Left];
+  m_dOuter[ESide::Top] = m_nPaper[ESide::Top] - m_dRadius[ESide::Top];
+  m_dOuter[ESide::Right] = m_nPaper[ESide::Right] + 1 + m_dRadius[ESide::Right];
+  m_dOuter[ESide::Bottom] = m_nPaper[ESide::Bottom] + 1 + m_dRadius[ESide::Bottom];
   // Holes sit symmetrically about the middle of each side.
-  m_dHoleOrigin[SIDE_LEFT] = m_dHoleOrigin[SIDE_RIGHT] =
-      (m_nPaper[SIDE_TOP] + m_nPaper[SIDE_BOTTOM] + 1) / 2.0;
-  m_dHoleOrigin[SIDE_TOP] = m_dHoleOrigin[SIDE_BOTTOM] =
-      (m_nPaper[SIDE_LEFT] + m_nPaper[SIDE_RIGHT] + 1) / 2.0;
+  m_dHoleOrigin[ESide::Left] = m_dHoleOrigin[ESide::Right] =
+      (m_nPaper[ESide::Top] + m_nPaper[ESide::Bottom] + 1) / 2.0;
+  m_dHoleOrigin[ESide::Top] = m_dHoleOrigin[ESide::Bottom] =
+      (m_nPaper[ESide::Left] + m_nPaper[ESide::Right] + 1) / 2.0;
 
   m_dRule = std::max(2.0, std::round(0.35 * m_dPxPerMm));
   m_dInset =
       std::min(std::max(3.0, std::round(0.8 * m_dPxPerMm)), std::min(nDesignW, nDesignH) / 4.0);
   m_dBumpSpacing = 3.5 * m_dPxPerMm;
-  for (int i = 0; i < 4; ++i) {
-    const int nAcross = (i == SIDE_LEFT || i == SIDE_RIGHT) ? nDesignW : nDesignH;
-    m_dBulge[i] = std::round(std::min(1.5 * m_dPxPerMm, 0.2 * nAcross));
-    if (m_chFrame[i] == 'O')
-      m_dBump[i] = std::min(0.45 * m_dPxPerMm, 0.5 * nMargin[i]);
+  for (const ESide side : kSides) {
+    const int nAcross = IsVerticalSide(side) ? nDesignW : nDesignH;
+    m_dBulge[side] = std::round(std::min(1.5 * m_dPxPerMm, 0.2 * nAcross));
+    if (m_chFrame[side] == 'O')
+      m_dBump[side] = std::min(0.45 * m_dPxPerMm, 0.5 * nMargin[side]);
   }
   return true;
 }
 
-bool CScene::InHole(int nSide, double u, double v) const {
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+bool CScene::InHole(ESide side, double u, double v) const {
+  const bool bVertical = IsVerticalSide(side);
   const double dAlong = bVertical ? v : u, dAcross = bVertical ? u : v;
-  const double dCentreAcross = (nSide == SIDE_LEFT || nSide == SIDE_TOP)
-                                   ? m_nPaper[nSide] - m_dRadius[nSide]
-                                   : m_nPaper[nSide] + 1 + m_dRadius[nSide];
-  const double k = std::round((dAlong - m_dHoleOrigin[nSide]) / m_dPitch[nSide]);
-  const double dCentreAlong = m_dHoleOrigin[nSide] + k * m_dPitch[nSide];
+  const double dCentreAcross = (side == ESide::Left || side == ESide::Top)
+                                   ? m_nPaper[side] - m_dRadius[side]
+                                   : m_nPaper[side] + 1 + m_dRadius[side];
+  const double k = std::round((dAlong - m_dHoleOrigin[side]) / m_dPitch[side]);
+  const double dCentreAlong = m_dHoleOrigin[side] + k * m_dPitch[side];
   const double da = dAlong - dCentreAlong, dc = dAcross - dCentreAcross;
-  return da * da + dc * dc < m_dRadius[nSide] * m_dRadius[nSide];
+  return da * da + dc * dc < m_dRadius[side] * m_dRadius[side];
 }
 
 bool CScene::InPaper(double u, double v) const {
-  if (u < m_dOuter[SIDE_LEFT] || u >= m_dOuter[SIDE_RIGHT] || v < m_dOuter[SIDE_TOP] ||
-      v >= m_dOuter[SIDE_BOTTOM])
+  if (u < m_dOuter[ESide::Left] || u >= m_dOuter[ESide::Right] || v < m_dOuter[ESide::Top] ||
+      v >= m_dOuter[ESide::Bottom])
     return false;
-  if (m_chEdge[SIDE_LEFT] == 'P' && u < m_nPaper[SIDE_LEFT] && InHole(SIDE_LEFT, u, v))
+  if (m_chEdge[ESide::Left] == 'P' && u < m_nPaper[ESide::Left] && InHole(ESide::Left, u, v))
     return false;
-  if (m_chEdge[SIDE_RIGHT] == 'P' && u >= m_nPaper[SIDE_RIGHT] + 1 && InHole(SIDE_RIGHT, u, v))
+  if (m_chEdge[ESide::Right] == 'P' && u >= m_nPaper[ESide::Right] + 1 &&
+      InHole(ESide::Right, u, v))
     return false;
-  if (m_chEdge[SIDE_TOP] == 'P' && v < m_nPaper[SIDE_TOP] && InHole(SIDE_TOP, u, v))
+  if (m_chEdge[ESide::Top] == 'P' && v < m_nPaper[ESide::Top] && InHole(ESide::Top, u, v))
     return false;
-  if (m_chEdge[SIDE_BOTTOM] == 'P' && v >= m_nPaper[SIDE_BOTTOM] + 1 && InHole(SIDE_BOTTOM, u, v))
+  if (m_chEdge[ESide::Bottom] == 'P' && v >= m_nPaper[ESide::Bottom] + 1 &&
+      InHole(ESide::Bottom, u, v))
     return false;
   return true;
 }
 
-double CScene::Boundary(int nSide, double dAlong, bool& bRule) const {
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
-  const double dFrom = bVertical ? m_nDesign[SIDE_TOP] : m_nDesign[SIDE_LEFT];
-  const double dTo = (bVertical ? m_nDesign[SIDE_BOTTOM] : m_nDesign[SIDE_RIGHT]) + 1.0;
+double CScene::Boundary(ESide side, double dAlong, bool& bRule) const {
+  const bool bVertical = IsVerticalSide(side);
+  const double dFrom = bVertical ? m_nDesign[ESide::Top] : m_nDesign[ESide::Left];
+  const double dTo = (bVertical ? m_nDesign[ESide::Bottom] : m_nDesign[ESide::Right]) + 1.0;
   const double t = std::clamp((dAlong - dFrom) / (dTo - dFrom), 0.0, 1.0);
-  const double dSign = (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? 1.0 : -1.0;
+  const double dSign = (side == ESide::Left || side == ESide::Top) ? 1.0 : -1.0;
   const double dEdge =
-      (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
+      (side == ESide::Left || side == ESide::Top) ? m_nDesign[side] : m_nDesign[side] + 1.0;
   bRule = true;
-  switch (m_chFrame[nSide]) {
+  switch (m_chFrame[side]) {
     case 'P':
       // The rule breaks off near the corners and once in the middle; there the picture
       // starts a little further in.
@@ -242,7 +245,7 @@ double CScene::Boundary(int nSide, double dAlong, bool& bRule) const {
     case 'F': {
       // A rounded outline whose extreme point, mid-side, is the design edge.
       const double s = 2 * t - 1;
-      return dEdge + dSign * m_dBulge[nSide] * s * s;
+      return dEdge + dSign * m_dBulge[side] * s * s;
     }
     case 'N':
       bRule = false;
@@ -252,14 +255,14 @@ double CScene::Boundary(int nSide, double dAlong, bool& bRule) const {
   }
 }
 
-bool CScene::InBump(int nSide, double u, double v) const {
-  const bool bVertical = nSide == SIDE_LEFT || nSide == SIDE_RIGHT;
+bool CScene::InBump(ESide side, double u, double v) const {
+  const bool bVertical = IsVerticalSide(side);
   const double dAlong = bVertical ? v : u, dAcross = bVertical ? u : v;
   const double dEdge =
-      (nSide == SIDE_LEFT || nSide == SIDE_TOP) ? m_nDesign[nSide] : m_nDesign[nSide] + 1.0;
-  const double r = m_dBump[nSide];
-  const double dFrom = bVertical ? m_nDesign[SIDE_TOP] : m_nDesign[SIDE_LEFT];
-  const double dTo = (bVertical ? m_nDesign[SIDE_BOTTOM] : m_nDesign[SIDE_RIGHT]) + 1.0;
+      (side == ESide::Left || side == ESide::Top) ? m_nDesign[side] : m_nDesign[side] + 1.0;
+  const double r = m_dBump[side];
+  const double dFrom = bVertical ? m_nDesign[ESide::Top] : m_nDesign[ESide::Left];
+  const double dTo = (bVertical ? m_nDesign[ESide::Bottom] : m_nDesign[ESide::Right]) + 1.0;
   const double dMid = (dFrom + dTo) / 2;
   const double k = std::round((dAlong - dMid) / m_dBumpSpacing - 0.5) + 0.5;
   const double dCentre = dMid + k * m_dBumpSpacing;
@@ -273,19 +276,19 @@ bool CScene::InLettering(double u, double v) const {
   // Top: a title over the middle third; bottom: an imprint under the left third. Glyphs half
   // the margin high, in the middle of the margin. Beside a free-form design lettering would
   // be its outer limit, so there is none.
-  for (const int nSide : {SIDE_TOP, SIDE_BOTTOM}) {
-    if (m_chFrame[nSide] == 'F')
+  for (const ESide side : {ESide::Top, ESide::Bottom}) {
+    if (m_chFrame[side] == 'F')
       continue;
-    const double dMargin = std::fabs(static_cast<double>(m_nDesign[nSide] - m_nPaper[nSide]));
+    const double dMargin = std::fabs(static_cast<double>(m_nDesign[side] - m_nPaper[side]));
     const double h = std::round(0.5 * dMargin);
     if (h < 3)
       continue;
-    const double dMid = (m_nDesign[nSide] + m_nPaper[nSide] + 1) / 2.0;
+    const double dMid = (m_nDesign[side] + m_nPaper[side] + 1) / 2.0;
     if (std::fabs(v - dMid) >= h / 2)
       continue;
-    const double x0 = m_nDesign[SIDE_LEFT], dW = m_nDesign[SIDE_RIGHT] + 1.0 - x0;
-    const double dFrom = x0 + (nSide == SIDE_TOP ? 0.33 : 0.08) * dW;
-    const double dTo = dFrom + (nSide == SIDE_TOP ? 0.34 : 0.3) * dW;
+    const double x0 = m_nDesign[ESide::Left], dW = m_nDesign[ESide::Right] + 1.0 - x0;
+    const double dFrom = x0 + (side == ESide::Top ? 0.33 : 0.08) * dW;
+    const double dTo = dFrom + (side == ESide::Top ? 0.34 : 0.3) * dW;
     if (u < dFrom || u >= dTo)
       continue;
     // Glyph cells 0.7 h wide: a full box, a bar or a box with a counter, by hash.
@@ -295,7 +298,9 @@ bool CScene::InLettering(double u, double v) const {
     if (du >= 0.55 * dCell)
       continue;
     const double dStroke = std::max(1.0, 0.18 * h);
-    switch (Hash2(m_nSalt ^ 7, static_cast<std::int64_t>(k), nSide) % 3) {
+    switch (Hash2(m_nSalt ^ 7, static_cast<std::int64_t>(k),
+                  static_cast<std::int64_t>(SideIndex(side))) %
+            3) {
       case 0:
         return true;
       case 1:
@@ -309,8 +314,8 @@ bool CScene::InLettering(double u, double v) const {
 
 CColor CScene::Interior(double u, double v) const {
   // An engraved picture: fine hatching, a lighter oval vignette, a darker value tablet.
-  const double x0 = m_nDesign[SIDE_LEFT], x1 = m_nDesign[SIDE_RIGHT] + 1.0;
-  const double y0 = m_nDesign[SIDE_TOP], y1 = m_nDesign[SIDE_BOTTOM] + 1.0;
+  const double x0 = m_nDesign[ESide::Left], x1 = m_nDesign[ESide::Right] + 1.0;
+  const double y0 = m_nDesign[ESide::Top], y1 = m_nDesign[ESide::Bottom] + 1.0;
   const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2 - 0.05 * (y1 - y0);
   const double ex = (u - cx) / (0.32 * (x1 - x0)), ey = (v - cy) / (0.34 * (y1 - y0));
   double dLight = 0.08;
@@ -330,18 +335,18 @@ CColor CScene::Shade(double u, double v) const {
     return {m_background.m_dBlue + n, m_background.m_dGreen + n, m_background.m_dRed + n};
   }
   bool bRuleL, bRuleT, bRuleR, bRuleB;
-  const double dL = u - Boundary(SIDE_LEFT, v, bRuleL);
-  const double dT = v - Boundary(SIDE_TOP, u, bRuleT);
-  const double dR = Boundary(SIDE_RIGHT, v, bRuleR) - u;
-  const double dB = Boundary(SIDE_BOTTOM, u, bRuleB) - v;
+  const double dL = u - Boundary(ESide::Left, v, bRuleL);
+  const double dT = v - Boundary(ESide::Top, u, bRuleT);
+  const double dR = Boundary(ESide::Right, v, bRuleR) - u;
+  const double dB = Boundary(ESide::Bottom, u, bRuleB) - v;
   if (dL >= 0 && dT >= 0 && dR >= 0 && dB >= 0) {
     if ((bRuleL && dL < m_dRule) || (bRuleT && dT < m_dRule) || (bRuleR && dR < m_dRule) ||
         (bRuleB && dB < m_dRule))
       return m_rule;
     return Interior(u, v);
   }
-  for (int i = 0; i < 4; ++i)
-    if (m_dBump[i] > 0 && InBump(i, u, v))
+  for (const ESide side : kSides)
+    if (m_dBump[side] > 0 && InBump(side, u, v))
       return m_rule;
   if (m_bLettering && InLettering(u, v))
     return m_rule;
@@ -400,17 +405,17 @@ HDIB NewDib(int nWidth, int nHeight, int nBitCount, int nDpi, int& nRowBytes) {
 // Short pale-dark fibres in the paper; drawn before the blur so they soften with the rest.
 void DrawFibres(const CScene& scene, std::uint8_t* pBits, int nRowBytes, int nWidth, int nHeight,
                 double c, double s, double dCentreX, double dCentreY) {
-  const double dAreaMm2 = (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]) *
-                          (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]) /
+  const double dAreaMm2 = (scene.m_dOuter[ESide::Right] - scene.m_dOuter[ESide::Left]) *
+                          (scene.m_dOuter[ESide::Bottom] - scene.m_dOuter[ESide::Top]) /
                           (scene.m_dPxPerMm * scene.m_dPxPerMm);
   const int nFibres = static_cast<int>(1.5 * dAreaMm2);
   for (int f = 0; f < nFibres; ++f) {
     const std::uint64_t h = Hash2(scene.m_nSalt ^ 4, f, 0);
     const std::uint64_t g = Hash2(scene.m_nSalt ^ 5, f, 1);
-    const double u0 = scene.m_dOuter[SIDE_LEFT] +
-                      Unit(h) * (scene.m_dOuter[SIDE_RIGHT] - scene.m_dOuter[SIDE_LEFT]);
-    const double v0 = scene.m_dOuter[SIDE_TOP] +
-                      Unit(Mix(h)) * (scene.m_dOuter[SIDE_BOTTOM] - scene.m_dOuter[SIDE_TOP]);
+    const double u0 = scene.m_dOuter[ESide::Left] +
+                      Unit(h) * (scene.m_dOuter[ESide::Right] - scene.m_dOuter[ESide::Left]);
+    const double v0 = scene.m_dOuter[ESide::Top] +
+                      Unit(Mix(h)) * (scene.m_dOuter[ESide::Bottom] - scene.m_dOuter[ESide::Top]);
     const double dAngle = Unit(g) * M_PI;
     const double dLength = (0.3 + 0.9 * Unit(Mix(g))) * scene.m_dPxPerMm;
     const double dDepth = 4 + 4 * Unit(Mix(Mix(g)));
@@ -504,88 +509,87 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
     return false;
   const double dCentreX = nWidth / 2.0, dCentreY = nHeight / 2.0;
 
+  // The blocks free themselves on every early return; the locks end before a block is freed.
+  using COwnedDib = std::unique_ptr<CDibBlock, void (*)(HDIB)>;
   int nRowBytes = 0;
-  HDIB hDib = NewDib(nWidth, nHeight, 24, spec.m_nDpi, nRowBytes);
-  if (!hDib)
+  COwnedDib dib(NewDib(nWidth, nHeight, 24, spec.m_nDpi, nRowBytes), &DibFree);
+  if (!dib)
     return false;
-  std::uint8_t* pBits = DibLock(hDib) + DIB_HEADERS;
-
-  for (int y = 0; y < nHeight; ++y) {
-    std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
-    const double py = y + 0.5 - dCentreY;
-    for (int x = 0; x < nWidth; ++x, p += 3) {
-      double u = x + 0.5, v = y + 0.5;
-      if (bRotated) {
-        // Scan pixel back into the stamp's own frame: the stamp is turned by the angle.
-        const double px = x + 0.5 - dCentreX;
-        u = scene.m_nWidth / 2.0 + c * px + s * py;
-        v = scene.m_nHeight / 2.0 - s * px + c * py;
-      }
-      const CColor col = scene.Shade(u, v);
-      p[0] = ToByte(col.m_dBlue);
-      p[1] = ToByte(col.m_dGreen);
-      p[2] = ToByte(col.m_dRed);
-    }
-  }
-  if (spec.m_bTexture)
-    DrawFibres(scene, pBits, nRowBytes, nWidth, nHeight, c, s, dCentreX, dCentreY);
-  if (spec.m_dBlur > 0 && !Blur(pBits, nRowBytes, nWidth, nHeight, spec.m_dBlur)) {
-    DibUnlock(hDib);
-    DibFree(hDib);
-    return false;
-  }
-  if (spec.m_dNoise > 0) {
-    const std::uint64_t nSalt = scene.m_nSalt ^ 6;
+  {
+    const CDibLock lock(dib.get());
+    std::uint8_t* pBits = lock.Block() + DIB_HEADERS;
     for (int y = 0; y < nHeight; ++y) {
       std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
+      const double py = y + 0.5 - dCentreY;
       for (int x = 0; x < nWidth; ++x, p += 3) {
-        const double n = spec.m_dNoise * Gaussian(Hash2(nSalt, x, y));
-        for (int ch = 0; ch < 3; ++ch)
-          p[ch] = ToByte(p[ch] + n);
+        double u = x + 0.5, v = y + 0.5;
+        if (bRotated) {
+          // Scan pixel back into the stamp's own frame: the stamp is turned by the angle.
+          const double px = x + 0.5 - dCentreX;
+          u = scene.m_nWidth / 2.0 + c * px + s * py;
+          v = scene.m_nHeight / 2.0 - s * px + c * py;
+        }
+        const CColor col = scene.Shade(u, v);
+        p[0] = ToByte(col.m_dBlue);
+        p[1] = ToByte(col.m_dGreen);
+        p[2] = ToByte(col.m_dRed);
+      }
+    }
+    if (spec.m_bTexture)
+      DrawFibres(scene, pBits, nRowBytes, nWidth, nHeight, c, s, dCentreX, dCentreY);
+    if (spec.m_dBlur > 0 && !Blur(pBits, nRowBytes, nWidth, nHeight, spec.m_dBlur))
+      return false;
+    if (spec.m_dNoise > 0) {
+      const std::uint64_t nSalt = scene.m_nSalt ^ 6;
+      for (int y = 0; y < nHeight; ++y) {
+        std::uint8_t* p = pBits + static_cast<std::size_t>(nHeight - 1 - y) * nRowBytes;
+        for (int x = 0; x < nWidth; ++x, p += 3) {
+          const double n = spec.m_dNoise * Gaussian(Hash2(nSalt, x, y));
+          for (int ch = 0; ch < 3; ++ch)
+            p[ch] = ToByte(p[ch] + n);
+        }
       }
     }
   }
 
   if (spec.m_nBitCount == 8) {
     int nGrayBytes = 0;
-    HDIB hGray = NewDib(nWidth, nHeight, 8, spec.m_nDpi, nGrayBytes);
-    if (!hGray) {
-      DibUnlock(hDib);
-      DibFree(hDib);
+    COwnedDib gray(NewDib(nWidth, nHeight, 8, spec.m_nDpi, nGrayBytes), &DibFree);
+    if (!gray)
       return false;
+    {
+      const CDibLock colourLock(dib.get()), grayLock(gray.get());
+      const std::uint8_t* pBits = colourLock.Block() + DIB_HEADERS;
+      std::uint8_t* pGray = grayLock.Block() + DIB_HEADERS + 4 * 256;
+      for (int y = 0; y < nHeight; ++y) {
+        const std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+        std::uint8_t* q = pGray + static_cast<std::size_t>(y) * nGrayBytes;
+        for (int x = 0; x < nWidth; ++x)
+          q[x] = static_cast<std::uint8_t>((p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
+      }
     }
-    std::uint8_t* pGray = DibLock(hGray) + DIB_HEADERS + 4 * 256;
-    for (int y = 0; y < nHeight; ++y) {
-      const std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
-      std::uint8_t* q = pGray + static_cast<std::size_t>(y) * nGrayBytes;
-      for (int x = 0; x < nWidth; ++x)
-        q[x] = static_cast<std::uint8_t>((p[3 * x] + p[3 * x + 1] + p[3 * x + 2]) / 3);
-    }
-    DibUnlock(hGray);
-    DibUnlock(hDib);
-    DibFree(hDib);
-    hDib = hGray;
-  } else {
-    DibUnlock(hDib);
+    dib = std::move(gray);
   }
-  image.Attach(hDib);
+  image.Attach(dib.release());
 
   truth = CSampleTruth();
   truth.m_nWidth = nWidth;
   truth.m_nHeight = nHeight;
   truth.m_nDpi = spec.m_nDpi;
   truth.m_dRotationDeg = spec.m_dRotationDeg;
-  for (int i = 0; i < 4; ++i) {
-    truth.m_chEdge[i] = scene.m_chEdge[i];
-    truth.m_chFrame[i] = scene.m_chFrame[i];
-    truth.m_nPaperEdge[i] = scene.m_nPaper[i];
-    truth.m_nDesignEdge[i] = scene.m_chFrame[i] == 'N' ? scene.m_nPaper[i] : scene.m_nDesign[i];
+  for (const ESide side : kSides) {
+    const std::size_t i = SideIndex(side);
+    truth.m_chEdge[i] = scene.m_chEdge[side];
+    truth.m_chFrame[i] = scene.m_chFrame[side];
+    truth.m_nPaperEdge[i] = scene.m_nPaper[side];
+    truth.m_nDesignEdge[i] =
+        scene.m_chFrame[side] == 'N' ? scene.m_nPaper[side] : scene.m_nDesign[side];
     truth.m_dMarginPx[i] =
         std::fabs(static_cast<double>(truth.m_nDesignEdge[i] - truth.m_nPaperEdge[i]));
-    truth.m_dOrnamentPx[i] = scene.m_dBump[i];
-    if (scene.m_chEdge[i] == 'P') {
+    truth.m_dOrnamentPx[i] = scene.m_dBump[side];
+    if (scene.m_chEdge[side] == 'P') {
       truth.m_dGauge[i] = spec.m_dGauge[i];
-      truth.m_dPitchPx[i] = scene.m_dPitch[i];
+      truth.m_dPitchPx[i] = scene.m_dPitch[side];
     }
   }
   return true;
