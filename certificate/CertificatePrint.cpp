@@ -32,6 +32,17 @@ void PaintCertificatePage(QPainter& painter, const CCertificateData& data) {
   painter.restore();
 }
 
+namespace {
+
+// Gives the caller the reason, where it asked for one, and the failure.
+bool Failed(QString* pError, const QString& strReason) {
+  if (pError)
+    *pError = strReason;
+  return false;
+}
+
+}  // namespace
+
 void PrepareCertificatePrinter(QPrinter& printer) {
   printer.setDocName(QString::fromLatin1(CERTIFICATE_JOB_NAME).left(JOB_NAME_LENGTH));
   printer.setFromTo(1, 1);
@@ -41,28 +52,20 @@ void PrepareCertificatePrinter(QPrinter& printer) {
 bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* pError) {
   PrepareCertificatePrinter(printer);
   QPainter painter;
-  if (!painter.begin(&printer)) {
-    if (pError)
-      *pError = QString::fromLatin1(PRINT_JOB_ERROR);
-    return false;
-  }
+  if (!painter.begin(&printer))
+    return Failed(pError, QString::fromLatin1(PRINT_JOB_ERROR));
   // Printers that cannot make copies themselves get the page once per copy.
   const int nCopies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
   for (int nCopy = 0; nCopy < nCopies; ++nCopy) {
     if (nCopy > 0 && !printer.newPage()) {
       printer.abort();
-      if (pError)
-        *pError = QString::fromLatin1(PRINT_FINISH_ERROR);
-      return false;
+      return Failed(pError, QString::fromLatin1(PRINT_FINISH_ERROR));
     }
     PaintCertificatePage(painter, data);
   }
   // A job the printer refused at its end is a failure the user must hear of, with its reason.
-  if (!painter.end()) {
-    if (pError)
-      *pError = QString::fromLatin1(PRINT_FINISH_ERROR);
-    return false;
-  }
+  if (!painter.end())
+    return Failed(pError, QString::fromLatin1(PRINT_FINISH_ERROR));
   return true;
 }
 
@@ -94,11 +97,8 @@ void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget
 bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
                          const QPageSize& pageSize, int nDpi, QString* pError) {
   const QString strFailed = QStringLiteral("Could not write the certificate to %1.");
-  if (!pageSize.isValid() || nDpi <= 0) {
-    if (pError)
-      *pError = strFailed.arg(strPath);
-    return false;
-  }
+  if (!pageSize.isValid() || nDpi <= 0)
+    return Failed(pError, strFailed.arg(strPath));
   QPdfWriter writer(strPath);
   writer.setResolution(nDpi);
   writer.setPageSize(pageSize);
@@ -106,17 +106,11 @@ bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
   writer.setTitle(QString::fromLatin1(CERTIFICATE_TITLE));
   writer.setCreator(QStringLiteral("Centrova ") + QString::fromLatin1(CERTIFICATE_VERSION));
   QPainter painter;
-  if (!painter.begin(&writer)) {
-    if (pError)
-      *pError = strFailed.arg(strPath);
-    return false;
-  }
+  if (!painter.begin(&writer))
+    return Failed(pError, strFailed.arg(strPath));
   PaintCertificatePage(painter, data);
-  if (!painter.end()) {
-    if (pError)
-      *pError = strFailed.arg(strPath);
-    return false;
-  }
+  if (!painter.end())
+    return Failed(pError, strFailed.arg(strPath));
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/CliOutput.h"
 
 #include "grading/FigureText.h"
+#include "grading/Resolution.h"
 
 #include "grading/Units.h"
 
@@ -42,15 +43,7 @@ std::string Centred(const std::string& strText, int nWidth) {
 }
 
 const char* DpiSourceText(EDpiSource source) {
-  switch (source) {
-    case EDpiSource::Given:
-      return "given";
-    case EDpiSource::File:
-      return "from the file";
-    case EDpiSource::Default:
-      return "default: the file holds no resolution";
-  }
-  return "";
+  return DpiSourceWords(source, "default: the file holds no resolution");
 }
 
 CJson Number(double dValue) { return std::isfinite(dValue) ? CJson(dValue) : CJson(nullptr); }

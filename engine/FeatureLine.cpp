@@ -40,7 +40,7 @@ CSums Accumulate(const double* pX, const double* pY, long nN) {
 }  // namespace
 
 // With no samples every quotient is 0 / 0: the fit is NaN throughout, as IEEE gives it.
-void CLineFit::FitXOnY(const double* pX, const double* pY, long nN) {
+double CLineFit::FitMoments(const double* pX, const double* pY, long nN) {
   m_nN = static_cast<int>(nN);
   const double n = static_cast<double>(nN);
   const CSums s = Accumulate(pX, pY, nN);
@@ -51,22 +51,18 @@ void CLineFit::FitXOnY(const double* pX, const double* pY, long nN) {
   const double dSxy = s.dXY - Divide(s.dX * s.dY, n);
   m_dSdX = std::sqrt(Divide(s.dXX, n) - m_dMeanX * m_dMeanX);
   m_dSdY = std::sqrt(Divide(s.dYY, n) - m_dMeanY * m_dMeanY);
+  return dSxy;
+}
+
+void CLineFit::FitXOnY(const double* pX, const double* pY, long nN) {
+  const double dSxy = FitMoments(pX, pY, nN);
   m_dSlope = Divide(dSxy, m_dSyy);
   m_dIntercept = m_dMeanX - m_dSlope * m_dMeanY;
   m_dCorrelation = Divide(dSxy, std::sqrt(m_dSxx * m_dSyy));
 }
 
 void CLineFit::FitYOnX(const double* pX, const double* pY, long nN) {
-  m_nN = static_cast<int>(nN);
-  const double n = static_cast<double>(nN);
-  const CSums s = Accumulate(pX, pY, nN);
-  m_dMeanX = Divide(s.dX, n);
-  m_dMeanY = Divide(s.dY, n);
-  m_dSxx = s.dXX - Divide(s.dX * s.dX, n);
-  m_dSyy = s.dYY - Divide(s.dY * s.dY, n);
-  const double dSxy = s.dXY - Divide(s.dX * s.dY, n);
-  m_dSdX = std::sqrt(Divide(s.dXX, n) - m_dMeanX * m_dMeanX);
-  m_dSdY = std::sqrt(Divide(s.dYY, n) - m_dMeanY * m_dMeanY);
+  const double dSxy = FitMoments(pX, pY, nN);
   m_dSlope = Divide(dSxy, m_dSxx);
   m_dIntercept = m_dMeanY - m_dSlope * m_dMeanX;
   m_dCorrelation = Divide(dSxy, AwayFromZero(std::sqrt(m_dSxx * m_dSyy)));

@@ -4,6 +4,7 @@
 
 #include "engine/Side.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ public:
   int m_nN = 0;
   double m_dMeanX = 0, m_dMeanY = 0, m_dSxx = 0, m_dSyy = 0, m_dSdX = 0, m_dSdY = 0;
   double m_dSlope = 0, m_dIntercept = 0, m_dCorrelation = 0;
+
+private:
+  // Sets the count, means, sums of squares and deviations both fits share; returns the
+  // centred sum of products.
+  double FitMoments(const double* pX, const double* pY, long nN);
 };
 
 // Which points SelectPoints and SelectMarked retain: the marked ones, or all the others.
@@ -96,4 +102,7 @@ public:
 private:
   void RetainPoints(const std::vector<bool>& retained);
   void SelectMarked(const std::vector<bool>& marked, EPointSelection selection);
+  // Drops the points `bDrop(nAcross, dPrediction)` marks against the margin line's prediction
+  // at each, unless it marks them all, and refits.
+  void DropAgainstMargin(const CFeatureLine& margin, const std::function<bool(int, double)>& bDrop);
 };

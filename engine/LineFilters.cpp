@@ -161,37 +161,31 @@ void CFeatureLine::KeepRuns() {
   Fit();
 }
 
-void CFeatureLine::KeepInside(const CFeatureLine& margin) {
+void CFeatureLine::DropAgainstMargin(const CFeatureLine& margin,
+                                     const std::function<bool(int, double)>& bDrop) {
   if (m_nCount < 1)
     return;
   std::vector<bool> marked(static_cast<std::size_t>(m_nCount));
   bool bAnyRetained = false;
   for (int i = 0; i < m_nCount; ++i) {
-    const double dPrediction = margin.Predict(Along(m_pPoints[i]));
-    const int nAcross = Across(m_pPoints[i]);
-    const bool bRetained = (IsNearSide(m_side) && nAcross > dPrediction) ||
-                           (IsFarSide(m_side) && nAcross < dPrediction);
-    marked[i] = !bRetained;
-    bAnyRetained = bAnyRetained || bRetained;
+    marked[i] = bDrop(Across(m_pPoints[i]), margin.Predict(Along(m_pPoints[i])));
+    bAnyRetained = bAnyRetained || !marked[i];
   }
   if (bAnyRetained)
     SelectMarked(marked, EPointSelection::Drop);
   Fit();
 }
 
+void CFeatureLine::KeepInside(const CFeatureLine& margin) {
+  DropAgainstMargin(margin, [this](int nAcross, double dPrediction) {
+    return !((IsNearSide(m_side) && nAcross > dPrediction) ||
+             (IsFarSide(m_side) && nAcross < dPrediction));
+  });
+}
+
 void CFeatureLine::KeepNearEdge(const CFeatureLine& margin) {
-  if (m_nCount < 1)
-    return;
-  std::vector<bool> marked(static_cast<std::size_t>(m_nCount));
-  bool bAnyRetained = false;
-  for (int i = 0; i < m_nCount; ++i) {
-    const double dPrediction = margin.Predict(Along(m_pPoints[i]));
-    const int nAcross = Across(m_pPoints[i]);
-    marked[i] = (IsNearSide(m_side) && nAcross > dPrediction + 4) ||
-                (IsFarSide(m_side) && nAcross < dPrediction - 4);
-    bAnyRetained = bAnyRetained || !marked[i];
-  }
-  if (bAnyRetained)
-    SelectMarked(marked, EPointSelection::Drop);
-  Fit();
+  DropAgainstMargin(margin, [this](int nAcross, double dPrediction) {
+    return (IsNearSide(m_side) && nAcross > dPrediction + 4) ||
+           (IsFarSide(m_side) && nAcross < dPrediction - 4);
+  });
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,25 @@ std::unique_ptr<CFeatureLine>& Slot(CMeasurement& m, ESide side, ELineKind kind)
 
 std::unique_ptr<CFeatureLine> Copy(const std::unique_ptr<CFeatureLine>& pLine) {
   return pLine ? std::make_unique<CFeatureLine>(*pLine) : nullptr;
+}
+
+// A placed line whose ends make a line: its side, kind and fit.
+struct CHandFit {
+  ESide m_side;
+  ELineKind m_kind;
+  double m_dPosition, m_dSlope, m_dIntercept;
+};
+
+std::vector<CHandFit> HandFits(const CHandLines& lines) {
+  std::vector<CHandFit> fits;
+  for (ESide side : kSides)
+    for (ELineKind kind : kPlaceable) {
+      const auto& hand = lines.At(side, kind);
+      CHandFit fit{side, kind, 0, 0, 0};
+      if (hand && HandLineFit(*hand, side, fit.m_dPosition, fit.m_dSlope, fit.m_dIntercept))
+        fits.push_back(fit);
+    }
+  return fits;
 }
 
 }  // namespace
@@ -129,25 +149,19 @@ CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight) {
 }
 
 void ApplyHandLines(CMeasurement& measurement, const CHandLines& lines) {
-  for (ESide side : kSides) {
-    for (ELineKind kind : kPlaceable) {
-      const auto& hand = lines.At(side, kind);
-      double dPosition, dSlope, dIntercept;
-      if (!hand || !HandLineFit(*hand, side, dPosition, dSlope, dIntercept))
-        continue;
-      std::unique_ptr<CFeatureLine>& pLine = Slot(measurement, side, kind);
-      if (!pLine) {
-        // A side the pass left without a line: an empty one to carry the hand-placed fit.
-        const CPixelGrid empty(1, 1);
-        pLine = std::make_unique<CFeatureLine>(empty, side);
-      }
-      // The measured points stay with the line to show what the pass found.
-      pLine->m_dPosition = dPosition;
-      pLine->m_dSlope = dSlope;
-      pLine->m_dIntercept = dIntercept;
-      pLine->m_bFitDefined = true;
-      pLine->m_bSearchLimited = false;
+  for (const CHandFit& fit : HandFits(lines)) {
+    std::unique_ptr<CFeatureLine>& pLine = Slot(measurement, fit.m_side, fit.m_kind);
+    if (!pLine) {
+      // A side the pass left without a line: an empty one to carry the hand-placed fit.
+      const CPixelGrid empty(1, 1);
+      pLine = std::make_unique<CFeatureLine>(empty, fit.m_side);
     }
+    // The measured points stay with the line to show what the pass found.
+    pLine->m_dPosition = fit.m_dPosition;
+    pLine->m_dSlope = fit.m_dSlope;
+    pLine->m_dIntercept = fit.m_dIntercept;
+    pLine->m_bFitDefined = true;
+    pLine->m_bSearchLimited = false;
   }
 }
 
@@ -184,25 +198,19 @@ void DrawHandLineOverlays(const CHandLines& lines, CStampImage& measuredImage) {
   editor.SetTableEntry(HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
   const int nWidth = measuredImage.GetWidth();
   const int nHeight = measuredImage.GetHeight();
-  for (ESide side : kSides) {
-    for (ELineKind kind : kPlaceable) {
-      const auto& hand = lines.At(side, kind);
-      double dPosition, dSlope, dIntercept;
-      if (!hand || !HandLineFit(*hand, side, dPosition, dSlope, dIntercept))
+  for (const CHandFit& fit : HandFits(lines)) {
+    const bool bVertical = IsVerticalSide(fit.m_side);
+    const int nAlong = bVertical ? nHeight : nWidth;
+    const int nAcross = bVertical ? nWidth : nHeight;
+    for (int a = 0; a < nAlong; ++a) {
+      const double d = std::floor(fit.m_dSlope * a + fit.m_dIntercept + 0.5);
+      if (!(d >= 0 && d < nAcross))
         continue;
-      const bool bVertical = IsVerticalSide(side);
-      const int nAlong = bVertical ? nHeight : nWidth;
-      const int nAcross = bVertical ? nWidth : nHeight;
-      for (int a = 0; a < nAlong; ++a) {
-        const double d = std::floor(dSlope * a + dIntercept + 0.5);
-        if (!(d >= 0 && d < nAcross))
-          continue;
-        const int n = static_cast<int>(d);
-        if (bVertical)
-          editor.PaintPixel(n, a, HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
-        else
-          editor.PaintPixel(a, n, HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
-      }
+      const int n = static_cast<int>(d);
+      if (bVertical)
+        editor.PaintPixel(n, a, HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
+      else
+        editor.PaintPixel(a, n, HAND_INDEX, HAND_RED, HAND_GREEN, HAND_BLUE);
     }
   }
 }

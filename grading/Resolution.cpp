@@ -20,14 +20,14 @@ const char* DpiSourceKey(EDpiSource source) {
   return "default";
 }
 
-const char* DpiSourceWords(EDpiSource source) {
+const char* DpiSourceWords(EDpiSource source, const char* pszDefaultWords) {
   switch (source) {
     case EDpiSource::Given:
       return "given";
     case EDpiSource::File:
       return "from the file";
     case EDpiSource::Default:
-      return "from the preferences";
+      return pszDefaultWords;
   }
   return "";
 }

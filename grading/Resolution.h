@@ -26,8 +26,8 @@ CResolution ResolveDpi(int nGivenDpi, int nFileDpi, int nDefaultDpi = DEFAULT_SC
 
 // The JSON and CSV word: "option", "file" or "default".
 const char* DpiSourceKey(EDpiSource source);
-// The words after the figure on the desktop form: "given", "from the file", "from the
-// preferences".
-const char* DpiSourceWords(EDpiSource source);
+// The words after the figure: "given", "from the file", and for the default the desktop's
+// "from the preferences" unless the caller names its own default.
+const char* DpiSourceWords(EDpiSource source, const char* pszDefaultWords = "from the preferences");
 // "600 dpi (from the file)".
 std::string ResolutionText(const CResolution& resolution);
