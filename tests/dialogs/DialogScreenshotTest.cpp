@@ -13,6 +13,7 @@
 #include "engine/PixelGrid.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
+#include "tests/common/SampleRun.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/StampImage.h"
 #include "image/WorkingImage.h"
@@ -49,18 +50,12 @@ TEST_F(DialogScreenshotTest, PerforationMeasuringDialog) {
   CSampleSpec spec;
   spec.m_nDpi = 600;
   spec.m_chEdge[SideIndex(ESide::Left)] = spec.m_chEdge[SideIndex(ESide::Right)] = 'I';
-  CStampImage source, working;
-  CSampleTruth truth;
-  ASSERT_TRUE(RenderSampleScan(spec, source, truth));
-  ASSERT_TRUE(MakeWorkingImage(source, working));
-  const CKernelBank kernels;
-  auto pMeasurement = std::make_unique<CMeasurement>();
-  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] =
-      'I';
-  std::unique_ptr<CStampImage> pMeasured, pPerf;
-  CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
-  ASSERT_EQ(pass.Measure(), 1);
-  CPerfMeasureDlg dlg(pMeasurement.get(), 600);
+  CSampleRun run;
+  ASSERT_TRUE(run.Prepare(spec));
+  ASSERT_EQ(
+      CMeasuringPass(run.working, run.bank, run.pMeasurement, run.pMeasured, run.pPerf).Measure(),
+      1);
+  CPerfMeasureDlg dlg(run.pMeasurement.get(), 600);
   dlg.OnInitDialog();
   Save(dlg, "perf-measure-dialog.png");
 }

@@ -6,6 +6,7 @@
 #include "engine/MeasuringPass.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "engine/PixelGrid.h"
+#include "tests/common/SampleRun.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/StampImage.h"
 #include "image/WorkingImage.h"
@@ -198,19 +199,14 @@ TEST_F(PerfMeasureDlgTest, MeasuredScanAt600And1200Dpi) {
   spec.m_nDpi = 600;
   spec.m_chEdge[SideIndex(ESide::Left)] = spec.m_chEdge[SideIndex(ESide::Right)] = 'I';
   spec.m_dGauge[SideIndex(ESide::Top)] = spec.m_dGauge[SideIndex(ESide::Bottom)] = 12;
-  CStampImage source, working;
-  CSampleTruth truth;
-  ASSERT_TRUE(RenderSampleScan(spec, source, truth));
-  ASSERT_TRUE(MakeWorkingImage(source, working));
-  const CKernelBank kernels;
-  auto pMeasurement = std::make_unique<CMeasurement>();
-  pMeasurement->m_chEdge[SideIndex(ESide::Left)] = pMeasurement->m_chEdge[SideIndex(ESide::Right)] =
-      'I';
-  std::unique_ptr<CStampImage> pMeasured, pPerf;
-  CMeasuringPass pass(working, kernels, pMeasurement, pMeasured, pPerf);
-  ASSERT_EQ(pass.Measure(), 1);
+  CSampleRun run;
+  ASSERT_TRUE(run.Prepare(spec));
+  ASSERT_EQ(
+      CMeasuringPass(run.working, run.bank, run.pMeasurement, run.pMeasured, run.pPerf).Measure(),
+      1);
+  const CSampleTruth& truth = run.truth;
 
-  CPerfMeasureDlg dlg(pMeasurement.get(), 600);
+  CPerfMeasureDlg dlg(run.pMeasurement.get(), 600);
   dlg.OnInitDialog();
   const double dTop600 = Text(dlg, IDC_PM_TOP_GAUGE).toDouble();
   const double dBottom600 = Text(dlg, IDC_PM_BOTTOM_GAUGE).toDouble();

@@ -1,4 +1,5 @@
 #include "tests/engine/ImageMaker.h"
+#include "tests/common/SampleRun.h"
 #include "engine/MeasuringPass.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/StampImage.h"
@@ -14,54 +15,15 @@ namespace {
 // Code order left, top, right, bottom, as in the generator and in the measurement's codes.
 const char* const SIDE_NAMES[4] = {"left", "top", "right", "bottom"};
 
-struct CRun {
-  CStampImage working;
-  CKernelBank bank;
-  std::unique_ptr<CMeasurement> pMeasurement;
-  std::unique_ptr<CStampImage> pMeasured;
-  std::unique_ptr<CStampImage> pPerf;
-  CSampleTruth truth;
-
+struct CRun : CSampleRun {
   CMeasuringPass Pass() { return CMeasuringPass(working, bank, pMeasurement, pMeasured, pPerf); }
-
-  CFeatureLine& Margin(int c) const {
-    CFeatureLine* lines[4] = {
-        pMeasurement->m_pMargin[ESide::Left].get(), pMeasurement->m_pMargin[ESide::Top].get(),
-        pMeasurement->m_pMargin[ESide::Right].get(), pMeasurement->m_pMargin[ESide::Bottom].get()};
-    return *lines[c];
-  }
-  CFeatureLine& Frame(int c) const {
-    CFeatureLine* lines[4] = {
-        pMeasurement->m_pFrame[ESide::Left].get(), pMeasurement->m_pFrame[ESide::Top].get(),
-        pMeasurement->m_pFrame[ESide::Right].get(), pMeasurement->m_pFrame[ESide::Bottom].get()};
-    return *lines[c];
-  }
-  CFeatureLine& Perf(int c) const {
-    CFeatureLine* lines[4] = {
-        pMeasurement->m_pPerf[ESide::Left].get(), pMeasurement->m_pPerf[ESide::Top].get(),
-        pMeasurement->m_pPerf[ESide::Right].get(), pMeasurement->m_pPerf[ESide::Bottom].get()};
-    return *lines[c];
-  }
-  const CPerfRow* Row(int c) const {
-    const CPerfRow* rows[4] = {pMeasurement->m_pPerfRow[ESide::Left].get(),
-                               pMeasurement->m_pPerfRow[ESide::Top].get(),
-                               pMeasurement->m_pPerfRow[ESide::Right].get(),
-                               pMeasurement->m_pPerfRow[ESide::Bottom].get()};
-    return rows[c];
-  }
-  double MarginPx(int c) const { return std::fabs(Frame(c).m_dPosition - Margin(c).m_dPosition); }
-  double Gauge(int c) const { return 2.0 * truth.m_nDpi / (Row(c)->m_dPitch * 2.54); }
 };
 
 // Renders the sample, turns it gray and measures it with the sample's own codes.
 std::unique_ptr<CRun> MeasureSample(const CSampleSpec& spec) {
   auto pRun = std::make_unique<CRun>();
-  CStampImage scan;
-  if (!RenderSampleScan(spec, scan, pRun->truth) || !MakeWorkingImage(scan, pRun->working))
+  if (!pRun->Prepare(spec))
     return nullptr;
-  pRun->pMeasurement = std::make_unique<CMeasurement>();
-  std::memcpy(pRun->pMeasurement->m_chEdge, spec.m_chEdge, 4);
-  std::memcpy(pRun->pMeasurement->m_chFrame, spec.m_chFrame, 4);
   EXPECT_EQ(pRun->Pass().Measure(), 1);
   return pRun;
 }

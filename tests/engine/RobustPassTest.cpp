@@ -1,4 +1,5 @@
 #include "tests/engine/ImageMaker.h"
+#include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
 #include "image/StampImage.h"
 #include "image/WorkingImage.h"
@@ -12,30 +13,12 @@
 
 namespace {
 
-const ESide CODE_SIDES[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
-
-struct CRun {
-  CStampImage working;
-  std::unique_ptr<CMeasurement> pMeasurement;
-  std::unique_ptr<CStampImage> pMeasured;
-  std::unique_ptr<CStampImage> pPerf;
-  CSampleTruth truth;
-
-  const CFeatureLine& Margin(int c) const { return *pMeasurement->m_pMargin[CODE_SIDES[c]]; }
-  const CFeatureLine& Frame(int c) const { return *pMeasurement->m_pFrame[CODE_SIDES[c]]; }
-  const CPerfRow* Row(int c) const { return pMeasurement->m_pPerfRow[CODE_SIDES[c]].get(); }
-  double MarginPx(int c) const { return std::fabs(Frame(c).m_dPosition - Margin(c).m_dPosition); }
-  double Gauge(int c) const { return 2.0 * truth.m_nDpi / (Row(c)->m_dPitch * 2.54); }
-};
+using CRun = CSampleRun;
 
 std::unique_ptr<CRun> MeasureRobustly(const CSampleSpec& spec) {
   auto pRun = std::make_unique<CRun>();
-  CStampImage scan;
-  if (!RenderSampleScan(spec, scan, pRun->truth) || !MakeWorkingImage(scan, pRun->working))
+  if (!pRun->Prepare(spec))
     return nullptr;
-  pRun->pMeasurement = std::make_unique<CMeasurement>();
-  std::memcpy(pRun->pMeasurement->m_chEdge, spec.m_chEdge, 4);
-  std::memcpy(pRun->pMeasurement->m_chFrame, spec.m_chFrame, 4);
   CRobustMeasuringPass pass(pRun->working, pRun->pMeasurement, pRun->pMeasured, pRun->pPerf);
   EXPECT_EQ(pass.Measure(), 1);
   return pRun;
