@@ -300,14 +300,20 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
     pPlaced->setText(strPlaced.isEmpty() ? QString() : "P" + strPlaced.mid(1));
     pPlaced->setToolTip(pPlaced->text());
   }
-  setText(IDC_SCAN_RESOLUTION, m_strResolutionText);
-  setText(IDC_PERF_NOTATION, m_strNotation);
-  setText(IDC_LEFT_MM, m_strMarginMm[ESide::Left]);
-  setText(IDC_TOP_MM, m_strMarginMm[ESide::Top]);
-  setText(IDC_RIGHT_MM, m_strMarginMm[ESide::Right]);
-  setText(IDC_BOTTOM_MM, m_strMarginMm[ESide::Bottom]);
-  setText(IDC_STAMP_MM, m_strStampMm);
-  setText(IDC_DESIGN_MM, m_strDesignMm);
+  // The collector's column, from the same grading at the resolution it was graded at.
+  const CCollectorTexts collector =
+      pReport != nullptr && m_pGrading->m_pResult && m_pGrading->m_pMeasurement
+          ? CollectorTexts(*m_pGrading->m_pResult, *m_pGrading->m_pMeasurement,
+                           {m_pGrading->m_nDpi, m_pGrading->m_dpiSource})
+          : CCollectorTexts();
+  setText(IDC_SCAN_RESOLUTION, collector.m_strResolution);
+  setText(IDC_PERF_NOTATION, collector.m_strNotation);
+  setText(IDC_LEFT_MM, collector.m_strMarginMm[ESide::Left]);
+  setText(IDC_TOP_MM, collector.m_strMarginMm[ESide::Top]);
+  setText(IDC_RIGHT_MM, collector.m_strMarginMm[ESide::Right]);
+  setText(IDC_BOTTOM_MM, collector.m_strMarginMm[ESide::Bottom]);
+  setText(IDC_STAMP_MM, collector.m_strStampMm);
+  setText(IDC_DESIGN_MM, collector.m_strDesignMm);
 }
 
 bool CGraderView::OnCmdMsg(int nCommand) {
@@ -446,8 +452,6 @@ void CGraderView::UpdateResults() {
   else
     GradeScanMeasurement(*m_pGrading);
   ReportScanGrade(*m_pGrading);
-  if (m_pGrading->m_pResult != nullptr)
-    UpdateCollectorFigures(*m_pGrading->m_pResult);
   UpdateChecks();
 }
 
@@ -869,26 +873,6 @@ void CGraderView::SetGivenDpi(int nDpi) {
     UpdateResults();
     UpdateData(false);
   }
-}
-
-void CGraderView::UpdateCollectorFigures(const CGradeResult& result) {
-  const CResolution resolution = ScanResolution();
-  m_strResolutionText = ResolutionText(resolution);
-  m_strNotation = m_pGrading->m_pMeasurement
-                      ? PerforationNotation(*m_pGrading->m_pMeasurement, resolution.m_nDpi)
-                      : std::string();
-  const CMetricSizes mm = MetricSizes(result, resolution.m_nDpi);
-  for (const ESide side : kSides)
-    m_strMarginMm[side] = mm.m_bMargin[side] ? HundredthsText(mm.m_dMarginMm[side]) + " mm  (" +
-                                                   HundredthsText(mm.m_dMarginPx[side]) + " px)"
-                                             : std::string();
-  const auto pair = [](const bool bShown[2], const double dMm[2]) {
-    return bShown[0] && bShown[1]
-               ? HundredthsText(dMm[0]) + " \u00d7 " + HundredthsText(dMm[1]) + " mm"
-               : std::string();
-  };
-  m_strStampMm = pair(mm.m_bStamp, mm.m_dStampMm);
-  m_strDesignMm = pair(mm.m_bDesign, mm.m_dDesignMm);
 }
 
 void CGraderView::OnFileStampDetails() {

@@ -203,12 +203,6 @@ public:
   void SetGivenDpi(int nDpi);
   int m_nGivenDpi = 0;
   int m_nFileDpi = 0;
-  // The form's column: "600 dpi (from the file)", the notation, and the figures in mm.
-  std::string m_strResolutionText;
-  std::string m_strNotation;
-  CSideArray<std::string> m_strMarginMm;
-  std::string m_strStampMm;
-  std::string m_strDesignMm;
 
   // The stamp's details, edited by File > Stamp Details. SetStampDetails loads them (from
   // the scan's corrections) without marking them unsaved.
@@ -254,7 +248,6 @@ private:
   CZoomImageView* ActiveZoomView() const;
   QString m_strCorrectionsNotice;
 
-  void UpdateCollectorFigures(const CGradeResult& result);
   void RememberRecentFile(const std::string& strPath);
   void RedrawNow();
   void ShowResultWindow(CStampImage* pImage, const char* pszTitle);

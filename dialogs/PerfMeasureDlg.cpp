@@ -69,10 +69,7 @@ void CPerfMeasureDlg::OnRecompute() {
         DesignSizeText(m_pMeasurement->GetDesignSize(EAxis::Horizontal, m_nResolution));
     // The same millimetres and notation as the reports: from the grading's whole pixels.
     const CMetricSizes mm = MetricSizes(CGradeResult(*m_pMeasurement), m_nResolution);
-    m_strDesignMm = mm.m_bDesign[0] && mm.m_bDesign[1]
-                        ? HundredthsText(mm.m_dDesignMm[0]) + " \u00d7 " +
-                              HundredthsText(mm.m_dDesignMm[1]) + " mm"
-                        : std::string();
+    m_strDesignMm = MetricPairText(mm.m_bDesign, mm.m_dDesignMm);
     m_strNotation = PerforationNotation(*m_pMeasurement, m_nResolution);
   }
   if (m_nResolution != nLastValid)

@@ -80,6 +80,12 @@ CMetricSizes MetricSizes(const CGradeResult& result, int nDpi) {
   return sizes;
 }
 
+std::string MetricPairText(const bool bShown[2], const double dMm[2]) {
+  return bShown[0] && bShown[1]
+             ? HundredthsText(dMm[0]) + " \u00d7 " + HundredthsText(dMm[1]) + " mm"
+             : std::string();
+}
+
 double NearestQuarter(double dGauge) { return static_cast<double>(QuarterCount(dGauge)) / 4; }
 
 std::string QuarterText(double dQuarter) {
@@ -152,4 +158,19 @@ std::string PerforationNotation(const CMeasurement& measurement, int nDpi) {
     gauges[side] = measurement.GetPerfGauge(side, nDpi);
   }
   return PerforationNotation(perforated, gauges);
+}
+
+CCollectorTexts CollectorTexts(const CGradeResult& result, const CMeasurement& measurement,
+                               const CResolution& resolution) {
+  CCollectorTexts texts;
+  texts.m_strResolution = ResolutionText(resolution);
+  texts.m_strNotation = PerforationNotation(measurement, resolution.m_nDpi);
+  const CMetricSizes mm = MetricSizes(result, resolution.m_nDpi);
+  for (const ESide side : kSides)
+    if (mm.m_bMargin[side])
+      texts.m_strMarginMm[side] = HundredthsText(mm.m_dMarginMm[side]) + " mm  (" +
+                                  HundredthsText(mm.m_dMarginPx[side]) + " px)";
+  texts.m_strStampMm = MetricPairText(mm.m_bStamp, mm.m_dStampMm);
+  texts.m_strDesignMm = MetricPairText(mm.m_bDesign, mm.m_dDesignMm);
+  return texts;
 }

@@ -4,6 +4,7 @@
 // grading's figures; every text is the same in every locale. Fractions are UTF-8 (¼ ½ ¾).
 
 #include "engine/Side.h"
+#include "grading/Resolution.h"
 
 #include <string>
 
@@ -32,6 +33,21 @@ struct CMetricSizes {
   double m_dDesignMm[2] = {0, 0};
 };
 CMetricSizes MetricSizes(const CGradeResult& result, int nDpi);
+// "20.10 × 24.30 mm" for a width and height; empty unless both are shown.
+std::string MetricPairText(const bool bShown[2], const double dMm[2]);
+
+// The desktop form's column of collector's figures at the scan's resolution: "600 dpi (from
+// the file)", the perforation notation, each margin as "1.62 mm  (19.10 px)", the stamp and
+// the design as "20.10 × 24.30 mm"; empty where the grading withheld a figure.
+struct CCollectorTexts {
+  std::string m_strResolution;
+  std::string m_strNotation;
+  CSideArray<std::string> m_strMarginMm;
+  std::string m_strStampMm;
+  std::string m_strDesignMm;
+};
+CCollectorTexts CollectorTexts(const CGradeResult& result, const CMeasurement& measurement,
+                               const CResolution& resolution);
 
 // Nearest quarter of a gauge; 0 for no gauge (not positive or not finite).
 double NearestQuarter(double dGauge);
