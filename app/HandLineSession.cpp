@@ -116,12 +116,13 @@ CHandLineSession::ELoad CHandLineSession::ReadFile(const std::string& strScan, i
   std::error_code error;
   if (!std::filesystem::exists(m_strFile, error))
     return ELoad::None;
-  CCorrections read;
-  if (!ReadCorrections(m_strFile, read, strMessage, nWidth, nHeight)) {
+  const CResult<CCorrections> read = ReadCorrections(m_strFile, nWidth, nHeight);
+  if (!read) {
+    strMessage = read.Message();
     m_bRefused = true;
     return ELoad::Refused;
   }
-  m_file = read;
+  m_file = read.Value();
   return ELoad::Read;
 }
 
@@ -152,8 +153,10 @@ bool CHandLineSession::Save(const char chEdge[4], const char chFrame[4], int nDp
   corrections.m_nDpi = nDpi;
   corrections.m_lines = m_lines;
   corrections.m_details = details;
-  if (!WriteCorrections(m_strFile, corrections, strError))
+  if (const CResult<void> written = WriteCorrections(m_strFile, corrections); !written) {
+    strError = written.Message();
     return false;
+  }
   m_file = corrections;
   return true;
 }

@@ -60,14 +60,14 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
 
   const std::string strCorrections = CorrectionsFor(options, strScan);
   if (!strCorrections.empty()) {
-    CCorrections corrections;
-    std::string strError;
-    if (!ReadCorrections(strCorrections, corrections, strError)) {
+    const CResult<CCorrections> read = ReadCorrections(strCorrections);
+    if (!read) {
       job.m_pGrading = std::make_unique<CScanGrading>();
       job.m_pGrading->m_strPath = strScan;
-      job.m_errors.push_back(strError);
+      job.m_errors.push_back(read.Message());
       return;
     }
+    const CCorrections& corrections = read.Value();
     if (corrections.m_bEdges && !options.m_bEdgesGiven)
       std::copy(corrections.m_chEdge, corrections.m_chEdge + 4, request.m_chEdge);
     if (corrections.m_bFrames && !options.m_bFramesGiven)
@@ -88,11 +88,11 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
                    grading.m_pPerfImage.get());
   grading.m_strCorrections = strCorrections;
   // Where the lines lie is only known once the scan's size is.
-  if (const std::string strReason =
+  if (const CResult<void> checked =
           CheckHandLines(request.m_handLines, grading.m_nWidth, grading.m_nHeight);
-      !strReason.empty()) {
+      !checked) {
     grading.m_bGraded = false;
-    job.m_errors.push_back(strCorrections + ": " + strReason);
+    job.m_errors.push_back(strCorrections + ": " + checked.Message());
     return;
   }
   const struct {

@@ -153,9 +153,11 @@ bool ReadDocument(const CJsonValue& json, CCorrections& corrections, std::string
   // Without the image size only what needs none is checked: finite, two distinct ends.
   const int nCheckWidth = nWidth > 0 ? nWidth : 1 << 30;
   const int nCheckHeight = nHeight > 0 ? nHeight : 1 << 30;
-  strReason = CheckHandLines(read.m_lines, nCheckWidth, nCheckHeight);
-  if (!strReason.empty())
+  if (const CResult<void> checked = CheckHandLines(read.m_lines, nCheckWidth, nCheckHeight);
+      !checked) {
+    strReason = checked.Message();
     return false;
+  }
   corrections = read;
   return true;
 }
@@ -193,30 +195,26 @@ CJsonValue Point(double dX, double dY) { return CJsonValue::array({dX, dY}); }
 
 std::string CorrectionsPath(const std::string& strScan) { return strScan + ".centrova.json"; }
 
-bool ParseCorrections(const std::string& strText, const std::string& strName,
-                      CCorrections& corrections, std::string& strError, int nWidth, int nHeight) {
+CResult<CCorrections> ParseCorrections(const std::string& strText, const std::string& strName,
+                                       int nWidth, int nHeight) {
   CJsonValue json;
   std::string strReason;
+  CCorrections corrections;
   if (!ParseDocument(strText, json, strReason) ||
-      !ReadDocument(json, corrections, strReason, nWidth, nHeight)) {
-    strError = strName + ": " + strReason;
-    return false;
-  }
-  return true;
+      !ReadDocument(json, corrections, strReason, nWidth, nHeight))
+    return CResult<CCorrections>::Failure(strName + ": " + strReason);
+  return corrections;
 }
 
-bool ReadCorrections(const std::string& strPath, CCorrections& corrections, std::string& strError,
-                     int nWidth, int nHeight) {
+CResult<CCorrections> ReadCorrections(const std::string& strPath, int nWidth, int nHeight) {
   std::string strText, strReason;
-  if (!ReadText(strPath, strText, strReason)) {
-    strError = strPath + ": " + strReason;
-    return false;
-  }
-  return ParseCorrections(strText, strPath, corrections, strError, nWidth, nHeight);
+  if (!ReadText(strPath, strText, strReason))
+    return CResult<CCorrections>::Failure(strPath + ": " + strReason);
+  return ParseCorrections(strText, strPath, nWidth, nHeight);
 }
 
-bool WriteCorrections(const std::string& strPath, const CCorrections& corrections,
-                      std::string& strError) {
+CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& corrections) {
+  using CWritten = CResult<void>;
   // Start from the file as it is now, so fields written by a later version survive.
   CJsonValue json = CJsonValue::object();
   std::error_code exists;
@@ -225,8 +223,8 @@ bool WriteCorrections(const std::string& strPath, const CCorrections& correction
     CCorrections old;
     if (!ReadText(strPath, strText, strReason) || !ParseDocument(strText, json, strReason) ||
         !ReadDocument(json, old, strReason, 0, 0)) {
-      strError = strPath + ": not replaced, the file there cannot be read (" + strReason + ")";
-      return false;
+      return CWritten::Failure(strPath + ": not replaced, the file there cannot be read (" +
+                               strReason + ")");
     }
   }
   json["format"] = kFormat;
@@ -269,31 +267,27 @@ bool WriteCorrections(const std::string& strPath, const CCorrections& correction
   try {
     strText = json.dump(2) + "\n";
   } catch (const CJsonValue::exception& error) {
-    strError = strPath + ": " + error.what();
-    return false;
+    return CWritten::Failure(strPath + ": " + error.what());
   }
   const std::string strTemp = strPath + ".tmp";
   {
     std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
     if (!file) {
-      strError = strTemp + ": " + std::strerror(errno);
-      return false;
+      return CWritten::Failure(strTemp + ": " + std::strerror(errno));
     }
     file << strText;
     file.flush();
     if (!file) {
-      strError = strTemp + ": cannot be written";
       file.close();
       std::remove(strTemp.c_str());
-      return false;
+      return CWritten::Failure(strTemp + ": cannot be written");
     }
   }
   std::error_code renamed;
   std::filesystem::rename(strTemp, strPath, renamed);
   if (renamed) {
-    strError = strPath + ": " + renamed.message();
     std::remove(strTemp.c_str());
-    return false;
+    return CWritten::Failure(strPath + ": " + renamed.message());
   }
-  return true;
+  return {};
 }

@@ -7,12 +7,13 @@
 //    "stamp": {"country": "...", "catalogue": "...", "note": "..."}}
 //
 // Every field but "format" and "version" may be left out. Fields this version does not know
-// are kept when the file is written again. Reading never throws: a bad file gives false and a
-// message naming the file and what is wrong. Writing never replaces a file that cannot be read
+// are kept when the file is written again. Reading never throws: a bad file gives a failure
+// whose message names the file and what is wrong. Writing never replaces a file that cannot be read
 // as a corrections file, and goes through a temporary file renamed over the old one.
 
 #include "grading/HandLines.h"
 #include "grading/StampDetails.h"
+#include "image/Result.h"
 
 #include <string>
 
@@ -33,16 +34,13 @@ public:
 std::string CorrectionsPath(const std::string& strScan);
 
 // Reads and checks a corrections file. The lines are checked against the image size when one
-// is given (nWidth and nHeight above 0). On failure strError is "<file>: <reason>".
-bool ReadCorrections(const std::string& strPath, CCorrections& corrections, std::string& strError,
-                     int nWidth = 0, int nHeight = 0);
+// is given (nWidth and nHeight above 0). A failure's message is "<file>: <reason>".
+CResult<CCorrections> ReadCorrections(const std::string& strPath, int nWidth = 0, int nHeight = 0);
 
 // The same for the file's text; strName names the file in the message.
-bool ParseCorrections(const std::string& strText, const std::string& strName,
-                      CCorrections& corrections, std::string& strError, int nWidth = 0,
-                      int nHeight = 0);
+CResult<CCorrections> ParseCorrections(const std::string& strText, const std::string& strName,
+                                       int nWidth = 0, int nHeight = 0);
 
 // Writes the corrections, keeping the fields of an existing file that this version does not
 // know. The codes are always written, "dpi" only when set, "lines" only the placed lines.
-bool WriteCorrections(const std::string& strPath, const CCorrections& corrections,
-                      std::string& strError);
+CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& corrections);

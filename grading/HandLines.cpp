@@ -82,7 +82,7 @@ bool HandLineFit(const CHandLine& line, ESide side, double& dPosition, double& d
   return true;
 }
 
-std::string CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
+CResult<void> CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
   for (ESide side : kSides) {
     for (ELineKind kind : kPlaceable) {
       const auto& line = lines.At(side, kind);
@@ -92,21 +92,22 @@ std::string CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
       const double ends[2][2] = {{line->m_dFromX, line->m_dFromY}, {line->m_dToX, line->m_dToY}};
       for (const auto& end : ends) {
         if (!std::isfinite(end[0]) || !std::isfinite(end[1]))
-          return strKey + ": a coordinate is not a finite number";
+          return CResult<void>::Failure(strKey + ": a coordinate is not a finite number");
         // One image size of slack: a line may be drawn past the scan's border, not far off it.
         if (end[0] < -nWidth || end[0] > 2.0 * nWidth || end[1] < -nHeight ||
             end[1] > 2.0 * nHeight)
-          return strKey + ": the point (" + std::to_string(static_cast<long long>(end[0])) + ", " +
-                 std::to_string(static_cast<long long>(end[1])) +
-                 ") lies far outside the image of " + std::to_string(nWidth) + " x " +
-                 std::to_string(nHeight) + " pixels";
+          return CResult<void>::Failure(
+              strKey + ": the point (" + std::to_string(static_cast<long long>(end[0])) + ", " +
+              std::to_string(static_cast<long long>(end[1])) + ") lies far outside the image of " +
+              std::to_string(nWidth) + " x " + std::to_string(nHeight) + " pixels");
       }
       if (line->m_dFromX == line->m_dToX && line->m_dFromY == line->m_dToY)
-        return strKey + ": both ends are at one point";
+        return CResult<void>::Failure(strKey + ": both ends are at one point");
       double dPosition, dSlope, dIntercept;
       if (!HandLineFit(*line, side, dPosition, dSlope, dIntercept))
-        return strKey + (IsVerticalSide(side) ? ": both ends are on one row"
-                                              : ": both ends are in one column");
+        return CResult<void>::Failure(strKey + (IsVerticalSide(side)
+                                                    ? ": both ends are on one row"
+                                                    : ": both ends are in one column"));
     }
   }
   return {};

@@ -9,6 +9,7 @@
 
 #include "engine/Measurement.h"
 #include "engine/Side.h"
+#include "image/Result.h"
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
 
@@ -51,9 +52,9 @@ public:
 bool HandLineFit(const CHandLine& line, ESide side, double& dPosition, double& dSlope,
                  double& dIntercept);
 
-// Empty when every line fits and no end lies more than one image size outside the image;
-// otherwise the reason, naming the line ("left_frame: ...").
-std::string CheckHandLines(const CHandLines& lines, int nWidth, int nHeight);
+// Success when every line fits and no end lies more than one image size outside the image;
+// otherwise a failure whose message names the line ("left_frame: ...").
+CResult<void> CheckHandLines(const CHandLines& lines, int nWidth, int nHeight);
 
 // Where a measured line's ends start when the collector grabs it: on the fitted line, centred
 // on its points (so a parallel move by d moves its position by exactly d), spanning the points

@@ -40,16 +40,16 @@ TEST(CorrectionsPath, AppendsToTheFullName) {
 }
 
 TEST(ParseCorrections, ReadsEveryField) {
-  CCorrections c;
-  std::string strError;
-  ASSERT_TRUE(ParseCorrections(R"({"format": "centrova-corrections", "version": 1,
+  const CResult<CCorrections> read =
+      ParseCorrections(R"({"format": "centrova-corrections", "version": 1,
       "edges": "PIPI", "frames": "SOFN", "dpi": 600,
       "lines": {"left_frame": {"from": [10.5, 20], "to": [12, 900]},
                 "bottom_edge": {"from": [0, 950], "to": [800, 951.25]}},
       "stamp": {"country": "Ruritania", "catalogue": "SG 12a", "note": "thin"},
       "later": {"anything": true}})",
-                               "x.json", c, strError))
-      << strError;
+                       "x.json");
+  ASSERT_TRUE(read) << read.Message();
+  const CCorrections& c = read.Value();
   EXPECT_TRUE(c.m_bEdges);
   EXPECT_EQ(std::string(c.m_chEdge, 4), "PIPI");
   EXPECT_EQ(std::string(c.m_chFrame, 4), "SOFN");
@@ -60,9 +60,10 @@ TEST(ParseCorrections, ReadsEveryField) {
   EXPECT_EQ(c.m_details, (CStampDetails{"Ruritania", "SG 12a", "thin"}));
 
   // Only format and version are needed.
-  CCorrections bare;
-  ASSERT_TRUE(
-      ParseCorrections(R"({"format":"centrova-corrections","version":1})", "x", bare, strError));
+  const CResult<CCorrections> readBare =
+      ParseCorrections(R"({"format":"centrova-corrections","version":1})", "x");
+  ASSERT_TRUE(readBare) << readBare.Message();
+  const CCorrections& bare = readBare.Value();
   EXPECT_FALSE(bare.m_bEdges);
   EXPECT_FALSE(bare.m_bFrames);
   EXPECT_EQ(bare.m_nDpi, 0);
@@ -102,24 +103,21 @@ TEST(ParseCorrections, RefusesBadFilesNamingFileAndFault) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.strText);
-    CCorrections corrections;
-    corrections.m_nDpi = 123;
-    std::string strError;
-    EXPECT_FALSE(ParseCorrections(c.strText, "/x/scan.centrova.json", corrections, strError));
-    EXPECT_EQ(strError.rfind("/x/scan.centrova.json: ", 0), 0u) << strError;
-    EXPECT_NE(strError.find(c.pszReason), std::string::npos) << strError;
-    EXPECT_EQ(corrections.m_nDpi, 123);  // left alone
+    const CResult<CCorrections> read = ParseCorrections(c.strText, "/x/scan.centrova.json");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Message().rfind("/x/scan.centrova.json: ", 0), 0u) << read.Message();
+    EXPECT_NE(read.Message().find(c.pszReason), std::string::npos) << read.Message();
   }
 
   // Far outside is only known with the image size.
   const std::string strFar =
       kHead + R"("lines": {"right_edge": {"from": [5000, 0], "to": [5000, 100]}}})";
-  CCorrections corrections;
-  std::string strError;
-  EXPECT_TRUE(ParseCorrections(strFar, "f", corrections, strError));
-  EXPECT_FALSE(ParseCorrections(strFar, "f", corrections, strError, 1000, 800));
-  EXPECT_NE(strError.find("right_edge: the point (5000, 0) lies far outside"), std::string::npos)
-      << strError;
+  EXPECT_TRUE(ParseCorrections(strFar, "f"));
+  const CResult<CCorrections> far = ParseCorrections(strFar, "f", 1000, 800);
+  ASSERT_FALSE(far);
+  EXPECT_NE(far.Message().find("right_edge: the point (5000, 0) lies far outside"),
+            std::string::npos)
+      << far.Message();
 }
 
 TEST_F(CorrectionsFile, RoundTripKeepsUnknownFields) {
@@ -127,15 +125,16 @@ TEST_F(CorrectionsFile, RoundTripKeepsUnknownFields) {
     "dpi": 300, "lines": {"top_edge": {"from": [0, 5], "to": [50, 6], "by": "me"},
                           "left_edge": {"from": [3, 0], "to": [3, 50]}},
     "stamp": {"country": "A", "grade_asked": "VF"}})");
-  CCorrections c;
-  std::string strError;
-  ASSERT_TRUE(ReadCorrections(m_strPath, c, strError)) << strError;
+  const CResult<CCorrections> read = ReadCorrections(m_strPath);
+  ASSERT_TRUE(read) << read.Message();
+  CCorrections c = read.Value();
   c.m_nDpi = 0;  // the collector cleared it
   c.m_lines.At(ESide::Left, ELineKind::Edge).reset();
   c.m_lines.At(ESide::Top, ELineKind::Edge) = CHandLine{0, 7.5, 50, 8};
   c.m_lines.At(ESide::Right, ELineKind::Frame) = CHandLine{90, 0, 91, 50};
   c.m_details.m_strNote = "short perf";
-  ASSERT_TRUE(WriteCorrections(m_strPath, c, strError)) << strError;
+  const CResult<void> written = WriteCorrections(m_strPath, c);
+  ASSERT_TRUE(written) << written.Message();
 
   const auto json = nlohmann::json::parse(Read());
   EXPECT_EQ(json["checks"], nlohmann::json::parse(R"({"seen": [1, 2]})"));
@@ -149,8 +148,9 @@ TEST_F(CorrectionsFile, RoundTripKeepsUnknownFields) {
   EXPECT_EQ(json["stamp"]["note"], "short perf");
   EXPECT_FALSE(fs::exists(m_strPath + ".tmp"));
 
-  CCorrections back;
-  ASSERT_TRUE(ReadCorrections(m_strPath, back, strError)) << strError;
+  const CResult<CCorrections> readBack = ReadCorrections(m_strPath);
+  ASSERT_TRUE(readBack) << readBack.Message();
+  const CCorrections& back = readBack.Value();
   EXPECT_EQ(back.m_lines, c.m_lines);
   EXPECT_EQ(back.m_details, c.m_details);
   EXPECT_EQ(back.m_nDpi, 0);
@@ -164,22 +164,23 @@ TEST_F(CorrectionsFile, NeverWritesOverAFileItCannotRead) {
     Write(pszText);
     CCorrections c;
     c.m_nDpi = 600;
-    std::string strError;
-    EXPECT_FALSE(WriteCorrections(m_strPath, c, strError));
-    EXPECT_NE(strError.find(m_strPath + ": not replaced"), std::string::npos) << strError;
+    const CResult<void> written = WriteCorrections(m_strPath, c);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.Message().find(m_strPath + ": not replaced"), std::string::npos)
+        << written.Message();
     EXPECT_EQ(Read(), pszText);
   }
 }
 
 TEST_F(CorrectionsFile, MissingAndUnwritablePlacesAreNamed) {
-  CCorrections c;
-  std::string strError;
-  EXPECT_FALSE(ReadCorrections(m_strPath, c, strError));
-  EXPECT_EQ(strError.rfind(m_strPath + ": ", 0), 0u) << strError;
+  const CResult<CCorrections> read = ReadCorrections(m_strPath);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.Message().rfind(m_strPath + ": ", 0), 0u) << read.Message();
 
   const std::string strNoFolder = (m_dir / "absent" / "x.centrova.json").string();
-  EXPECT_FALSE(WriteCorrections(strNoFolder, c, strError));
-  EXPECT_NE(strError.find("absent"), std::string::npos) << strError;
+  const CResult<void> written = WriteCorrections(strNoFolder, CCorrections());
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.Message().find("absent"), std::string::npos) << written.Message();
 }
 
 }  // namespace

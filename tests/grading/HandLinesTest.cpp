@@ -75,11 +75,9 @@ TEST(HandLines, CheckRefusesWhatCannotBeALine) {
   for (const auto& c : kCases) {
     CHandLines lines;
     lines.At(c.side, c.kind) = c.line;
-    const std::string strReason = CheckHandLines(lines, 200, 200);
-    if (*c.pszReason == '\0')
-      EXPECT_EQ(strReason, "");
-    else
-      EXPECT_NE(strReason.find(c.pszReason), std::string::npos) << strReason;
+    const CResult<void> checked = CheckHandLines(lines, 200, 200);
+    EXPECT_EQ(checked.IsOk(), *c.pszReason == '\0') << checked.Message();
+    EXPECT_NE(checked.Message().find(c.pszReason), std::string::npos) << checked.Message();
   }
 }
 
