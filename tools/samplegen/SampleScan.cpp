@@ -133,7 +133,7 @@ bool CScene::Setup(const CSampleSpec& spec) {
   CSideArray<int> nMargin;
   double dMaxRadius = 0;
   for (const ESide side : kSides) {
-    const std::size_t i = SideIndex(side);  // the spec's arrays are in display order
+    const std::size_t i = SideIndex(side);  // the sample's arrays are in display order
     const char chEdge = spec.m_chEdge[i], chFrame = spec.m_chFrame[i];
     if (chEdge != 'P' && chEdge != 'I')
       return false;
