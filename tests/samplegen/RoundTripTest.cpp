@@ -9,6 +9,7 @@
 
 #include "image/imageload/DibBlock.h"
 #include "engine/MeasuringPass.h"
+#include "tests/common/SampleRun.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/WorkingImage.h"
 
@@ -41,26 +42,17 @@ TEST(SampleRoundTrip, MeasuringPassFindsTheTrueMarginsAndGauge) {
     spec.m_dBlur = test.dBlur;
     spec.m_dNoise = 2;
     spec.m_bTexture = true;
-    CStampImage scan, working;
-    CSampleTruth truth;
-    ASSERT_TRUE(RenderSampleScan(spec, scan, truth));
-    ASSERT_TRUE(MakeWorkingImage(scan, working));
+    CSampleRun run;
+    ASSERT_TRUE(run.Prepare(spec));
+    CMeasuringPass(run.working, run.bank, run.pMeasurement, run.pMeasured, run.pPerf).Measure();
+    const CSampleTruth& truth = run.truth;
 
-    CKernelBank bank;
-    auto pMeasurement = std::make_unique<CMeasurement>();
-    std::memcpy(pMeasurement->m_chEdge, test.pszEdges, 4);
-    std::memcpy(pMeasurement->m_chFrame, test.pszFrames, 4);
-    std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CMeasuringPass(working, bank, pMeasurement, pMeasured, pPerf).Measure();
-
-    const CMeasurement& m = *pMeasurement;
-    const double dMargin[4] = {
-        m.m_pFrame[ESide::Left]->m_dPosition - m.m_pMargin[ESide::Left]->m_dPosition,
-        m.m_pFrame[ESide::Top]->m_dPosition - m.m_pMargin[ESide::Top]->m_dPosition,
-        m.m_pMargin[ESide::Right]->m_dPosition - m.m_pFrame[ESide::Right]->m_dPosition,
-        m.m_pMargin[ESide::Bottom]->m_dPosition - m.m_pFrame[ESide::Bottom]->m_dPosition};
-    const CPerfRow* rows[4] = {m.m_pPerfRow[ESide::Left].get(), m.m_pPerfRow[ESide::Top].get(),
-                               m.m_pPerfRow[ESide::Right].get(), m.m_pPerfRow[ESide::Bottom].get()};
+    // Signed: a frame found outside its margin line shows as a negative margin.
+    const double dMargin[4] = {run.Frame(0).m_dPosition - run.Margin(0).m_dPosition,
+                               run.Frame(1).m_dPosition - run.Margin(1).m_dPosition,
+                               run.Margin(2).m_dPosition - run.Frame(2).m_dPosition,
+                               run.Margin(3).m_dPosition - run.Frame(3).m_dPosition};
+    const CPerfRow* rows[4] = {run.Row(0), run.Row(1), run.Row(2), run.Row(3)};
     for (int i = 0; i < 4; ++i) {
       SCOPED_TRACE(i);
       EXPECT_NEAR(truth.m_dMarginPx[i], dMargin[i], test.dMarginTolerance + 0.5);
