@@ -1,5 +1,6 @@
 #include "engine/RobustMeasuringPass.h"
 
+#include "engine/HoleRow.h"
 #include "engine/PassCore.h"
 #include "engine/PixelGrid.h"
 #include "engine/fast/LazyGrid.h"
@@ -668,7 +669,7 @@ int CRobustMeasuringPass::Measure() {
       }
     }
 
-  // Perforation rows as the standard pass makes them, from the whole outline of the side.
+  // Perforation lines as the standard pass keeps them; rows from the holes' centres.
   for (const ESide side : kSides) {
     if (m.m_chEdge[SideIndex(side)] == 'I')
       continue;
@@ -676,7 +677,7 @@ int CRobustMeasuringPass::Measure() {
     perf.KeepNearEdge(*m.m_pMargin[side]);
     perf.KeepSide(side == ESide::Left || side == ESide::Top ? 1 : -1);
     m.TrimPerfRow(side);
-    m.m_pPerfRow[side] = std::make_unique<CPerfRow>(perf);
+    m.m_pPerfRow[side] = MeasureHoleRow(gray, m, side, background.dLevel);
   }
   return 1;
 }

@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
                "Lettering in the top margin and an imprint in the bottom margin");
   app.add_flag("--white-background", spec.m_bWhiteBackground,
                "A near-white background instead of the near-black one");
+  app.add_flag("--rough-holes", spec.m_bRoughHoles,
+               "Torn holes: a wavering outline with paper fibres reaching in");
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();
