@@ -75,6 +75,9 @@ CJson PerfRowJson(const CPerfRow* pRow) {
   CJson row;
   row["gaps"] = pRow->m_nGaps;
   row["pitch"] = Number(pRow->m_dPitch);
+  // Rows fitted to their holes: holes in the fit and holes left out as missed or doubled.
+  row["holes"] = pRow->IsFitted() ? CJson(pRow->m_nHoles) : CJson(nullptr);
+  row["dropped"] = pRow->IsFitted() ? CJson(pRow->m_nDropped) : CJson(nullptr);
   return row;
 }
 
@@ -331,6 +334,10 @@ CJson JsonReport(const CScanGrading& g) {
     gauges["quarters"][SideName(side)] =
         m.m_chEdge[SideIndex(side)] == 'P' && dQuarter > 0 ? CJson(dQuarter) : CJson(nullptr);
   }
+  for (const ESide side : kSides)
+    gauges["uncertainty"][SideName(side)] =
+        gauge.m_dUncertainty[side] > 0 ? CJson(ShownUncertainty(gauge.m_dUncertainty[side]))
+                                       : CJson(nullptr);
   gauges["notation"] = PerforationNotation(m, g.m_nDpi);
 
   json["warnings"] = result.m_warnings;
