@@ -236,32 +236,53 @@ std::unique_ptr<CPerfRow> FitHoleRow(const std::vector<double>& centres) {
   if (n < 3)
     return pRow;
 
-  // Numbers from the usual spacing, counted from the middle hole.
+  // Numbers from the usual spacing, counted from the hole most others lie in step with, so
+  // that a doubled hole cannot set the count.
   std::vector<double> spacings;
   for (std::size_t i = 1; i < n; ++i)
     spacings.push_back(centres[i] - centres[i - 1]);
   CFit fit;
   fit.dPitch = Quantile(spacings, 0.5);
-  fit.dStart = centres[n / 2];
   if (!(fit.dPitch > 0))
     return pRow;
+  std::size_t nBest = 0, nBestCount = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t nCount = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      const double dSteps = (centres[j] - centres[i]) / fit.dPitch;
+      nCount += std::fabs(dSteps - std::round(dSteps)) < 0.15 ? 1 : 0;
+    }
+    if (nCount > nBestCount) {
+      nBest = i;
+      nBestCount = nCount;
+    }
+  }
+  fit.dStart = centres[nBest];
   std::vector<long long> numbers(n);
   std::vector<bool> kept(n, true);
-  std::vector<double> residuals(n);
-  for (int nRound = 0; nRound < 4; ++nRound) {
+  std::vector<double> offsets(n);
+  // The count reaches out from the first hole a few holes at a time, the pitch refitted on
+  // the way, so that a spacing misjudged by a little cannot miscount the far holes.
+  const double dOrigin = fit.dStart;
+  double dReach = 3.5 * fit.dPitch;
+  for (int nFinal = 0; nFinal < 3;) {
+    bool bAll = true;
     for (std::size_t i = 0; i < n; ++i) {
       numbers[i] = std::llround((centres[i] - fit.dStart) / fit.dPitch);
-      residuals[i] = centres[i] - (fit.dStart + fit.dPitch * static_cast<double>(numbers[i]));
+      offsets[i] =
+          std::fabs(centres[i] - (fit.dStart + fit.dPitch * static_cast<double>(numbers[i])));
+      bAll = bAll && std::fabs(centres[i] - dOrigin) <= dReach;
     }
     // Off the line by several times the usual scatter: missed, doubled or torn. Of holes given
     // the same number the nearer stays.
-    std::vector<double> offsets;
-    for (const double r : residuals)
-      offsets.push_back(std::fabs(r));
-    const double dScatter = 1.4826 * Quantile(offsets, 0.5);
+    std::vector<double> near;
+    for (std::size_t i = 0; i < n; ++i)
+      if (std::fabs(centres[i] - dOrigin) <= dReach)
+        near.push_back(offsets[i]);
+    const double dScatter = 1.4826 * Quantile(near, 0.5);
     const double dLimit = std::min(std::max(4 * dScatter, 0.05 * fit.dPitch), 0.25 * fit.dPitch);
     for (std::size_t i = 0; i < n; ++i) {
-      kept[i] = offsets[i] <= dLimit;
+      kept[i] = std::fabs(centres[i] - dOrigin) <= dReach && offsets[i] <= dLimit;
       for (std::size_t j = 0; j < n && kept[i]; ++j)
         if (j != i && numbers[j] == numbers[i] &&
             (offsets[j] < offsets[i] || (offsets[j] == offsets[i] && j < i)))
@@ -271,6 +292,8 @@ std::unique_ptr<CPerfRow> FitHoleRow(const std::vector<double>& centres) {
     if (!next.bDefined)
       return pRow;
     fit = next;
+    dReach *= 2;
+    nFinal += bAll ? 1 : 0;
   }
 
   // The final residuals and the spread of the numbers give the slope's uncertainty.

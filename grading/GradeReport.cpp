@@ -86,7 +86,8 @@ CGaugeReport::CGaugeReport(const CMeasurement& m, int nDpi) : m_nDpi(nDpi) {
     m_dGauge[side] = m.GetPerfGauge(side, nDpi);
     m_strGauge[side] = GaugeText(m_dGauge[side]);
     m_dUncertainty[side] = m.GetPerfGaugeUncertainty(side, nDpi);
-    m_strGaugeWithUncertainty[side] = GaugeWithUncertaintyText(m_dGauge[side], m_dUncertainty[side]);
+    m_strGaugeWithUncertainty[side] =
+        GaugeWithUncertaintyText(m_dGauge[side], m_dUncertainty[side]);
   }
   m_bDesignWidthWithheld =
       !FrameUsable(m.m_pFrame[ESide::Left].get()) || !FrameUsable(m.m_pFrame[ESide::Right].get());

@@ -7,9 +7,7 @@
 
 namespace {
 
-bool HasGauge(const CSideGauge& side) {
-  return std::isfinite(side.m_dGauge) && side.m_dGauge > 0;
-}
+bool HasGauge(const CSideGauge& side) { return std::isfinite(side.m_dGauge) && side.m_dGauge > 0; }
 
 // "13.9": the gauge to a tenth, the same in every locale.
 std::string TenthText(double dGauge) {
