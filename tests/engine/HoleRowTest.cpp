@@ -1,4 +1,4 @@
-#include "engine/HoleRow.h"
+#include "engine/robust/HoleRow.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace {
+
+using robust::FitHoleRow;
 
 // Centres 20 px apart from 100, numbered 0 to n - 1.
 std::vector<double> Regular(int n) {

@@ -18,6 +18,8 @@ namespace fastpass {
 class CGrayLevels;
 }
 
+namespace robust {
+
 // A hole of the row: its centre along the side, and its background area (pixels, the weight
 // its centre was taken with).
 struct CHole {
@@ -53,3 +55,5 @@ std::unique_ptr<CPerfRow> FitHoleRow(const std::vector<double>& centres);
 std::unique_ptr<CPerfRow> MeasureHoleRow(const fastpass::CGrayLevels& gray,
                                          const CMeasurement& measurement, ESide side,
                                          double dBackground);
+
+}  // namespace robust

@@ -1,10 +1,13 @@
-#include "engine/HoleRow.h"
+#include "engine/robust/HoleRow.h"
 
 #include "engine/Measurement.h"
 #include "engine/fast/LazyGrid.h"
+#include "engine/robust/RobustLines.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace robust {
 
 namespace {
 
@@ -23,15 +26,6 @@ constexpr double MIN_CENTRE_ERROR = 0.1;
 // Share of the pitch the scan's own scale and the paper's shrinkage leave uncertain however
 // many holes are measured.
 constexpr double SCALE_ERROR = 0.0007;
-
-double Quantile(std::vector<double> values, double dShare) {
-  if (values.empty())
-    return 0;
-  const std::size_t k = std::min(
-      values.size() - 1, static_cast<std::size_t>(dShare * static_cast<double>(values.size())));
-  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-  return values[k];
-}
 
 // Gray levels along the band, read between pixels across the side.
 class CBandReader {
@@ -375,3 +369,5 @@ std::unique_ptr<CPerfRow> MeasureHoleRow(const fastpass::CGrayLevels& gray,
     centres.push_back(hole.m_dCentre);
   return FitHoleRow(centres);
 }
+
+}  // namespace robust
