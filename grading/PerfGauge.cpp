@@ -81,8 +81,9 @@ CPairGauge PairGauge(const CSideGauge& a, const CSideGauge& b, const CGaugeRules
 }
 
 bool BetweenQuarters(double dGauge, const CGaugeRules& rules) {
+  // The reach itself counts as near: 13.92 is 14 however the subtraction rounds.
   return std::isfinite(dGauge) && dGauge > 0 &&
-         std::fabs(dGauge - NearestQuarter(dGauge)) > rules.m_dQuarterReach;
+         std::fabs(dGauge - NearestQuarter(dGauge)) > rules.m_dQuarterReach + 1e-9;
 }
 
 std::string CatalogueFigure(double dGauge, const CGaugeRules& rules) {
