@@ -6,6 +6,7 @@
 #include "grading/Units.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -94,6 +95,12 @@ CSideArray<std::string> QuarterTexts(const CMeasurement& m, const CGaugeReport& 
     if (m.m_chEdge[SideIndex(side)] == 'P')
       texts[side] = QuarterText(NearestQuarter(gauge.m_dGauge[side]));
   return texts;
+}
+
+// "± 0.02", empty when the side's uncertainty is unknown.
+std::string UncertaintyText(const CGaugeReport& gauge, ESide side) {
+  const double dShown = ShownUncertainty(gauge.m_dUncertainty[side]);
+  return dShown > 0 ? "\u00b1 " + HundredthsText(dShown) : std::string();
 }
 
 CJson Hundredths(bool bShown, double dValue) {
@@ -231,6 +238,13 @@ std::string TextReport(const CScanGrading& g) {
   s += "    Nearest quarter: left " + Shown(quarters[ESide::Left]) + ", top " +
        Shown(quarters[ESide::Top]) + ", right " + Shown(quarters[ESide::Right]) + ", bottom " +
        Shown(quarters[ESide::Bottom]) + "\n";
+  // Rows fitted to their holes give the uncertainty of each gauge.
+  if (std::any_of(gauge.m_dUncertainty.begin(), gauge.m_dUncertainty.end(),
+                  [](double d) { return d > 0; }))
+    s += "    Uncertainty: left " + Shown(UncertaintyText(gauge, ESide::Left)) + ", top " +
+         Shown(UncertaintyText(gauge, ESide::Top)) + ", right " +
+         Shown(UncertaintyText(gauge, ESide::Right)) + ", bottom " +
+         Shown(UncertaintyText(gauge, ESide::Bottom)) + "\n";
   s += "    " + PerforationNotation(m, g.m_nDpi) + "\n";
 
   if (!g.m_pResult->m_warnings.empty()) {
