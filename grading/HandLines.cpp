@@ -184,6 +184,9 @@ CRegrade RegradeWithHandLines(const CMeasurement& measured, const CGaugeReport& 
   for (ESide side : kSides) {
     regrade.m_pGauge->m_dGauge[side] = measuredGauge.m_dGauge[side];
     regrade.m_pGauge->m_strGauge[side] = measuredGauge.m_strGauge[side];
+    regrade.m_pGauge->m_dUncertainty[side] = measuredGauge.m_dUncertainty[side];
+    regrade.m_pGauge->m_strGaugeWithUncertainty[side] =
+        measuredGauge.m_strGaugeWithUncertainty[side];
   }
   return regrade;
 }
