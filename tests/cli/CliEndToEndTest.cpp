@@ -695,4 +695,28 @@ TEST_F(CliEndToEnd, BundledSampleGrades) {
   EXPECT_EQ(json, JsonReport(*pGrading));
 }
 
+// The robust method's rows are fitted to their holes: each gauge has an uncertainty, a number in
+// the JSON and a line in the report; the standard method's have none.
+TEST_F(CliEndToEnd, RobustGaugesCarryTheirUncertainty) {
+  const CRun robust = Run("--json --method robust '" + Path("centred.bmp") + "'");
+  ASSERT_EQ(robust.m_nExit, 0) << robust.m_strErr;
+  const CJson json = CJson::parse(robust.m_strOut);
+  const CRun standard = Run("--json '" + Path("centred.bmp") + "'");
+  const CJson plain = CJson::parse(standard.m_strOut);
+  for (const char* pszSide : {"left", "top", "right", "bottom"}) {
+    SCOPED_TRACE(pszSide);
+    const CJson& uncertainty = json["gauge"]["uncertainty"][pszSide];
+    ASSERT_TRUE(uncertainty.is_number());
+    EXPECT_GE(uncertainty.get<double>(), 0.01);
+    EXPECT_LE(uncertainty.get<double>(), 0.05);
+    EXPECT_GE(json["perf_rows"][pszSide]["holes"].get<int>(), 5);
+    EXPECT_TRUE(plain["gauge"]["uncertainty"][pszSide].is_null());
+    EXPECT_TRUE(plain["perf_rows"][pszSide]["holes"].is_null());
+  }
+  const CRun text = Run("--method robust '" + Path("centred.bmp") + "'");
+  EXPECT_NE(text.m_strOut.find("Uncertainty: left \u00b1 0.0"), std::string::npos) << text.m_strOut;
+  const CRun plainText = Run("'" + Path("centred.bmp") + "'");
+  EXPECT_EQ(plainText.m_strOut.find("Uncertainty"), std::string::npos) << plainText.m_strOut;
+}
+
 }  // namespace
