@@ -1,4 +1,4 @@
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 
 #include "engine/PixelGrid.h"
 #include "image/imageload/ImageLoad.h"
@@ -61,12 +61,14 @@ TEST(ScanDpi, GivenElseTheFilesElseTheDefault) {
       {0, 0, 1200, 1200, EDpiSource::Default},
   };
   for (const auto& c : kCases) {
-    CScanGrading grading;
-    grading.m_pSourceImage = std::make_unique<CStampImage>();
-    ASSERT_TRUE(MakeImage(*grading.m_pSourceImage, c.nPelsPerMetre));
-    SetScanDpi(grading, c.nGiven, c.nDefault);
-    EXPECT_EQ(grading.m_nDpi, c.nDpi) << c.nPelsPerMetre << " " << c.nGiven;
-    EXPECT_EQ(grading.m_dpiSource, c.source) << c.nPelsPerMetre << " " << c.nGiven;
+    auto pImage = std::make_shared<CStampImage>();
+    ASSERT_TRUE(MakeImage(*pImage, c.nPelsPerMetre));
+    CScanDocument document;
+    ASSERT_TRUE(document.Open(pImage, "scan.bmp"));
+    document.SetGivenDpi(c.nGiven);
+    document.SetDefaultDpi(c.nDefault);
+    EXPECT_EQ(document.Snapshot()->m_nDpi, c.nDpi) << c.nPelsPerMetre << " " << c.nGiven;
+    EXPECT_EQ(document.Snapshot()->m_dpiSource, c.source) << c.nPelsPerMetre << " " << c.nGiven;
   }
 }
 
@@ -86,27 +88,25 @@ protected:
   std::string m_strPath;
 };
 
-TEST_F(ScanPipeline, StepsByHandGiveWhatGradeScanGives) {
+TEST_F(ScanPipeline, GradeScanIsTheDocumentsSnapshot) {
   CScanRequest request;
   request.m_strPath = m_strPath;
   const auto pWhole = GradeScan(request);
   ASSERT_TRUE(pWhole->m_bGraded) << pWhole->m_strError;
-  // Without the keep flags the images go once they have served.
+  // Without the keep flag the scan goes once it has served.
   EXPECT_EQ(pWhole->m_pSourceImage, nullptr);
   EXPECT_EQ(pWhole->m_pWorkingImage, nullptr);
-  EXPECT_EQ(pWhole->m_pMeasuredImage, nullptr);
 
-  CScanGrading steps;
-  ASSERT_TRUE(LoadScanImage(steps, m_strPath));
-  ASSERT_TRUE(MakeScanWorkingImage(steps));
-  SetScanDpi(steps, 0);
-  ASSERT_TRUE(MeasureScan(steps, CKernelBank()));
-  GradeScanMeasurement(steps);
-  ReportScanGrade(steps);
-  ASSERT_NE(steps.m_pReport, nullptr);
-  EXPECT_EQ(steps.m_nWidth, pWhole->m_nWidth);
-  EXPECT_EQ(steps.m_nDpi, pWhole->m_nDpi);
-  const CGradeReport& a = *steps.m_pReport;
+  CScanDocument document;
+  ASSERT_TRUE(document.Open(m_strPath));
+  EXPECT_FALSE(document.Snapshot()->m_bGraded) << "opened, not measured";
+  EXPECT_EQ(document.Snapshot()->m_pReport, nullptr);
+  ASSERT_TRUE(document.Measure());
+  const auto pSteps = document.Snapshot();
+  ASSERT_NE(pSteps->m_pReport, nullptr);
+  EXPECT_EQ(pSteps->m_nWidth, pWhole->m_nWidth);
+  EXPECT_EQ(pSteps->m_nDpi, pWhole->m_nDpi);
+  const CGradeReport& a = *pSteps->m_pReport;
   const CGradeReport& b = *pWhole->m_pReport;
   for (const auto pText :
        {&CGradeReport::m_strHorzPercent, &CGradeReport::m_strVertPercent, &CGradeReport::m_strGrade,
@@ -115,10 +115,9 @@ TEST_F(ScanPipeline, StepsByHandGiveWhatGradeScanGives) {
     EXPECT_EQ(a.*pText, b.*pText);
   EXPECT_FALSE(a.m_strGrade.empty());
   for (const ESide side : kSides)
-    EXPECT_EQ(steps.m_pGauge->m_strGauge[side], pWhole->m_pGauge->m_strGauge[side]) << side;
-  // The scan and its working image stay with their steps' record.
-  ASSERT_NE(steps.m_pWorkingImage, nullptr);
-  EXPECT_EQ(steps.m_pWorkingImage->GetWidth(), steps.m_nWidth);
+    EXPECT_EQ(pSteps->m_pGauge->m_strGauge[side], pWhole->m_pGauge->m_strGauge[side]) << side;
+  ASSERT_NE(pSteps->m_pWorkingImage, nullptr);
+  EXPECT_EQ(pSteps->m_pWorkingImage->GetWidth(), pSteps->m_nWidth);
 }
 
 TEST_F(ScanPipeline, KeepingTheScanKeepsItsWorkingImageForTheCertificate) {
@@ -133,42 +132,22 @@ TEST_F(ScanPipeline, KeepingTheScanKeepsItsWorkingImageForTheCertificate) {
   EXPECT_EQ(pGrading->m_pWorkingImage->GetHeight(), pGrading->m_nHeight);
 }
 
-TEST_F(ScanPipeline, RegradingAChangedMeasurementNeedsNoNewPass) {
-  CScanRequest request;
-  request.m_strPath = m_strPath;
-  auto pGrading = GradeScan(request);
-  ASSERT_TRUE(pGrading->m_bGraded);
-  const std::string strBefore = pGrading->m_pReport->m_strLeftRatio;
-  const CMeasurement* pMeasurement = pGrading->m_pMeasurement.get();
-
-  // A hand-placed left frame line, 20 pixels further in.
-  CFeatureLine* pFrame = pGrading->m_pMeasurement->m_pFrame[ESide::Left].get();
-  ASSERT_NE(pFrame, nullptr);
-  pFrame->m_dPosition += 20;
-  pFrame->m_dIntercept += 20;
-  GradeScanMeasurement(*pGrading);
-  ReportScanGrade(*pGrading);
-  EXPECT_EQ(pGrading->m_pMeasurement.get(), pMeasurement);
-  EXPECT_NE(pGrading->m_pReport->m_strLeftRatio, strBefore);
-  const CGradeReport fresh(CGradeResult(*pGrading->m_pMeasurement));
-  EXPECT_EQ(pGrading->m_pReport->m_strLeftRatio, fresh.m_strLeftRatio);
-  EXPECT_EQ(pGrading->m_pReport->m_strGradeText, fresh.m_strGradeText);
-}
-
-TEST(ScanPipelineFailure, AnUnreadableScanStopsThePipelineWithTheLibrarysReason) {
-  CScanGrading grading;
-  EXPECT_FALSE(LoadScanImage(grading, ::testing::TempDir() + "/no-such-scan.bmp"));
-  EXPECT_EQ(grading.m_pSourceImage, nullptr);
-  EXPECT_NE(grading.m_nStatus, 0);
-  EXPECT_EQ(grading.m_strError, PicLibErrorText(grading.m_nStatus));
-  // Later steps have nothing to work on and say so or do nothing.
-  EXPECT_FALSE(MakeScanWorkingImage(grading));
-  EXPECT_FALSE(MeasureScan(grading, CKernelBank()));
-  GradeScanMeasurement(grading);
-  ReportScanGrade(grading);
-  EXPECT_EQ(grading.m_pResult, nullptr);
-  EXPECT_EQ(grading.m_pReport, nullptr);
-  EXPECT_FALSE(grading.m_bGraded);
+TEST(ScanPipelineFailure, AnUnreadableScanLeavesTheDocumentClosedWithTheLibrarysReason) {
+  CScanDocument document;
+  const std::string strPath = ::testing::TempDir() + "/no-such-scan.bmp";
+  const CResult<void> opened = document.Open(strPath);
+  EXPECT_FALSE(opened);
+  const auto pSnapshot = document.Snapshot();
+  EXPECT_EQ(pSnapshot->m_strPath, strPath);
+  EXPECT_NE(pSnapshot->m_nStatus, 0);
+  EXPECT_EQ(pSnapshot->m_strError, PicLibErrorText(pSnapshot->m_nStatus));
+  EXPECT_EQ(opened.Message(), pSnapshot->m_strError);
+  EXPECT_EQ(pSnapshot->m_pSourceImage, nullptr);
+  // Nothing to measure or grade.
+  EXPECT_FALSE(document.IsOpen());
+  EXPECT_FALSE(document.Measure());
+  EXPECT_EQ(document.Snapshot()->m_pResult, nullptr);
+  EXPECT_FALSE(document.Snapshot()->m_bGraded);
 }
 
 }  // namespace
