@@ -827,9 +827,6 @@ void CGraderView::UpdateFormButtons() {
 
 CResolution CGraderView::ScanResolution() const {
   const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
-  if (!m_pDocument->IsOpen())
-    return ResolveDpi(m_pDocument->Settings().m_nGivenDpi, 0,
-                      m_pDocument->Settings().m_nDefaultDpi);
   return {pSnapshot->m_nDpi, pSnapshot->m_dpiSource};
 }
 

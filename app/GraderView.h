@@ -29,7 +29,6 @@ class CMeasurement;
 class CHandLineSession;
 class CLineEditor;
 class CZoomImageView;
-class CGradeResult;
 class CFileDropFilter;
 class CKernelBank;
 class CPreferences;

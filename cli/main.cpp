@@ -47,14 +47,10 @@ std::string CorrectionsFor(const CCliOptions& options, const std::string& strSca
 }
 
 CScanSettings SettingsOf(const CCliOptions& options) {
-  CScanSettings settings;
-  std::copy(options.m_chEdge, options.m_chEdge + 4, settings.m_codes.m_chEdge);
-  std::copy(options.m_chFrame, options.m_chFrame + 4, settings.m_codes.m_chFrame);
+  CScanSettings settings = GivenSettings(options.m_chEdge, options.m_chFrame, options.m_nDpi,
+                                         options.m_method, options.m_bAutoEdges);
   settings.m_bEdgesGiven = options.m_bEdgesGiven;
   settings.m_bFramesGiven = options.m_bFramesGiven;
-  settings.m_bAutoEdges = options.m_bAutoEdges;
-  settings.m_nGivenDpi = options.m_nDpi;
-  settings.m_method = options.m_method;
   return settings;
 }
 

@@ -7,6 +7,17 @@
 
 #include <algorithm>
 
+CScanSettings GivenSettings(const char chEdge[4], const char chFrame[4], int nGivenDpi,
+                            EMethod method, bool bAutoEdges) {
+  CScanSettings settings;
+  std::copy(chEdge, chEdge + 4, settings.m_codes.m_chEdge);
+  std::copy(chFrame, chFrame + 4, settings.m_codes.m_chFrame);
+  settings.m_nGivenDpi = nGivenDpi;
+  settings.m_method = method;
+  settings.m_bAutoEdges = bAutoEdges;
+  return settings;
+}
+
 void MergeCorrections(CScanSettings& settings, const CCorrections& corrections,
                       const std::string& strFile) {
   if (corrections.m_bEdges && !settings.m_bEdgesGiven) {

@@ -34,6 +34,10 @@ struct CScanSettings {
   std::string m_strCorrections;  // the corrections file merged in, empty for none
 };
 
+// The settings of the codes, resolution (0: none) and method a caller gives.
+CScanSettings GivenSettings(const char chEdge[4], const char chFrame[4], int nGivenDpi,
+                            EMethod method, bool bAutoEdges = false);
+
 // The one rule for a corrections file over what the user gave: its codes unless the user gave
 // them, its resolution unless the user gave one, its placed lines and its stamp details.
 void MergeCorrections(CScanSettings& settings, const CCorrections& corrections,

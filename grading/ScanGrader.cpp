@@ -41,12 +41,8 @@ int ImageDpi(const CStampImage& image) {
 
 std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request) {
   CScanDocument document;
-  CScanSettings settings;
-  std::copy(request.m_chEdge, request.m_chEdge + 4, settings.m_codes.m_chEdge);
-  std::copy(request.m_chFrame, request.m_chFrame + 4, settings.m_codes.m_chFrame);
-  settings.m_bAutoEdges = request.m_bAutoEdges;
-  settings.m_nGivenDpi = request.m_nDpi;
-  settings.m_method = request.m_method;
+  CScanSettings settings = GivenSettings(request.m_chEdge, request.m_chFrame, request.m_nDpi,
+                                         request.m_method, request.m_bAutoEdges);
   settings.m_handLines = request.m_handLines;
   settings.m_details = request.m_details;
   document.SetSettings(settings);
@@ -70,24 +66,37 @@ void DrawPerforationOverlays(const CMeasurement& measurement, CStampImage& perfI
   measurement.DrawPerforationPoints(&perfImage, POINT_RED, POINT_GREEN, POINT_BLUE);
 }
 
-std::unique_ptr<CStampImage> MeasuredImageWithOverlays(const CScanGrading& grading) {
-  if (grading.m_pMeasuredImage == nullptr || grading.m_pMeasurement == nullptr)
+namespace {
+
+// A copy of one of a snapshot's images to draw its overlays on; null without the image or a
+// measurement.
+std::unique_ptr<CStampImage> CopyToDrawOn(const CScanGrading& grading,
+                                          const std::shared_ptr<CStampImage>& pImage) {
+  if (pImage == nullptr || grading.m_pMeasurement == nullptr)
     return nullptr;
-  auto pImage = std::make_unique<CStampImage>();
-  pImage->CopyFrom(*grading.m_pMeasuredImage);
-  DrawMeasuredOverlays(*grading.m_pMeasurement, *pImage);
-  DrawHandLineOverlays(grading.m_handLines, *pImage);
-  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, pImage.get());
+  auto pCopy = std::make_unique<CStampImage>();
+  pCopy->CopyFrom(*pImage);
+  return pCopy;
+}
+
+}  // namespace
+
+std::unique_ptr<CStampImage> MeasuredImageWithOverlays(const CScanGrading& grading) {
+  std::unique_ptr<CStampImage> pImage = CopyToDrawOn(grading, grading.m_pMeasuredImage);
+  if (pImage) {
+    DrawMeasuredOverlays(*grading.m_pMeasurement, *pImage);
+    DrawHandLineOverlays(grading.m_handLines, *pImage);
+    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, pImage.get());
+  }
   return pImage;
 }
 
 std::unique_ptr<CStampImage> PerfImageWithOverlays(const CScanGrading& grading) {
-  if (grading.m_pPerfImage == nullptr || grading.m_pMeasurement == nullptr)
-    return nullptr;
-  auto pImage = std::make_unique<CStampImage>();
-  pImage->CopyFrom(*grading.m_pPerfImage);
-  DrawPerforationOverlays(*grading.m_pMeasurement, *pImage);
-  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr, pImage.get());
+  std::unique_ptr<CStampImage> pImage = CopyToDrawOn(grading, grading.m_pPerfImage);
+  if (pImage) {
+    DrawPerforationOverlays(*grading.m_pMeasurement, *pImage);
+    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr, pImage.get());
+  }
   return pImage;
 }
 
