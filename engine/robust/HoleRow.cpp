@@ -323,14 +323,12 @@ std::unique_ptr<CPerfRow> FitHoleRow(const std::vector<double>& centres) {
   pRow->m_nGaps = static_cast<int>(nHigh - nLow);
   pRow->m_dPitch = fit.dPitch;
   pRow->m_dPitchError = std::sqrt(dStatistical * dStatistical + dScale * dScale);
-  pRow->m_pCentres = std::make_unique<double[]>(static_cast<std::size_t>(nKept));
-  pRow->m_pCounts = std::make_unique<int[]>(static_cast<std::size_t>(nKept));
-  std::size_t k = 0;
+  pRow->m_dCentres.reserve(static_cast<std::size_t>(nKept));
+  pRow->m_nCounts.reserve(static_cast<std::size_t>(nKept));
   for (std::size_t i = 0; i < n; ++i)
     if (kept[i]) {
-      pRow->m_pCentres[k] = centres[i];
-      pRow->m_pCounts[k] = static_cast<int>(numbers[i] - nLow);
-      ++k;
+      pRow->m_dCentres.push_back(centres[i]);
+      pRow->m_nCounts.push_back(static_cast<int>(numbers[i] - nLow));
     }
   return pRow;
 }

@@ -66,8 +66,8 @@ TEST(HoleRow, FitLeavesOutHolesOffTheLine) {
     EXPECT_EQ(pRow->m_nGaps, c.nGaps);
     // The kept centres and their numbers lie on the line.
     for (int i = 0; i < pRow->m_nHoles; ++i)
-      EXPECT_NEAR(pRow->m_pCentres[static_cast<std::size_t>(i)],
-                  100 + 20.0 * pRow->m_pCounts[static_cast<std::size_t>(i)], 1e-9);
+      EXPECT_NEAR(pRow->m_dCentres[static_cast<std::size_t>(i)],
+                  100 + 20.0 * pRow->m_nCounts[static_cast<std::size_t>(i)], 1e-9);
   }
 }
 
