@@ -119,12 +119,12 @@ void CheckScanMeasurement(CScanGrading& grading) {
                                         grading.m_nDpi, grading.m_dpiSource);
 }
 
-std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
-  auto pGrading = std::make_unique<CScanGrading>();
+namespace {
+
+// Steps 2 to 5 for a scan whose image step 1 has given.
+std::unique_ptr<CScanGrading> GradeLoadedScan(const CScanRequest& request,
+                                              std::unique_ptr<CScanGrading> pGrading) {
   CScanGrading& grading = *pGrading;
-  grading.m_details = request.m_details;
-  if (!LoadScanImage(grading, request.m_strPath))
-    return pGrading;
   SetScanDpi(grading, request.m_nDpi);
   if (!MakeScanWorkingImage(grading))
     return pGrading;
@@ -163,6 +163,32 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   }
   grading.m_bGraded = true;
   return pGrading;
+}
+
+}  // namespace
+
+std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
+  auto pGrading = std::make_unique<CScanGrading>();
+  pGrading->m_details = request.m_details;
+  if (!LoadScanImage(*pGrading, request.m_strPath))
+    return pGrading;
+  return GradeLoadedScan(request, std::move(pGrading));
+}
+
+std::unique_ptr<CScanGrading> GradeScanImage(const CScanRequest& request,
+                                             std::unique_ptr<CStampImage> pImage) {
+  auto pGrading = std::make_unique<CScanGrading>();
+  pGrading->m_details = request.m_details;
+  pGrading->m_strPath = request.m_strPath;
+  if (pImage == nullptr || !pImage->HasPixels()) {
+    Fail(*pGrading, IMG_NO_PIXELS);
+    return pGrading;
+  }
+  pGrading->m_nWidth = pImage->GetWidth();
+  pGrading->m_nHeight = pImage->GetHeight();
+  pGrading->m_nBitCount = pImage->GetBitCount();
+  pGrading->m_pSourceImage = std::move(pImage);
+  return GradeLoadedScan(request, std::move(pGrading));
 }
 
 void DrawMeasuredOverlays(const CMeasurement& measurement, CStampImage& measuredImage) {

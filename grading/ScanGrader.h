@@ -122,6 +122,10 @@ void CheckScanMeasurement(CScanGrading& grading);
 // All five steps for one file. Never throws on bad input: a file that cannot be read comes
 // back with m_bGraded false.
 std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request);
+// The same for an image already in memory (a stamp cut out of a page, say) in place of the
+// request's file; m_strPath is the request's path, as the scan's name.
+std::unique_ptr<CScanGrading> GradeScanImage(const CScanRequest& request,
+                                             std::unique_ptr<CStampImage> pImage);
 
 // Draws the overlays of a measurement as the desktop program shows them.
 void DrawMeasuredOverlays(const CMeasurement& measurement, CStampImage& measuredImage);
