@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/CsvReport.h"
+#include "cli/PageJob.h"
 #include "image/imageload/DibBlock.h"
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
@@ -28,13 +29,6 @@
 
 namespace {
 
-// One scan's outcome, filled by a worker and printed by the main thread in the order given.
-struct CJob {
-  std::unique_ptr<CScanGrading> m_pGrading;
-  std::vector<std::string> m_errors;  // file and reason, one line each
-  bool m_bDone = false;
-};
-
 // The corrections file that applies to a scan, empty for none.
 std::string CorrectionsFor(const CCliOptions& options, const std::string& strScan) {
   if (!options.m_strCorrections.empty())
@@ -46,7 +40,21 @@ std::string CorrectionsFor(const CCliOptions& options, const std::string& strSca
   return std::filesystem::exists(strPath, error) ? strPath : std::string();
 }
 
-void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job) {
+// The resolution stamps are looked for at: the option's, else the corrections file's.
+int PageDpi(const CCliOptions& options, const std::string& strScan) {
+  if (options.m_nDpi > 0)
+    return options.m_nDpi;
+  const std::string strCorrections = CorrectionsFor(options, strScan);
+  if (strCorrections.empty())
+    return 0;
+  const CResult<CCorrections> read = ReadCorrections(strCorrections);
+  return read ? read.Value().m_nDpi : 0;
+}
+
+// Grades one stamp of a scan (the whole scan for a scan of one); strOutput names the files
+// written for it.
+void GradeJob(const CCliOptions& options, const std::string& strScan, const std::string& strOutput,
+              std::unique_ptr<CStampImage> pImage, CJob& job) {
   CScanRequest request;
   request.m_strPath = strScan;
   std::copy(options.m_chEdge, options.m_chEdge + 4, request.m_chEdge);
@@ -74,10 +82,12 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
       std::copy(corrections.m_chFrame, corrections.m_chFrame + 4, request.m_chFrame);
     if (corrections.m_nDpi > 0 && options.m_nDpi == 0)
       request.m_nDpi = corrections.m_nDpi;
-    request.m_handLines = corrections.m_lines;
+    // Lines placed on a page of several stamps lie in the page's pixels, not a cut-out's.
+    if (job.m_nStamps == 1)
+      request.m_handLines = corrections.m_lines;
   }
 
-  job.m_pGrading = GradeScan(request);
+  job.m_pGrading = GradeScanImage(request, std::move(pImage));
   CScanGrading& grading = *job.m_pGrading;
   if (!grading.m_bGraded) {
     job.m_errors.push_back(strScan + ": " + grading.m_strError);
@@ -103,7 +113,7 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   for (const auto& output : kOutputs) {
     if (output.strOption.empty() || !output.pImage)
       continue;
-    const std::string strPath = OutputPath(output.strOption, strScan);
+    const std::string strPath = OutputPath(output.strOption, strOutput);
     const int nResult = output.pImage->Save(strPath.c_str(), -1);
     if (nResult != 1)
       job.m_errors.push_back(strPath + ": " +
@@ -113,11 +123,12 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
 }
 
 // A scan too large for the memory left is that scan's error; the other workers go on.
-void GradeJobSafely(const CCliOptions& options, const std::string& strScan, CJob& job) {
+void GradeJobSafely(const CCliOptions& options, const std::string& strScan,
+                    const std::string& strOutput, std::unique_ptr<CStampImage> pImage, CJob& job) {
   try {
-    GradeJob(options, strScan, job);
+    GradeJob(options, strScan, strOutput, std::move(pImage), job);
   } catch (const std::bad_alloc&) {
-    job = CJob();
+    job.m_errors.clear();
     job.m_pGrading = std::make_unique<CScanGrading>();
     job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
   }
@@ -184,7 +195,7 @@ int main(int argc, char** argv) {
                                              : std::max(1u, std::thread::hardware_concurrency());
   nThreads = std::min(nThreads, nScans);
 
-  std::vector<CJob> jobs(nScans);
+  std::vector<CPageJob> jobs(nScans);
   std::size_t nDone = 0;  // guarded by mutex, like jobs
   std::mutex mutex;
   std::condition_variable finished;
@@ -193,8 +204,13 @@ int main(int argc, char** argv) {
   for (std::size_t t = 0; t < nThreads; ++t) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
-        CJob job;
-        GradeJobSafely(options, options.m_scans[i], job);
+        CPageJob job;
+        const std::string& strScan = options.m_scans[i];
+        GradePage(options, strScan, PageDpi(options, strScan), job,
+                  [&](const std::string& strName, const std::string& strOutput,
+                      std::unique_ptr<CStampImage> pImage, CJob& stamp) {
+                    GradeJobSafely(options, strName, strOutput, std::move(pImage), stamp);
+                  });
         std::lock_guard<std::mutex> lock(mutex);
         jobs[i] = std::move(job);
         jobs[i].m_bDone = true;
@@ -205,15 +221,15 @@ int main(int argc, char** argv) {
   }
 
   // Print each scan as soon as it and all before it are done.
-  const bool bArray = options.m_bJson && nScans > 1;
+  // One scan of one stamp prints a lone object; anything more an array.
+  bool bArray = options.m_bJson && nScans > 1;
+  bool bStarted = false;
   bool bFailed = false;
   std::size_t nPrinted = 0;
   std::size_t nDoneSeen = 0;
   std::size_t nReports = 0;
   CProgress progress(nScans);
   const bool bStdoutTerminal = isatty(STDOUT_FILENO) != 0;
-  if (bArray)
-    std::fputs("[", stdout);
   if (options.m_bCsv)
     std::fputs(CsvHeader().c_str(), stdout);
   while (nPrinted < nScans) {
@@ -225,49 +241,63 @@ int main(int argc, char** argv) {
       progress.Show(nDoneSeen);
       continue;
     }
-    CJob job = std::move(jobs[nPrinted]);
+    CPageJob page = std::move(jobs[nPrinted]);
     lock.unlock();
+    if (!bStarted) {
+      bArray = bArray || (options.m_bJson && page.m_stamps.size() > 1);
+      if (bArray)
+        std::fputs("[", stdout);
+      bStarted = true;
+    }
 
-    // The progress line shares the terminal with the report only when stdout is one too.
-    if (bStdoutTerminal || !job.m_errors.empty())
-      progress.Clear();
-    const CScanGrading& grading = *job.m_pGrading;
-    if (grading.m_bGraded) {
-      if (options.m_bCsv) {
-        std::fputs(CsvRow(JsonReport(grading)).c_str(), stdout);
-      } else if (options.m_bJson) {
-        const std::string strJson = DumpJson(JsonReport(grading), bArray ? 2 : 0);
-        if (bArray)
-          std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
-        std::fputs(strJson.c_str(), stdout);
-        if (!bArray)
-          std::fputs("\n", stdout);
-        ++nReports;
-      } else {
-        if (nReports > 0)
-          std::fputs("\n", stdout);
-        std::fputs(TextReport(grading).c_str(), stdout);
-        ++nReports;
+    for (CJob& job : page.m_stamps) {
+      // The progress line shares the terminal with the report only when stdout is one too.
+      if (bStdoutTerminal || !job.m_errors.empty())
+        progress.Clear();
+      const CScanGrading& grading = *job.m_pGrading;
+      if (grading.m_bGraded) {
+        if (options.m_bCsv) {
+          std::fputs(CsvRow(StampJson(JsonReport(grading), job)).c_str(), stdout);
+        } else if (options.m_bJson) {
+          const std::string strJson = DumpJson(StampJson(JsonReport(grading), job), bArray ? 2 : 0);
+          if (bArray)
+            std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
+          std::fputs(strJson.c_str(), stdout);
+          if (!bArray)
+            std::fputs("\n", stdout);
+          ++nReports;
+        } else {
+          if (nReports > 0)
+            std::fputs("\n", stdout);
+          if (job.m_nStamps > 1)
+            std::fputs(
+                (StampHeading(grading.m_strPath, job.m_nStamp, job.m_nStamps) + "\n").c_str(),
+                stdout);
+          std::fputs(TextReport(grading).c_str(), stdout);
+          ++nReports;
+        }
+        std::fflush(stdout);
       }
-      std::fflush(stdout);
-    }
 #ifdef CENTROVA_CERTIFICATE
-    if (grading.m_bGraded && pCertificateApp) {
-      const std::string strPath = CertificatePath(options.m_strCertificate, grading.m_strPath);
-      std::string strError;
-      if (!WriteScanCertificatePdf(grading, strPath, CScanCertificateOptions(), &strError))
-        job.m_errors.push_back(strPath + ": " + strError);
-    }
+      if (grading.m_bGraded && pCertificateApp) {
+        const std::string strPath =
+            CertificatePath(options.m_strCertificate,
+                            StampFileName(grading.m_strPath, job.m_nStamp, job.m_nStamps));
+        std::string strError;
+        if (!WriteScanCertificatePdf(grading, strPath, CScanCertificateOptions(), &strError))
+          job.m_errors.push_back(strPath + ": " + strError);
+      }
 #endif
-    for (const std::string& strError : job.m_errors) {
-      std::fprintf(stderr, "centrova-cli: %s\n", strError.c_str());
-      bFailed = true;
+      for (const std::string& strError : job.m_errors) {
+        std::fprintf(stderr, "centrova-cli: %s\n", strError.c_str());
+        bFailed = true;
+      }
     }
     ++nPrinted;
     if (nPrinted < nScans)
       progress.Show(nDoneSeen);
   }
-  if (bArray)
+  if (bArray || (options.m_bJson && !bStarted))
     std::fputs(nReports > 0 ? "\n]\n" : "]\n", stdout);
   progress.Clear();
   for (auto& worker : workers)

@@ -159,10 +159,11 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_TRUE(all.is_array());
   ASSERT_EQ(all.size(), 2u);
 
-  const std::vector<std::string> kKeys = {
-      "file",      "width",  "height",      "bits_per_pixel", "edges", "frames",
-      "dpi",       "method", "corrections", "dpi_source",     "stamp", "lines",
-      "perf_rows", "grade",  "gauge",       "warnings",       "checks"};
+  const std::vector<std::string> kKeys = {"file",   "stamp_index",    "stamp_box",   "width",
+                                          "height", "bits_per_pixel", "edges",       "frames",
+                                          "dpi",    "method",         "corrections", "dpi_source",
+                                          "stamp",  "lines",          "perf_rows",   "grade",
+                                          "gauge",  "warnings",       "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -177,6 +178,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     const CMeasurement& m = *pGrading->m_pMeasurement;
     const CGradeResult& r = *pGrading->m_pResult;
     EXPECT_EQ(json["file"], Path(pszName));
+    // A scan of one stamp is stamp 1 of its page.
+    EXPECT_EQ(json["stamp_index"], 1);
+    EXPECT_EQ(json["stamp_box"].size(), 4u);
     EXPECT_EQ(json["width"], pGrading->m_nWidth);
     EXPECT_EQ(json["bits_per_pixel"], 24);
     EXPECT_EQ(json["edges"], "PPPP");
@@ -692,7 +696,10 @@ TEST_F(CliEndToEnd, BundledSampleGrades) {
   request.m_strPath = strSample;
   const auto pGrading = GradeScan(request);
   EXPECT_EQ(json["grade"]["grade_text"], pGrading->m_pResult->m_strGradeText);
-  EXPECT_EQ(json, JsonReport(*pGrading));
+  CJson figures = json;
+  figures.erase("stamp_index");
+  figures.erase("stamp_box");
+  EXPECT_EQ(figures, JsonReport(*pGrading));
 }
 
 }  // namespace
