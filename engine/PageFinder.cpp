@@ -394,35 +394,38 @@ double Solidity(const std::vector<std::int32_t>& labels, int nX, std::int32_t nL
   return dArea > 0 ? dFilled / dArea : 1.0;
 }
 
-// Rows from top to bottom: a stamp joins the row when its centre lies above the bottom of every
-// stamp already in it. Left to right within a row.
+// Rows from top to bottom, taken by their tops: a stamp joins the row when it shares at least
+// half the height of the row's lowest stamp or its own, whichever is less, with the row's span;
+// so a row may drift and hold stamps of any height. Left to right within a row.
 void SortReadingOrder(std::vector<CPageStamp>& stamps, std::vector<std::int32_t>& order) {
-  std::vector<std::size_t> byCentre(stamps.size());
-  std::iota(byCentre.begin(), byCentre.end(), 0);
-  auto centreY2 = [&](std::size_t i) {
-    return 2 * stamps[i].m_box.m_nY + stamps[i].m_box.m_nHeight;
-  };
-  std::stable_sort(byCentre.begin(), byCentre.end(),
-                   [&](std::size_t a, std::size_t b) { return centreY2(a) < centreY2(b); });
-  std::vector<std::size_t> sorted;
-  for (std::size_t nFirst = 0; nFirst < byCentre.size();) {
+  std::vector<std::size_t> byTop(stamps.size());
+  std::iota(byTop.begin(), byTop.end(), 0);
+  std::stable_sort(byTop.begin(), byTop.end(), [&](std::size_t a, std::size_t b) {
+    return stamps[a].m_box.m_nY < stamps[b].m_box.m_nY;
+  });
+  for (std::size_t nFirst = 0; nFirst < byTop.size();) {
+    const CStampBox& first = stamps[byTop[nFirst]].m_box;
+    int nTop = first.m_nY, nBottom = first.m_nY + first.m_nHeight, nLeast = first.m_nHeight;
     std::size_t nEnd = nFirst + 1;
-    int nRowBottom2 =
-        2 * (stamps[byCentre[nFirst]].m_box.m_nY + stamps[byCentre[nFirst]].m_box.m_nHeight);
-    while (nEnd < byCentre.size() && centreY2(byCentre[nEnd]) < nRowBottom2) {
-      const CStampBox& box = stamps[byCentre[nEnd]].m_box;
-      nRowBottom2 = std::min(nRowBottom2, 2 * (box.m_nY + box.m_nHeight));
-      ++nEnd;
+    for (; nEnd < byTop.size(); ++nEnd) {
+      const CStampBox& box = stamps[byTop[nEnd]].m_box;
+      const int nShared = std::min(nBottom, box.m_nY + box.m_nHeight) - std::max(nTop, box.m_nY);
+      if (2 * nShared < std::min(nLeast, box.m_nHeight))
+        break;
+      nTop = std::min(nTop, box.m_nY);
+      nBottom = std::max(nBottom, box.m_nY + box.m_nHeight);
+      nLeast = std::min(nLeast, box.m_nHeight);
     }
-    std::stable_sort(
-        byCentre.begin() + static_cast<std::ptrdiff_t>(nFirst),
-        byCentre.begin() + static_cast<std::ptrdiff_t>(nEnd),
-        [&](std::size_t a, std::size_t b) { return stamps[a].m_box.m_nX < stamps[b].m_box.m_nX; });
+    std::stable_sort(byTop.begin() + static_cast<std::ptrdiff_t>(nFirst),
+                     byTop.begin() + static_cast<std::ptrdiff_t>(nEnd),
+                     [&](std::size_t a, std::size_t b) {
+                       return stamps[a].m_box.m_nX < stamps[b].m_box.m_nX;
+                     });
     nFirst = nEnd;
   }
   std::vector<CPageStamp> reordered;
   std::vector<std::int32_t> newOrder;
-  for (const std::size_t i : byCentre) {
+  for (const std::size_t i : byTop) {
     reordered.push_back(stamps[i]);
     newOrder.push_back(order[i]);
   }
