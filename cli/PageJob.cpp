@@ -65,8 +65,38 @@ CJson StampJson(const CJson& report, const CJob& job) {
   return json;
 }
 
-void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi, CPageJob& page,
-               const CStampGrader& gradeStamp) {
+// Each stamp's entry in the page's corrections file; entries no stamp takes become notes. A file
+// that cannot be read is left to the grading of each stamp to report.
+static void MatchEntries(const CPage& scan, const std::string& strCorrections, CPageJob& page) {
+  const auto read = ReadStampCorrections(strCorrections);
+  if (!read || read.Value().empty())
+    return;
+  const std::vector<CStampCorrections>& entries = read.Value();
+  std::vector<CStampBox> boxes;
+  for (std::size_t i = 0; i < scan.StampCount(); ++i)
+    boxes.push_back(scan.Stamp(i).m_box);
+  std::vector<std::size_t> unmatched;
+  const std::vector<int> entryOf =
+      MatchStampCorrections(boxes, entries, scan.m_resolution.m_nDpi, unmatched);
+  for (std::size_t i = 0; i < entryOf.size(); ++i) {
+    if (entryOf[i] < 0)
+      continue;
+    CCorrections corrections = entries[entryOf[i]].m_corrections;
+    const CStampBox& cut = scan.Stamp(i).m_cut;
+    corrections.m_lines = LinesInCutOut(corrections.m_lines, cut.m_nX, cut.m_nY);
+    page.m_stamps[i].m_stampCorrections = corrections;
+  }
+  for (const std::size_t e : unmatched) {
+    const CStampBox& box = entries[e].m_box;
+    page.m_notes.push_back(strCorrections + ": the stamp entry at [" + std::to_string(box.m_nX) +
+                           ", " + std::to_string(box.m_nY) + ", " + std::to_string(box.m_nWidth) +
+                           ", " + std::to_string(box.m_nHeight) +
+                           "] matches no stamp found on the scan; it is kept in the file");
+  }
+}
+
+void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
+               const std::string& strCorrections, CPageJob& page, const CStampGrader& gradeStamp) {
   page.m_stamps.clear();
   CResult<CPage> opened = CResult<CPage>::Failure(PicLibErrorText(PIC_ERR_NO_MEMORY));
   try {
@@ -82,6 +112,8 @@ void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
   CPage& scan = opened.Value();
   const std::size_t nStamps = scan.StampCount();
   page.m_stamps.resize(nStamps);
+  if (nStamps > 1 && !strCorrections.empty())
+    MatchEntries(scan, strCorrections, page);
   for (std::size_t i = 0; i < nStamps; ++i) {
     CJob& job = page.m_stamps[i];
     const CPageStamp& stamp = scan.Stamp(i);

@@ -5,9 +5,11 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
+#include "grading/PageCorrections.h"
 #include "grading/PageGrader.h"
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +21,14 @@ struct CJob {
   std::size_t m_nStamp = 0;           // 0-based, in reading order
   std::size_t m_nStamps = 1;
   CStampBox m_box;
+  // The stamp's own entry in its page's corrections file, lines in the cut-out's pixels.
+  std::optional<CCorrections> m_stampCorrections;
 };
 
 // All stamps of one scan, or the one failure of opening it.
 struct CPageJob {
   std::vector<CJob> m_stamps;
+  std::vector<std::string> m_notes;  // reported without failing: entries matching no stamp
   bool m_bDone = false;
 };
 
@@ -31,9 +36,10 @@ struct CPageJob {
 using CStampGrader = std::function<void(const std::string& strScan, const std::string& strOutput,
                                         std::unique_ptr<CStampImage> pImage, CJob& job)>;
 
-// Opens the scan, finds its stamps and grades each with gradeStamp, writing --crops.
-void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi, CPageJob& page,
-               const CStampGrader& gradeStamp);
+// Opens the scan, finds its stamps and grades each with gradeStamp, writing --crops. The
+// corrections file that applies to the scan (empty for none) gives each stamp its entry.
+void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
+               const std::string& strCorrections, CPageJob& page, const CStampGrader& gradeStamp);
 
 // The name of stamp nStamp (0-based) of nStamps in files written for it: "scan.jpg" becomes
 // "scan-03.jpg"; a scan of one stamp keeps its own name.

@@ -86,6 +86,15 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, const std:
     if (job.m_nStamps == 1)
       request.m_handLines = corrections.m_lines;
   }
+  if (job.m_stampCorrections) {
+    const CCorrections& stamp = *job.m_stampCorrections;
+    if (stamp.m_bEdges && !options.m_bEdgesGiven)
+      std::copy(stamp.m_chEdge, stamp.m_chEdge + 4, request.m_chEdge);
+    if (stamp.m_bFrames && !options.m_bFramesGiven)
+      std::copy(stamp.m_chFrame, stamp.m_chFrame + 4, request.m_chFrame);
+    request.m_handLines = stamp.m_lines;
+    request.m_details = stamp.m_details;
+  }
 
   job.m_pGrading = GradeScanImage(request, std::move(pImage));
   CScanGrading& grading = *job.m_pGrading;
@@ -206,7 +215,8 @@ int main(int argc, char** argv) {
       for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
         CPageJob job;
         const std::string& strScan = options.m_scans[i];
-        GradePage(options, strScan, PageDpi(options, strScan), job,
+        GradePage(options, strScan, PageDpi(options, strScan), CorrectionsFor(options, strScan),
+                  job,
                   [&](const std::string& strName, const std::string& strOutput,
                       std::unique_ptr<CStampImage> pImage, CJob& stamp) {
                     GradeJobSafely(options, strName, strOutput, std::move(pImage), stamp);
@@ -250,6 +260,8 @@ int main(int argc, char** argv) {
       bStarted = true;
     }
 
+    for (const std::string& strNote : page.m_notes)
+      std::fprintf(stderr, "centrova-cli: %s\n", strNote.c_str());
     for (CJob& job : page.m_stamps) {
       // The progress line shares the terminal with the report only when stdout is one too.
       if (bStdoutTerminal || !job.m_errors.empty())

@@ -166,4 +166,26 @@ TEST_F(PageCli, TouchingStampsFailByThemselvesUnlessAskedFor) {
   EXPECT_TRUE(bChecked) << all[0]["checks"].dump();
 }
 
+TEST_F(PageCli, EachStampTakesItsOwnCorrectionsAndUnmatchedEntriesAreReported) {
+  const CResult<CPage> page = OpenPage(Path("page.png"), 0);
+  ASSERT_TRUE(page);
+  const CStampBox& box = page.Value().Stamp(1).m_box;
+  const std::string strCorrections = Path("page-corrections.json");
+  std::ofstream(strCorrections) << R"({"format": "centrova-corrections", "version": 1, "stamps": [)"
+                                << R"({"box": [)" << box.m_nX + 3 << ", " << box.m_nY - 2 << ", "
+                                << box.m_nWidth << ", " << box.m_nHeight
+                                << R"(], "frames": "OOOO", "stamp": {"note": "second"}},)"
+                                << R"({"box": [5, 5, 300, 300], "frames": "FFFF"}]})";
+  const CRun run = Run("--json --corrections '" + strCorrections + "' '" + Path("page.png") + "'");
+  ASSERT_EQ(0, run.m_nExit) << run.m_strErr;
+  EXPECT_NE(std::string::npos, run.m_strErr.find("[5, 5, 300, 300] matches no stamp found"))
+      << run.m_strErr;
+  const CJson all = CJson::parse(run.m_strOut);
+  ASSERT_EQ(6u, all.size());
+  EXPECT_EQ("OOOO", all[1]["frames"]);
+  EXPECT_EQ("second", all[1]["stamp"]["note"]);
+  for (const std::size_t i : {0u, 2u, 3u})
+    EXPECT_EQ("SSSS", all[i]["frames"]) << i;
+}
+
 }  // namespace
