@@ -157,6 +157,28 @@ TEST(PageGrader, DustIsIgnoredAndTouchingPiecesAreReported) {
   EXPECT_EQ(0, page.Stamp(4).m_box.m_nX);
 }
 
+TEST(PageGrader, ReadingOrderFollowsDriftingRowsOfMixedHeights) {
+  // 100 dpi: the least stamp is 32 px. Boxes x, y, width, height in reading order; the first
+  // row drops to the right, in the second the middle stamp stands highest.
+  const CStampBox boxes[] = {{20, 20, 80, 100},  {120, 28, 60, 60}, {200, 36, 90, 120},
+                             {310, 44, 70, 80},  {30, 190, 70, 90}, {130, 180, 80, 80},
+                             {240, 200, 60, 100}};
+  CStampImage page;
+  std::vector<CPageStampTruth> truths;
+  CPageSpec spec = SmallPage(1);
+  spec.m_nDpi = 100;
+  ASSERT_TRUE(RenderSamplePage(spec, page, truths));
+  ASSERT_TRUE(page.Resize(420, 330));
+  Paint(page, 0, 0, page.GetWidth(), page.GetHeight(), 12);
+  // Painted from the last, so that the order found is not the order drawn.
+  for (int i = 6; i >= 0; --i)
+    Paint(page, boxes[i].m_nX, boxes[i].m_nY, boxes[i].m_nWidth, boxes[i].m_nHeight, 220);
+  const CPageLayout layout = FindPageStamps(page, 100);
+  ASSERT_EQ(7u, layout.m_stamps.size());
+  for (std::size_t i = 0; i < 7; ++i)
+    EXPECT_EQ(boxes[i], layout.m_stamps[i].m_box) << i;
+}
+
 TEST(PageGrader, AScanOfOneStampIsTheWholeScan) {
   CSampleSpec spec;
   spec.m_nDpi = 300;
