@@ -19,6 +19,7 @@
 #include "grading/PageGrader.h"
 #include "image/DibHeader.h"
 #include "image/imageload/ImageLoad.h"
+#include "tests/common/SmallPage.h"
 #include "tools/samplegen/SamplePage.h"
 
 namespace fs = std::filesystem;
@@ -36,15 +37,6 @@ std::string ReadText(const fs::path& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-CPageSpec SmallPage(int nStamps) {
-  CPageSpec spec;
-  spec.m_nDpi = 200;
-  spec.m_nStamps = nStamps;
-  spec.m_dPageWidthMm = 150;
-  spec.m_dPageHeightMm = 130;
-  return spec;
 }
 
 class PageCli : public testing::Test {

@@ -13,6 +13,7 @@
 #include "grading/PageGrader.h"
 #include "image/DibHeader.h"
 #include "image/imageload/ImageLoad.h"
+#include "tests/common/SmallPage.h"
 #include "tools/samplegen/SamplePage.h"
 
 namespace {
@@ -44,15 +45,6 @@ CScanRequest RequestFor(const CSampleTruth& truth) {
 
 std::string TempPath(const std::string& strName) {
   return (std::filesystem::temp_directory_path() / ("centrova-page-" + strName)).string();
-}
-
-CPageSpec SmallPage(int nStamps) {
-  CPageSpec spec;
-  spec.m_nDpi = 200;
-  spec.m_nStamps = nStamps;
-  spec.m_dPageWidthMm = 150;
-  spec.m_dPageHeightMm = 130;
-  return spec;
 }
 
 struct CPageCase {
