@@ -125,10 +125,10 @@ int main(int argc, char** argv) {
   double dLoad = 1e9, dFind = 1e9, dGrade = 1e9;
   for (int i = 0; i < nRepetitions; ++i) {
     double t0 = CpuNow();
-    CScanGrading loaded;
-    LoadScanImage(loaded, strPage);
+    auto pLoaded = std::make_unique<CStampImage>();
+    pLoaded->Load(strPage.c_str());
     const double t1 = CpuNow();
-    CPage page = OpenPageImage(strPage, std::move(loaded.m_pSourceImage), 0);
+    CPage page = OpenPageImage(strPage, std::move(pLoaded), 0);
     const double t2 = CpuNow();
     for (std::size_t k = 0; k < page.StampCount(); ++k)
       GradeScanImage(CScanRequest(), TakeStampImage(page, k));

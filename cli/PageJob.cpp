@@ -104,8 +104,9 @@ void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
   } catch (const std::bad_alloc&) {}
   if (!opened) {
     CJob& job = page.m_stamps.emplace_back();
-    job.m_pGrading = std::make_unique<CScanGrading>();
-    job.m_pGrading->m_strPath = strScan;
+    auto pFailed = std::make_shared<CScanGrading>();
+    pFailed->m_strPath = strScan;
+    job.m_pGrading = pFailed;
     job.m_errors.push_back(strScan + ": " + opened.Message());
     return;
   }
@@ -120,8 +121,9 @@ void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
     job.m_nStamp = i;
     job.m_nStamps = nStamps;
     job.m_box = stamp.m_box;
-    job.m_pGrading = std::make_unique<CScanGrading>();
-    job.m_pGrading->m_strPath = strScan;
+    auto pUngraded = std::make_shared<CScanGrading>();
+    pUngraded->m_strPath = strScan;
+    job.m_pGrading = pUngraded;
     const std::string strName = nStamps > 1 ? StampHeading(strScan, i, nStamps) : strScan;
     if (const std::string strRefusal = StampRefusal(stamp, options.m_bGradeTouching);
         !strRefusal.empty()) {
@@ -142,10 +144,14 @@ void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
         job.m_errors.push_back(strCrop + ": " + PicLibErrorText(nResult));
     }
     gradeStamp(strScan, StampFileName(strScan, i, nStamps), std::move(pImage), job);
-    if (job.m_pGrading != nullptr && job.m_pGrading->m_bGraded)
-      AddPlaceChecks(stamp, *job.m_pGrading);
-    else if (job.m_pGrading == nullptr)
-      job.m_pGrading = std::make_unique<CScanGrading>();
+    if (job.m_pGrading == nullptr) {
+      job.m_pGrading = pUngraded;
+    } else if (job.m_pGrading->m_bGraded && (stamp.m_bTouchesBorder || stamp.m_bTouchesStamp)) {
+      // A published snapshot is never changed: the checks go on a copy.
+      auto pChecked = std::make_shared<CScanGrading>(*job.m_pGrading);
+      AddPlaceChecks(stamp, *pChecked);
+      job.m_pGrading = pChecked;
+    }
     // Errors name the stamp, not only its scan.
     if (nStamps > 1)
       for (std::string& strError : job.m_errors)

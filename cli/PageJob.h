@@ -16,7 +16,7 @@
 
 // One stamp's outcome, filled by a worker and printed by the main thread.
 struct CJob {
-  std::unique_ptr<CScanGrading> m_pGrading;
+  std::shared_ptr<const CScanGrading> m_pGrading;
   std::vector<std::string> m_errors;  // file and reason, one line each
   std::size_t m_nStamp = 0;           // 0-based, in reading order
   std::size_t m_nStamps = 1;

@@ -7,7 +7,7 @@
 #include "image/imageload/DibBlock.h"
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 
 #ifdef CENTROVA_CERTIFICATE
 #include "certificate/ScanCertificate.h"
@@ -40,6 +40,14 @@ std::string CorrectionsFor(const CCliOptions& options, const std::string& strSca
   return std::filesystem::exists(strPath, error) ? strPath : std::string();
 }
 
+CScanSettings SettingsOf(const CCliOptions& options) {
+  CScanSettings settings = GivenSettings(options.m_chEdge, options.m_chFrame, options.m_nDpi,
+                                         options.m_method, options.m_bAutoEdges);
+  settings.m_bEdgesGiven = options.m_bEdgesGiven;
+  settings.m_bFramesGiven = options.m_bFramesGiven;
+  return settings;
+}
+
 // The resolution stamps are looked for at: the option's, else the corrections file's.
 int PageDpi(const CCliOptions& options, const std::string& strScan) {
   if (options.m_nDpi > 0)
@@ -51,84 +59,88 @@ int PageDpi(const CCliOptions& options, const std::string& strScan) {
   return read ? read.Value().m_nDpi : 0;
 }
 
-// Grades one stamp of a scan (the whole scan for a scan of one); strOutput names the files
-// written for it.
-void GradeJob(const CCliOptions& options, const std::string& strScan, const std::string& strOutput,
-              std::unique_ptr<CStampImage> pImage, CJob& job) {
-  CScanRequest request;
-  request.m_strPath = strScan;
-  std::copy(options.m_chEdge, options.m_chEdge + 4, request.m_chEdge);
-  std::copy(options.m_chFrame, options.m_chFrame + 4, request.m_chFrame);
-  request.m_nDpi = options.m_nDpi;
-  request.m_method = options.m_method;
-  request.m_bAutoEdges = options.m_bAutoEdges;
-  request.m_bKeepImages = !options.m_strMeasured.empty() || !options.m_strPerforations.empty();
-  // The certificate draws the scan and its working image: kept rather than read again.
-  request.m_bKeepScan = !options.m_strCertificate.empty();
-
-  const std::string strCorrections = CorrectionsFor(options, strScan);
+// Merges the scan's corrections into the document: for a page of several stamps the file's
+// codes and resolution, then the stamp's own entry (its lines already in the cut-out's pixels).
+CResult<void> ApplyCorrectionsTo(const std::string& strCorrections, const CJob& job,
+                                 CScanDocument& document) {
+  if (job.m_nStamps == 1) {
+    if (strCorrections.empty())
+      return {};
+    const CResult<CCorrections> applied = document.ApplyCorrections(strCorrections);
+    return applied ? CResult<void>() : CResult<void>::Failure(applied.Message());
+  }
+  CScanSettings settings = document.Settings();
   if (!strCorrections.empty()) {
     const CResult<CCorrections> read = ReadCorrections(strCorrections);
-    if (!read) {
-      job.m_pGrading = std::make_unique<CScanGrading>();
-      job.m_pGrading->m_strPath = strScan;
-      job.m_errors.push_back(read.Message());
-      return;
-    }
-    const CCorrections& corrections = read.Value();
-    if (corrections.m_bEdges && !options.m_bEdgesGiven)
-      std::copy(corrections.m_chEdge, corrections.m_chEdge + 4, request.m_chEdge);
-    if (corrections.m_bFrames && !options.m_bFramesGiven)
-      std::copy(corrections.m_chFrame, corrections.m_chFrame + 4, request.m_chFrame);
-    if (corrections.m_nDpi > 0 && options.m_nDpi == 0)
-      request.m_nDpi = corrections.m_nDpi;
+    if (!read)
+      return CResult<void>::Failure(read.Message());
     // Lines placed on a page of several stamps lie in the page's pixels, not a cut-out's.
-    if (job.m_nStamps == 1)
-      request.m_handLines = corrections.m_lines;
+    CCorrections page = read.Value();
+    page.m_lines = CHandLines();
+    MergeCorrections(settings, page, strCorrections);
   }
   if (job.m_stampCorrections) {
-    const CCorrections& stamp = *job.m_stampCorrections;
-    if (stamp.m_bEdges && !options.m_bEdgesGiven)
-      std::copy(stamp.m_chEdge, stamp.m_chEdge + 4, request.m_chEdge);
-    if (stamp.m_bFrames && !options.m_bFramesGiven)
-      std::copy(stamp.m_chFrame, stamp.m_chFrame + 4, request.m_chFrame);
-    request.m_handLines = stamp.m_lines;
-    request.m_details = stamp.m_details;
+    const CScanGrading& opened = *document.Snapshot();
+    if (const CResult<void> checked =
+            CheckHandLines(job.m_stampCorrections->m_lines, opened.m_nWidth, opened.m_nHeight);
+        !checked)
+      return CResult<void>::Failure(strCorrections + ": " + checked.Message());
+    MergeCorrections(settings, *job.m_stampCorrections, strCorrections);
   }
+  document.SetSettings(settings);
+  return {};
+}
 
-  job.m_pGrading = GradeScanImage(request, std::move(pImage));
-  CScanGrading& grading = *job.m_pGrading;
-  if (!grading.m_bGraded) {
-    job.m_errors.push_back(strScan + ": " + grading.m_strError);
+// Opens one stamp of a scan (the whole scan for a scan of one) as a document, merges its
+// corrections, measures, and keeps the snapshot; strOutput names the files written for it.
+void GradeJob(const CCliOptions& options, const std::string& strScan, const std::string& strOutput,
+              std::unique_ptr<CStampImage> pImage, CJob& job) {
+  CScanDocument document;
+  document.SetSettings(SettingsOf(options));
+  if (const CResult<void> opened =
+          document.Open(std::shared_ptr<CStampImage>(std::move(pImage)), strScan);
+      !opened) {
+    job.m_pGrading = document.Snapshot();
+    job.m_errors.push_back(strScan + ": " + opened.Message());
     return;
   }
-  // Saved images show the doubtful lines as the desktop program does.
-  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
-                   grading.m_pPerfImage.get());
-  grading.m_strCorrections = strCorrections;
-  // Where the lines lie is only known once the scan's size is.
-  if (const CResult<void> checked =
-          CheckHandLines(request.m_handLines, grading.m_nWidth, grading.m_nHeight);
-      !checked) {
-    grading.m_bGraded = false;
-    job.m_errors.push_back(strCorrections + ": " + checked.Message());
+  if (const CResult<void> applied =
+          ApplyCorrectionsTo(CorrectionsFor(options, strScan), job, document);
+      !applied) {
+    auto pFailed = std::make_shared<CScanGrading>();
+    pFailed->m_strPath = strScan;
+    job.m_pGrading = pFailed;
+    job.m_errors.push_back(applied.Message());
     return;
   }
+  document.Measure();
+  const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
   const struct {
     const std::string& strOption;
-    std::unique_ptr<CStampImage>& pImage;
-  } kOutputs[] = {{options.m_strMeasured, grading.m_pMeasuredImage},
-                  {options.m_strPerforations, grading.m_pPerfImage}};
+    std::unique_ptr<CStampImage> (*pDraw)(const CScanGrading&);
+  } kOutputs[] = {{options.m_strMeasured, &MeasuredImageWithOverlays},
+                  {options.m_strPerforations, &PerfImageWithOverlays}};
   for (const auto& output : kOutputs) {
-    if (output.strOption.empty() || !output.pImage)
+    if (output.strOption.empty())
+      continue;
+    const std::unique_ptr<CStampImage> pImage = output.pDraw(*pSnapshot);
+    if (!pImage)
       continue;
     const std::string strPath = OutputPath(output.strOption, strOutput);
-    const int nResult = output.pImage->Save(strPath.c_str(), -1);
+    const int nResult = pImage->Save(strPath.c_str(), -1);
     if (nResult != 1)
       job.m_errors.push_back(strPath + ": " +
                              PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
-    output.pImage.reset();
   }
+  // The scan's images are kept only for the certificate, which draws them.
+  auto pKept = std::make_shared<CScanGrading>(*pSnapshot);
+  pKept->m_pMeasuredImage.reset();
+  pKept->m_pPerfImage.reset();
+  if (options.m_strCertificate.empty()) {
+    pKept->m_pSourceImage.reset();
+    pKept->m_pWorkingImage.reset();
+  }
+  job.m_pGrading = std::move(pKept);
 }
 
 // A scan too large for the memory left is that scan's error; the other workers go on.
@@ -138,7 +150,7 @@ void GradeJobSafely(const CCliOptions& options, const std::string& strScan,
     GradeJob(options, strScan, strOutput, std::move(pImage), job);
   } catch (const std::bad_alloc&) {
     job.m_errors.clear();
-    job.m_pGrading = std::make_unique<CScanGrading>();
+    job.m_pGrading = std::make_shared<CScanGrading>();
     job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
   }
 }
@@ -295,9 +307,8 @@ int main(int argc, char** argv) {
         const std::string strPath =
             CertificatePath(options.m_strCertificate,
                             StampFileName(grading.m_strPath, job.m_nStamp, job.m_nStamps));
-        std::string strError;
-        if (!WriteScanCertificatePdf(grading, strPath, CScanCertificateOptions(), &strError))
-          job.m_errors.push_back(strPath + ": " + strError);
+        if (const CResult<void> written = WriteScanCertificatePdf(grading, strPath); !written)
+          job.m_errors.push_back(strPath + ": " + written.Message());
       }
 #endif
       for (const std::string& strError : job.m_errors) {
@@ -309,7 +320,7 @@ int main(int argc, char** argv) {
     if (nPrinted < nScans)
       progress.Show(nDoneSeen);
   }
-  if (bArray || (options.m_bJson && !bStarted))
+  if (bArray)
     std::fputs(nReports > 0 ? "\n]\n" : "]\n", stdout);
   progress.Clear();
   for (auto& worker : workers)

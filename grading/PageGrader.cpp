@@ -3,10 +3,18 @@
 #include "image/imageload/ImageLoad.h"
 
 CResult<CPage> OpenPage(const std::string& strPath, int nGivenDpi) {
-  CScanGrading loaded;
-  if (!LoadScanImage(loaded, strPath))
-    return CResult<CPage>::Failure(loaded.m_strError);
-  return OpenPageImage(strPath, std::move(loaded.m_pSourceImage), nGivenDpi);
+  auto pImage = std::make_unique<CStampImage>();
+  if (!pImage->Load(strPath.c_str())) {
+    // The same reason a scan document gives: a file that cannot be opened has no
+    // recognisable type either, so its real reason is the library's.
+    int nStatus = pImage->GetStatus();
+    if (nStatus == IMG_UNKNOWN_TYPE && GetLastPicLibError() != PIC_ERR_NONE)
+      nStatus = GetLastPicLibError();
+    const char* pszReason = PicLibErrorText(nStatus != 0 ? nStatus : GetLastPicLibError());
+    return CResult<CPage>::Failure(pszReason != nullptr && *pszReason != '\0' ? pszReason
+                                                                              : "cannot be read");
+  }
+  return OpenPageImage(strPath, std::move(pImage), nGivenDpi);
 }
 
 CPage OpenPageImage(const std::string& strPath, std::unique_ptr<CStampImage> pImage,

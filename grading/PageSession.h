@@ -14,9 +14,9 @@ class CPageSession {
 public:
   struct CStampEntry {
     CPageStamp m_stamp;
-    std::unique_ptr<CStampImage> m_pImage;     // the cut-out (the scan for a page of one)
-    std::unique_ptr<CScanGrading> m_pGrading;  // with the request's codes; null if refused
-    std::string m_strRefusal;                  // why it was not graded
+    std::unique_ptr<CStampImage> m_pImage;           // the cut-out (the scan for a page of one)
+    std::shared_ptr<const CScanGrading> m_pGrading;  // with the request's codes; null if refused
+    std::string m_strRefusal;                        // why it was not graded
   };
 
   // Opens the page and grades every stamp with the request's codes and method (its path is
