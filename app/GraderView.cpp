@@ -383,7 +383,7 @@ void CGraderView::CloseImage() {
   m_pScanWnd.reset();
   if (m_bImageLoaded)
     m_pResultWnd.reset();
-  // The panel keeps its figures until the next scan is graded.
+  // The document's empty snapshot empties the panel.
   m_pDocument->Close();
   m_strOutputPath = "";
   m_bImageLoaded = 0;

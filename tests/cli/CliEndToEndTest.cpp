@@ -669,6 +669,16 @@ TEST_F(CliEndToEnd, CorrectionsStampDetailsReachEveryOutput) {
     EXPECT_NE(Run(strArgs).m_strOut.find("  Stamp      Ruritania, SG 12a, thin, at top\n"),
               std::string::npos);
   }
+#ifdef CENTROVA_CERTIFICATE
+  if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+    const fs::path pdf = s_dir / "stamp.pdf", text = s_dir / "stamp.txt";
+    ASSERT_EQ(Run("--certificate '" + pdf.string() + "' '" + strScan + "'").m_nExit, 0);
+    ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text.string() + "'").c_str()), 0);
+    const std::string strPage = ReadText(text);
+    EXPECT_NE(strPage.find("Ruritania"), std::string::npos) << strPage;
+    EXPECT_NE(strPage.find("SG 12a"), std::string::npos) << strPage;
+  }
+#endif
   // The JSON's own line names make a corrections file that is read back as written.
   const CJson measured = CJson::parse(Run("--json --no-corrections '" + strScan + "'").m_strOut);
   CJson corrections = {{"format", "centrova-corrections"}, {"version", 1}};
