@@ -160,9 +160,10 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_EQ(all.size(), 2u);
 
   const std::vector<std::string> kKeys = {
-      "format_version", "file",      "width",  "height",      "bits_per_pixel", "edges",
-      "frames",         "dpi",       "method", "corrections", "dpi_source",     "stamp",
-      "lines",          "perf_rows", "grade",  "gauge",       "warnings",       "checks"};
+      "format_version", "file",           "stamp_index", "stamp_box", "width",
+      "height",         "bits_per_pixel", "edges",       "frames",    "dpi",
+      "method",         "corrections",    "dpi_source",  "stamp",     "lines",
+      "perf_rows",      "grade",          "gauge",       "warnings",  "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -177,6 +178,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     const CMeasurement& m = *pGrading->m_pMeasurement;
     const CGradeResult& r = *pGrading->m_pResult;
     EXPECT_EQ(json["file"], Path(pszName));
+    // A scan of one stamp is stamp 1 of its page.
+    EXPECT_EQ(json["stamp_index"], 1);
+    EXPECT_EQ(json["stamp_box"].size(), 4u);
     EXPECT_EQ(json["width"], pGrading->m_nWidth);
     EXPECT_EQ(json["bits_per_pixel"], 24);
     EXPECT_EQ(json["edges"], "PPPP");
@@ -750,7 +754,10 @@ TEST_F(CliEndToEnd, BundledSampleGrades) {
   request.m_strPath = strSample;
   const auto pGrading = GradeScan(request);
   EXPECT_EQ(json["grade"]["grade_text"], pGrading->m_pResult->m_strGradeText);
-  EXPECT_EQ(json, JsonReport(*pGrading));
+  CJson figures = json;
+  figures.erase("stamp_index");
+  figures.erase("stamp_box");
+  EXPECT_EQ(figures, JsonReport(*pGrading));
 }
 
 // The robust method's rows are fitted to their holes: each gauge has an uncertainty, a number in
