@@ -10,7 +10,12 @@ CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
   m_pSummary = new QLabel(this);
   m_pSummary->setWordWrap(true);
   m_pList = new QListWidget(this);
+  // Every sentence whole: wrapped, never elided, laid out again when the window is resized.
   m_pList->setWordWrap(true);
+  m_pList->setTextElideMode(Qt::ElideNone);
+  m_pList->setResizeMode(QListView::Adjust);
+  m_pList->setUniformItemSizes(false);
+  m_pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_pList->setSelectionMode(QAbstractItemView::NoSelection);
   m_pList->setSpacing(3);
   auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -19,7 +24,7 @@ CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
   pLayout->addWidget(m_pSummary);
   pLayout->addWidget(m_pList);
   pLayout->addWidget(pButtons);
-  resize(480, 260);
+  resize(520, 300);
 }
 
 CChecksWnd::~CChecksWnd() = default;
@@ -40,6 +45,8 @@ void CChecksWnd::SetChecks(const std::vector<CCheck>& checks) {
                                 .arg(checks.size())
                                 .arg(checks.size() == 1 ? "" : "s"));
   m_pList->clear();
-  for (const CCheck& check : checks)
-    m_pList->addItem(CheckText(check));
+  for (const CCheck& check : checks) {
+    auto* pItem = new QListWidgetItem(CheckText(check), m_pList);
+    pItem->setToolTip(pItem->text());
+  }
 }

@@ -35,7 +35,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -45,9 +44,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -192,25 +192,26 @@ CGraderView::~CGraderView() {
 
 void CGraderView::ShowStartupPicture() {
   m_pScanWnd = MakePopup(m_pGrading->m_pMeasuredImage.get(), "", -1);
-  if (m_pScanWnd->CreatePopup()) {
+  if (m_pScanWnd->CreatePopup())
     m_pScanWnd->show();
-    m_pScanWnd->repaint();
-  }
-  // The picture window is kept painted while it waits; nothing the user does is handled.
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < STARTUP_PICTURE_MS) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers);
-    QThread::msleep(10);
-  }
-  m_pScanWnd.reset();
+  // The picture never holds up work: it goes after a while, or when a scan opens in its place.
+  QTimer::singleShot(STARTUP_PICTURE_MS, this, [this] {
+    if (m_pScanWnd != nullptr && m_pScanWnd->m_nMode == -1)
+      m_pScanWnd.reset();
+  });
 }
 
 std::unique_ptr<CImagePopupWnd> CGraderView::MakePopup(CStampImage* pImage,
                                                        const std::string& strTitle, int nMode) {
   auto pWnd = std::make_unique<CImagePopupWnd>(pImage, strTitle, nMode);
   pWnd->setWindowIcon(window()->windowIcon());
+  CImagePopupWnd::CPlace place;
+  place.m_mainFrame = window()->frameGeometry();
+  if (window()->windowHandle() != nullptr)
+    place.m_frame = window()->windowHandle()->frameMargins();
+  place.m_strPlacesFile = QString::fromStdString(m_strStartDir) + '/' + WINDOW_PLACES_FILE;
+  place.m_strKey = nMode == 2 ? "scan" : strTitle == "Perforations" ? "perforations" : "features";
+  pWnd->SetPlace(place);
   WatchForDrops(pWnd.get());
   connect(pWnd.get(), &CImagePopupWnd::Closed, this, &CGraderView::OnPopupClosed);
   return pWnd;
@@ -308,6 +309,8 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
           : CCollectorTexts();
   setText(IDC_SCAN_RESOLUTION, collector.m_strResolution);
   setText(IDC_PERF_NOTATION, collector.m_strNotation);
+  if (QWidget* pNotation = GetControl(IDC_PERF_NOTATION))
+    pNotation->setToolTip(QString::fromStdString(PerforationNote()));
   setText(IDC_LEFT_MM, collector.m_strMarginMm[ESide::Left]);
   setText(IDC_TOP_MM, collector.m_strMarginMm[ESide::Top]);
   setText(IDC_RIGHT_MM, collector.m_strMarginMm[ESide::Right]);
@@ -402,14 +405,17 @@ int CGraderView::LoadScan() {
   m_nFileDpi = 0;
   // A depth without a gray form cannot be measured: treated as a file that cannot be read.
   if (!LoadScanImage(*m_pGrading, m_strImagePath) || !MakeScanWorkingImage(*m_pGrading)) {
-    GraderMessageBox(this, "? File Load Error",
-                     QString("%1\n%2").arg(Native(m_strImagePath),
-                                           QString::fromStdString(m_pGrading->m_strError)));
+    // The form is emptied before the message, so that no figures of another scan stand
+    // behind it.
+    const QString strReason = QString::fromStdString(m_pGrading->m_strError);
     ClearResults();
     UpdateData(false);
     emit StatusMessage(QString());
     m_bImageLoaded = 0;
     emit StateChanged();
+    RedrawNow();
+    GraderMessageBox(this, "? File Load Error",
+                     QString("%1\n%2").arg(Native(m_strImagePath), strReason));
     return 0;
   }
   m_nFileDpi = ImageDpi(*m_pGrading->m_pSourceImage);
@@ -464,9 +470,10 @@ void CGraderView::CreateChecksSign() {
   m_pChecksSign->setStyleSheet("QToolButton { color: #b00000; font-weight: bold; }");
   m_pChecksSign->setText(QString::fromUtf8("\u26a0 0"));
   m_pChecksSign->adjustSize();
-  // Under the grade line, centred on it, inside the grade's box where room allows.
+  // Under the grade line, centred on it, inside the grade's box: one line of text high.
+  m_pChecksSign->setFixedHeight(m_pChecksSign->fontMetrics().height() + 2);
   const QRect grade = pGrade->geometry();
-  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 1);
+  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 2);
   m_pChecksSign->hide();
   connect(m_pChecksSign, &QToolButton::clicked, this, [this] { OnViewChecks(); });
 }
@@ -484,6 +491,12 @@ void CGraderView::UpdateChecks() {
   }
   if (m_pChecksWnd != nullptr)
     m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+}
+
+std::string CGraderView::PerforationNote() const {
+  if (m_pGrading == nullptr || m_pGrading->m_pMeasurement == nullptr || !m_bMeasured)
+    return std::string();
+  return PerforationUnknownText(*m_pGrading->m_pMeasurement, m_pGrading->m_nDpi);
 }
 
 QString CGraderView::ChecksNotice() const {
@@ -516,6 +529,8 @@ void CGraderView::PublishNotice() {
   if (m_pGrading->m_pResult != nullptr)
     for (const std::string& strWarning : m_pGrading->m_pResult->m_warnings)
       notices << QString::fromStdString(strWarning);
+  if (const std::string strPerf = PerforationNote(); !strPerf.empty())
+    notices << QString::fromStdString(strPerf);
   if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
     notices << strChecks;
   if (!m_strCorrectionsNotice.isEmpty())
@@ -564,6 +579,16 @@ void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
   MarkPerforations();
   ShowResultWindow(m_pGrading->m_pPerfImage.get(), "Perforations");
+  // The holes ringed at a size seen at every zoom: a pixel of a large scan is lost at fit.
+  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr &&
+      m_pGrading->m_pMeasurement != nullptr) {
+    std::vector<QPoint> holes;
+    for (const ESide side : kSides)
+      if (const CFeatureLine* pLine = m_pGrading->m_pMeasurement->m_pPerf[side].get())
+        for (int i = 0; i < pLine->m_nCount; ++i)
+          holes.emplace_back(pLine->m_pPoints[i].m_nX, pLine->m_pPoints[i].m_nY);
+    m_pResultWnd->ZoomView()->SetPointMarks(std::move(holes));
+  }
 }
 
 QString CGraderView::OpenDialogFilter() const {
@@ -747,6 +772,8 @@ void CGraderView::OnViewPerforations() {
   const CResolution resolution = ScanResolution();
   CPerfMeasureDlg dlg(m_pGrading->m_pMeasurement.get(), resolution.m_nDpi, this);
   dlg.m_dpiSource = resolution.m_source;
+  // Modal to the main window only: the Perforations window zooms and pans meanwhile.
+  dlg.setWindowModality(Qt::WindowModal);
   dlg.DoModal();
   // A resolution the user recomputed with becomes this scan's.
   if (dlg.m_nResolution != resolution.m_nDpi)

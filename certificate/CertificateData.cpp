@@ -79,12 +79,14 @@ void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& che
     strLine[0] = static_cast<char>(strLine[0] - 'a' + 'A');
     data.m_checks.push_back({strLine, check.m_strCode, check.m_strMessage});
   }
+  data.m_flaggedLines = FlaggedLines(checks);
 }
 
 void SetCertificateCollectorFigures(CCertificateData& data, const CGradeResult& result,
                                     const CMeasurement& measurement, const CResolution& resolution,
                                     const CStampDetails& details, const char* pszDefaultWords) {
   data.m_details = details;
+  data.m_nScanDpi = resolution.m_nDpi;
   data.m_strResolution =
       std::to_string(resolution.m_nDpi) + " dpi (" +
       (resolution.m_source == EDpiSource::Default ? pszDefaultWords

@@ -67,3 +67,7 @@ std::string PerforationNotation(const CSideArray<bool>& perforated,
                                 const CSideArray<double>& gauges);
 // The same for a finished measurement at a resolution (edge code 'P' is perforated).
 std::string PerforationNotation(const CMeasurement& measurement, int nDpi);
+// Why a notation shows "?": "No holes were found on the left and top sides: if they are cut
+// straight, give them the code I (Specify Features, or its Auto button)."; empty when every
+// side coded perforate has its gauge.
+std::string PerforationUnknownText(const CMeasurement& measurement, int nDpi);

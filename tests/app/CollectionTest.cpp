@@ -5,6 +5,7 @@
 #include "tests/app/QtTestEnvironment.h"
 
 #include "app/ScanFolder.h"
+#include "app/ZoomImageView.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "engine/Measurement.h"
 #include "grading/ScanGrader.h"
@@ -14,6 +15,7 @@
 #include "resources/ControlIds.h"
 #include "tools/samplegen/SampleScan.h"
 
+#include <QTest>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -177,6 +179,29 @@ TEST_F(CollectionTest, NextAndPreviousScanStepThroughTheFolderInNameOrder) {
       m_pFrame->GetAction(ID_VIEW_NEXT_SCAN)->shortcuts().contains(QKeySequence(Qt::Key_PageDown)));
   EXPECT_TRUE(
       m_pFrame->GetAction(ID_VIEW_PREV_SCAN)->shortcuts().contains(QKeySequence(Qt::Key_PageUp)));
+}
+
+// The menu keys act whichever of the program's windows has the focus: Page Down pressed in
+// the Identified Features window, which each step opens, keeps stepping.
+TEST_F(CollectionTest, MenuKeysWorkInTheImageWindows) {
+  for (const char* pszName : {"a.bmp", "b.bmp", "c.bmp"})
+    Scan(pszName);
+  m_pFrame->show();
+  m_pView->OpenImageFile(PathInDir("a.bmp"));
+  const auto press = [](CImagePopupWnd* pWnd, Qt::Key key) {
+    ASSERT_NE(pWnd, nullptr);
+    pWnd->show();
+    pWnd->activateWindow();
+    QApplication::setActiveWindow(pWnd);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pWnd));
+    QTest::keyClick(pWnd->ZoomView(), key);
+  };
+  press(m_pView->m_pResultWnd.get(), Qt::Key_PageDown);
+  EXPECT_EQ(m_pView->m_strImagePath, PathInDir("b.bmp"));
+  press(m_pView->m_pResultWnd.get(), Qt::Key_PageDown);
+  EXPECT_EQ(m_pView->m_strImagePath, PathInDir("c.bmp"));
+  press(m_pView->m_pScanWnd.get(), Qt::Key_PageUp);
+  EXPECT_EQ(m_pView->m_strImagePath, PathInDir("b.bmp"));
 }
 
 TEST_F(CollectionTest, AFileDroppedOnAnyWindowIsOpened) {

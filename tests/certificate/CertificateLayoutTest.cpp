@@ -19,7 +19,7 @@ struct CLaidOut {
   CMeasurement m_measurement;
   CCertificateData m_data;
   CFakeCanvas m_canvas;
-  CCertificateSizes m_sizes{1000, 1200, 0, 0};
+  CCertificateSizes m_sizes{1000, 1200, 0, 0, 600, 600};  // a 600-dpi scan on 1/600 inch units
   CCertificateLayout Run(int nWidth = kLetterW, int nHeight = kLetterH) {
     m_data.m_pMeasurement = &m_measurement;
     return LayOutCertificate(m_data, nWidth, nHeight, m_sizes, m_canvas);
@@ -135,6 +135,33 @@ TEST(CertificateGeometry, PictureArrangementsAndScaleSentences) {
   }
   EXPECT_EQ(LayOutPictures(kLetterW, kLetterH, 1000, 1200).m_fScale, 2740.0f / 1480.0f);
   EXPECT_EQ(LayOutPictures(kLetterW, kLetterH, 3000, 1000).m_fScale, 2740.0f / 2420.0f);
+}
+
+// The sentence states how many times the stamp itself is enlarged on paper: the pictures'
+// scale in page units per scan pixel, through the scan's and the page's units per inch.
+TEST(CertificateGeometry, EnlargementIsTheStampsOnPaper) {
+  const struct {
+    double dScale;
+    int nScanDpi, nPageDpi;
+    const char* pszSentence;
+  } kCases[] = {
+      {1.851, 600, 600, "Stamp Images enlarged 1.85 times"},
+      {1.851, 1200, 600, "Stamp Images enlarged 3.70 times"},  // a finer scan is a smaller stamp
+      {0.729, 2400, 600, "Stamp Images enlarged 2.92 times"},  // the 8-megapixel scan
+      {1.851, 300, 600, "Stamp Images reduced 0.93 times"},
+      {2.0, 600, 1200, "Stamp Images printed unchanged"},
+      {1.851, 0, 600, ""},  // no resolution: nothing to say
+      {1.851, 600, 0, ""},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(ScaleSentence(static_cast<float>(StampEnlargement(c.dScale, c.nScanDpi, c.nPageDpi))),
+              c.pszSentence)
+        << c.dScale << " " << c.nScanDpi << " " << c.nPageDpi;
+  CLaidOut page;
+  page.m_sizes.m_nScanDpi = 1200;
+  const CCertificateLayout layout = page.Run();
+  EXPECT_NEAR(layout.m_dEnlargement, 2740.0 / 1480.0 * 2, 1e-6);
+  EXPECT_NE(layout.FindText("Stamp Images enlarged 3.70 times"), nullptr);
 }
 
 TEST(CertificateGeometry, NoPicturesWithoutRoomOrImage) {
@@ -451,6 +478,26 @@ TEST(CertificateContent, ChecksFitBetweenTheFiguresAndTheFooter) {
       }
     }
   }
+}
+
+// Checks in a collector's words run to two sentences each: five of them are printed whole,
+// the pictures giving up room above the divider, not cut to codes.
+TEST(CertificateContent, ChecksAreSentencesWhileThePageHasRoom) {
+  CLaidOut page;
+  for (const char* pszLine : {"Left frame", "Top frame", "Right edge", "Bottom frame", "Top edge"})
+    page.m_data.m_checks.push_back(
+        {pszLine, "frame_spread",
+         "The line may run along two different features. Look at it, and drag it onto the "
+         "frame or try the code F."});
+  const CCertificateLayout layout = page.Run();
+  std::string strAll;
+  for (const CCertItem& item : layout.m_items)
+    if (item.m_kind == CCertItem::EKind::Text)
+      strAll += item.m_strText + " ";
+  for (const auto& check : page.m_data.m_checks)
+    EXPECT_NE(strAll.find(check.m_strLine + ": " + check.m_strMessage), std::string::npos)
+        << strAll;
+  EXPECT_EQ(strAll.find("frame_spread"), std::string::npos);
 }
 
 // The details take a band under the title and the scan line one above the divider: the
