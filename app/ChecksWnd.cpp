@@ -3,7 +3,10 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
   setWindowTitle("Checks");
@@ -28,6 +31,22 @@ CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
 }
 
 CChecksWnd::~CChecksWnd() = default;
+
+QRect CChecksWnd::FirstPlace(QRect mainFrame, QRect available) {
+  // Room for the title bar and frame around the inside.
+  constexpr int kFrameTop = 30, kFrameSide = 4, kWidth = 520, kHeight = 220, kGap = 4;
+  int nLeft = mainFrame.right() + 1 + kGap + kFrameSide;
+  if (available.right() - nLeft < 320)
+    nLeft = available.left() + kFrameSide;
+  const int nWidth = std::min(kWidth, available.right() - kFrameSide - nLeft);
+  const int nTop = std::max(available.top() + kFrameTop, available.bottom() - kFrameSide - kHeight);
+  return QRect(nLeft, nTop, nWidth, available.bottom() - kFrameSide - nTop);
+}
+
+void CChecksWnd::PlaceFirst(QRect mainFrame) {
+  if (const QScreen* pScreen = screen())
+    setGeometry(FirstPlace(mainFrame, pScreen->availableGeometry()));
+}
 
 QString CChecksWnd::CheckText(const CCheck& check) {
   QString strLine =

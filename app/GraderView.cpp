@@ -518,6 +518,7 @@ void CGraderView::OnViewChecks() {
   if (m_pChecksWnd == nullptr) {
     m_pChecksWnd = std::make_unique<CChecksWnd>(this);
     m_pChecksWnd->setWindowIcon(window()->windowIcon());
+    m_pChecksWnd->PlaceFirst(window()->frameGeometry());
   }
   m_pChecksWnd->SetChecks(m_pGrading->m_checks);
   m_pChecksWnd->show();

@@ -617,18 +617,25 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
     const int nLogoTop = sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0
                              ? H - M - sizes.m_nLogoHeight
                              : H - M - 2 * hX2;
-    const int yUnder = std::max(Y6 + k, R9 + 2 * s) + d;
+    // Below the last row of the right column: the ratios, the millimetres, the placed lines.
+    const int yLastRight = !data.m_strHandLines.empty() ? R9 + 4 * s
+                           : bMarginMm                  ? R9 + 3 * s + Trunc(0.5 * s)
+                                                        : R9 + 2 * s;
+    const int yUnder = std::max(Y6 + k, yLastRight) + d;
     const int nUnder = RowsBetween(yUnder, std::min(nLogoTop, H - M - 2 * hX2) - g, hX, d);
     const int yBand = pictures.HasPictures()
                           ? std::max(pictures.m_nY1, pictures.m_nY2) + pictures.m_nHeight + g
                           : M;
-    const int nBand = RowsBetween(yBand, cy - g, hX, d);
+    // Above the divider the resolution and perforation line keeps its own band.
+    const int yBandEnd = cy - nScanBand - g;
+    const int nBand = RowsBetween(yBand, yBandEnd, hX, d);
     // The sentences in full where they fit: under the figures, else below the pictures, else
     // in room kept above the divider; shortened only when none of these holds them.
     const int nFull = FullCheckRows(out, data, page);
     const int nReserveRows = std::min(nFull, MAX_CHECK_ROWS);
     if (nReserve > 0)
-      LayOutChecks(out, data, page, cy - nReserve, RowsBetween(cy - nReserve, cy - g, hX, d));
+      LayOutChecks(out, data, page, cy - nScanBand - nReserve,
+                   RowsBetween(cy - nScanBand - nReserve, yBandEnd, hX, d));
     else if (nUnder >= nFull)
       LayOutChecks(out, data, page, yUnder, nUnder);
     else if (nBand >= nFull)

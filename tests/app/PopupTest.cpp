@@ -1,5 +1,6 @@
 #include "tests/app/QtTestEnvironment.h"
 
+#include "app/ChecksWnd.h"
 #include "app/ImageAdapter.h"
 #include "app/ImagePopupWnd.h"
 #include "grading/ScanGrader.h"
@@ -91,6 +92,23 @@ TEST(PopupPlacement, ImageWindowsStandBesideTheMainWindow) {
   for (const auto& c : kCases)
     EXPECT_EQ(CImagePopupWnd::PopupSlot(c.mode, available, c.main), c.slot)
         << c.main.width() << " mode " << c.mode;
+}
+
+// The checks list opens at the foot of the screen, clear of the form where there is room.
+TEST(PopupPlacement, ChecksListOpensUnderTheImagesNotOverTheForm) {
+  const QRect available(0, 0, 1366, 768);
+  const struct {
+    QRect main;
+    QRect place;
+  } kCases[] = {
+      {{20, 20, 468, 596}, {496, 543, 520, 220}},
+      {{20, 20, 1200, 596}, {4, 543, 520, 220}},  // no room beside: under the form
+  };
+  for (const auto& c : kCases) {
+    const QRect place = CChecksWnd::FirstPlace(c.main, available);
+    EXPECT_EQ(place, c.place) << c.main.width();
+    EXPECT_TRUE(available.contains(place.adjusted(-4, -30, 4, 4)));
+  }
 }
 
 // Both image windows are ordinary windows: a caption with a close box, resizable, fitted

@@ -436,6 +436,11 @@ TEST(CertificateContent, ChecksFitBetweenTheFiguresAndTheFooter) {
       page.m_sizes = sizes;
       page.m_data.m_strDate = "July 04, 2025";
       page.m_data.m_checks = MakeChecks(nChecks);
+      // Every optional row the page may hold, which the checks must keep clear of.
+      page.m_data.m_strResolution = "300 dpi (from the preferences)";
+      page.m_data.m_strNotation = "Perf 12";
+      page.m_data.m_strMarginMm[ESide::Top] = "1.09";
+      page.m_data.m_strHandLines = "left frame";
       const CCertificateLayout layout = page.Run();
       const CCertItem* pHeading = layout.FindText("Checks:");
       ASSERT_EQ(pHeading != nullptr, nChecks > 0);
