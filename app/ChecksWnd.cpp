@@ -34,13 +34,13 @@ CChecksWnd::~CChecksWnd() = default;
 
 QRect CChecksWnd::FirstPlace(QRect mainFrame, QRect available) {
   // Room for the title bar and frame around the inside.
-  constexpr int kFrameTop = 30, kFrameSide = 4, kWidth = 520, kHeight = 220, kGap = 4;
-  int nLeft = mainFrame.right() + 1 + kGap + kFrameSide;
+  constexpr int kFrameTop = 30, kFrame = 8, kWidth = 520, kHeight = 220, kGap = 4;
+  int nLeft = mainFrame.right() + 1 + kGap + kFrame;
   if (available.right() - nLeft < 320)
-    nLeft = available.left() + kFrameSide;
-  const int nWidth = std::min(kWidth, available.right() - kFrameSide - nLeft);
-  const int nTop = std::max(available.top() + kFrameTop, available.bottom() - kFrameSide - kHeight);
-  return QRect(nLeft, nTop, nWidth, available.bottom() - kFrameSide - nTop);
+    nLeft = available.left() + kFrame;
+  const int nWidth = std::min(kWidth, available.right() - kFrame - nLeft);
+  const int nTop = std::max(available.top() + kFrameTop, available.bottom() - kFrame - kHeight);
+  return QRect(nLeft, nTop, nWidth, available.bottom() - kFrame - nTop);
 }
 
 void CChecksWnd::PlaceFirst(QRect mainFrame) {

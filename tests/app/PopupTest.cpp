@@ -101,13 +101,13 @@ TEST(PopupPlacement, ChecksListOpensUnderTheImagesNotOverTheForm) {
     QRect main;
     QRect place;
   } kCases[] = {
-      {{20, 20, 468, 596}, {496, 543, 520, 220}},
-      {{20, 20, 1200, 596}, {4, 543, 520, 220}},  // no room beside: under the form
+      {{20, 20, 468, 596}, {500, 539, 520, 220}},
+      {{20, 20, 1200, 596}, {8, 539, 520, 220}},  // no room beside: under the form
   };
   for (const auto& c : kCases) {
     const QRect place = CChecksWnd::FirstPlace(c.main, available);
     EXPECT_EQ(place, c.place) << c.main.width();
-    EXPECT_TRUE(available.contains(place.adjusted(-4, -30, 4, 4)));
+    EXPECT_TRUE(available.contains(place.adjusted(-8, -30, 8, 8)));
   }
 }
 
