@@ -295,6 +295,10 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   setText(IDC_GRADE_WORD, text(&CGradeReport::m_strGrade));
   setText(IDC_BALANCE_KIND, text(&CGradeReport::m_strBalanceLabel));
   setText(IDC_GRADE_LINE, text(&CGradeReport::m_strGradeText));
+  // Which method measured the figures shown.
+  if (auto* pMethod = qobject_cast<QLabel*>(GetControl(IDC_MEASURING_METHOD)))
+    pMethod->setText(pReport != nullptr ? QString("Method: ") + MethodName(m_pGrading->m_method)
+                                        : QString());
   // The lines placed by hand, in full in the tip when the line is too narrow for them.
   if (auto* pPlaced = qobject_cast<QLabel*>(GetControl(IDC_HAND_LINES))) {
     const QString strPlaced = HandLinesNotice();

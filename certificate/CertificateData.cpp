@@ -1,5 +1,7 @@
 #include "certificate/CertificateData.h"
 
+#include "engine/MeasuringMethod.h"
+
 #include "grading/GradeReport.h"
 #include "grading/Checks.h"
 #include "grading/FigureText.h"
@@ -68,6 +70,8 @@ CCertificateData MakeCertificateData(const CScanGrading& grading) {
   data.m_strImagePath = grading.m_strPath;
   SetCertificateChecks(data, grading.m_checks);
   data.m_strHandLines = grading.m_handLines.Names();
+  if (grading.m_pMeasurement != nullptr)
+    data.m_strMethod = MethodName(grading.m_method);
   return data;
 }
 

@@ -75,6 +75,7 @@ struct CCertificateData {
   std::string m_strResolution;  // "600 dpi (from the file)"
   int m_nScanDpi = 0;           // the same in figures; 0: not known
   std::string m_strNotation;
+  std::string m_strMethod;                // the measuring method's name, "robust"; empty: not said
   CSideArray<std::string> m_strMarginMm;  // "1.61", empty when not measured
   std::string m_strStampMm[2];            // width, height
   std::string m_strDesignMm[2];

@@ -519,6 +519,8 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
     strScanLine = "Measured at " + data.m_strResolution;
   if (!data.m_strNotation.empty())
     strScanLine += (strScanLine.empty() ? "" : "      ") + data.m_strNotation;
+  if (!data.m_strMethod.empty())
+    strScanLine += (strScanLine.empty() ? "" : "      ") + ("Method: " + data.m_strMethod);
   int nScanBand = 0;
   if (!strScanLine.empty()) {
     const int hLine = out.CellHeight(ECertFont::Text);

@@ -81,8 +81,9 @@ const CDialogItem g_formItems[] = {
     {IDC_STAMP_MM, DI_EDITTEXT, "", 226, 142, 76, 11, VERDICT, 0},
     {IDC_STATIC, DI_RTEXT, "Design", 190, 156, 32, 11, 0, 0},
     {IDC_DESIGN_MM, DI_EDITTEXT, "", 226, 155, 76, 11, VERDICT, 0},
-    // The lines placed by hand, wrapped under the column.
-    {IDC_HAND_LINES, DI_LTEXT, "", 186, 186, 120, 40, 0, 0},
+    // The method that measured the scan, and the lines placed by hand, wrapped.
+    {IDC_MEASURING_METHOD, DI_LTEXT, "", 186, 178, 120, 9, 0, 0},
+    {IDC_HAND_LINES, DI_LTEXT, "", 186, 190, 120, 40, 0, 0},
 };
 
 const CDialogTemplate g_aboutBox = {

@@ -201,7 +201,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
         << item.m_nId;
     ++nChecked;
   }
-  EXPECT_EQ(nChecked, 27);  // 19 of the panel, 8 of the scan column
+  EXPECT_EQ(nChecked, 28);  // 19 of the panel, 9 of the scan column
   // Never shown: the corrected-ratio box and its label, and "Actual".
   EXPECT_TRUE(m_pView->GetControl(IDC_CORRECTED)->isHidden());
   EXPECT_FALSE(m_pView->GetControl(IDC_CORRECTED)->isEnabled());

@@ -516,6 +516,7 @@ TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
   page.m_data.m_details = {"Ruritania", "SG 12a", ""};
   page.m_data.m_strResolution = "600 dpi (from the file)";
   page.m_data.m_strNotation = "Perf 12";
+  page.m_data.m_strMethod = "robust";
   page.m_data.m_strStampMm[0] = "21.93";
   page.m_data.m_strMarginMm[ESide::Top] = "2.03";
   const CCertificateLayout layout = page.Run();
@@ -523,7 +524,8 @@ TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
   ASSERT_NE(pDetails, nullptr);
   EXPECT_EQ(pDetails->m_nX, 2550);
   EXPECT_EQ(pDetails->m_nY, 560 + 140 / 3);
-  const CCertItem* pScan = layout.FindText("Measured at 600 dpi (from the file)      Perf 12");
+  const CCertItem* pScan =
+      layout.FindText("Measured at 600 dpi (from the file)      Perf 12      Method: robust");
   ASSERT_NE(pScan, nullptr);
   EXPECT_LT(pScan->m_nY, 3300);
   const CPictureLayout& pictures = layout.m_pictures;

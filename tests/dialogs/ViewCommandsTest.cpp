@@ -26,11 +26,12 @@ namespace {
 
 class ViewCommandsTest : public CFrameFixture {
 protected:
-  // Runs fnAction on the dialog of type T once it is open; records that it opened.
+  // Runs fnAction on the dialog of type T once it is open; records that it opened. The tries
+  // end with the test's view, so that none is left to meet a later test's dialog.
   template <class T>
   void WhenDialog(std::function<void(T&)> fnAction) {
     m_nDialogs = 0;
-    QTimer::singleShot(0, [this, fnAction] { TryDialog<T>(fnAction, 500); });
+    QTimer::singleShot(0, m_pView, [this, fnAction] { TryDialog<T>(fnAction, 500); });
   }
   template <class T>
   void TryDialog(std::function<void(T&)> fnAction, int nTriesLeft) {
@@ -41,7 +42,7 @@ protected:
       return;
     }
     if (nTriesLeft > 0)
-      QTimer::singleShot(10,
+      QTimer::singleShot(10, m_pView,
                          [this, fnAction, nTriesLeft] { TryDialog<T>(fnAction, nTriesLeft - 1); });
   }
   static void Press(const CTemplateDialog& dlg, int nId) {
