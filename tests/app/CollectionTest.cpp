@@ -8,7 +8,7 @@
 #include "app/ZoomImageView.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "engine/Measurement.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "grading/Units.h"
 #include "preferences/Preferences.h"
 #include "resources/CommandIds.h"
@@ -34,11 +34,11 @@ protected:
   void OpenWithCodes(const std::string& strPath, const char* pszEdges, const char* pszFrames) {
     m_pView->OpenImageFile(strPath);
     ASSERT_EQ(m_pView->m_bMeasured, 1) << strPath;
-    std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chEdge, pszEdges, 4);
-    std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chFrame, pszFrames, 4);
+    CFeatureCodes codes;
+    std::memcpy(codes.m_chEdge, pszEdges, 4);
+    std::memcpy(codes.m_chFrame, pszFrames, 4);
+    m_pView->Document().SetCodes(codes);
     m_pView->Measure();
-    m_pView->UpdateResults();
-    m_pView->UpdateData(false);
   }
   std::string Text(int nId) const { return m_pView->ControlText(nId).toStdString(); }
   // A small scan written into the test's folder (the content does not matter for stepping).
@@ -75,7 +75,7 @@ TEST_F(CollectionTest, EverySampleShowsTheCommandLineGaugesNotationAndMillimetre
     const CResolution resolution = m_pView->ScanResolution();
     EXPECT_EQ(resolution.m_nDpi, pGrading->m_nDpi);
     EXPECT_EQ(resolution.m_source, EDpiSource::File);
-    CPerfMeasureDlg dlg(m_pView->m_pGrading->m_pMeasurement.get(), resolution.m_nDpi, m_pView);
+    CPerfMeasureDlg dlg(m_pView->Snapshot()->m_pMeasurement.get(), resolution.m_nDpi, m_pView);
     dlg.m_dpiSource = resolution.m_source;
     dlg.OnInitDialog();
     const CGaugeReport& gauge = *pGrading->m_pGauge;
@@ -105,11 +105,39 @@ TEST_F(CollectionTest, TheUsersResolutionBelongsToOneScan) {
   EXPECT_EQ(Text(IDC_SCAN_RESOLUTION), "150 dpi (from the file)");
   m_pView->SetGivenDpi(600);
   EXPECT_EQ(Text(IDC_SCAN_RESOLUTION), "600 dpi (given)");
+  // Like a placed line, a resolution given and not saved is asked about before it is left.
+  std::vector<ESaveAnswer> answers;
+  QStringList asked;
+  SetSaveQuestionHook([&](const QString& strText) {
+    asked << strText;
+    const ESaveAnswer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  answers = {ESaveAnswer::Discard};
   m_pView->OnFileReload();  // the same scan keeps it
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 600);
-  m_pView->OpenImageFile(Scan("b.bmp"));
+  answers = {ESaveAnswer::Discard};
+  const std::string strSecond = Scan("b.bmp");
+  m_pView->OpenImageFile(strSecond);
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 150);
   EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::File);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].contains("a.bmp")) << asked[1].toStdString();
+  m_pView->OpenImageFile(strFirst);  // discarded: the file's again, and nothing to ask
+  EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 150);
+  EXPECT_EQ(asked.size(), 2);
+
+  // Saved, it is the scan's own when the scan is opened again.
+  m_pView->SetGivenDpi(600);
+  answers = {ESaveAnswer::Save};
+  m_pView->OpenImageFile(strSecond);
+  ASSERT_EQ(asked.size(), 3);
+  m_pView->OpenImageFile(strFirst);
+  EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 600);
+  EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Given);
+  EXPECT_EQ(asked.size(), 3);
+  SetSaveQuestionHook({});
 }
 
 TEST_F(CollectionTest, RecentFilesAreKeptInTheSettingsMostRecentFirst) {

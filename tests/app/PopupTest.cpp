@@ -72,8 +72,8 @@ TEST_F(PopupTest, StartUpPictureWindowHasNoCaptionAndIsCentredOnTheImage) {
 
 TEST_F(PopupTest, TheViewKeepsTheStartUpPictureAsItsMeasuredImage) {
   // Started without the picture file: the image is there but empty.
-  EXPECT_NE(m_pView->m_pGrading->m_pMeasuredImage, nullptr);
-  EXPECT_EQ(m_pView->m_pGrading->m_pMeasuredImage->GetWidth(), 0);
+  EXPECT_NE(m_pView->m_pShownImage, nullptr);
+  EXPECT_EQ(m_pView->m_pShownImage->GetWidth(), 0);
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
 }
 

@@ -6,8 +6,10 @@
 #include "dialogs/DialogIds.h"
 #include "dialogs/FeatureSpecDlg.h"
 #include "engine/Measurement.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "dialogs/PerfMeasureDlg.h"
+#include "app/HandLineSession.h"
+#include "certificate/CertificateData.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
 #include "tools/samplegen/SampleScan.h"
@@ -60,8 +62,8 @@ protected:
     return strPanel;
   }
   std::string Codes() const {
-    return std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4) +
-           std::string(m_pView->m_pGrading->m_pMeasurement->m_chFrame, 4);
+    return std::string(m_pView->Snapshot()->m_pMeasurement->m_chEdge, 4) +
+           std::string(m_pView->Snapshot()->m_pMeasurement->m_chFrame, 4);
   }
   // A stamp whose design has a rounded outline and no frame rule.
   std::string FreeFormScan(const char* pszName) const {
@@ -89,7 +91,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
   m_pView->OpenImageFile(FreeFormScan("round.bmp"));
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   const std::string strDefaults = Panel();
-  const CStampImage* pMeasuredBefore = m_pView->m_pGrading->m_pMeasuredImage.get();
+  const CStampImage* pMeasuredBefore = m_pView->Snapshot()->m_pMeasuredImage.get();
 
   // Cancel: no new pass, the codes and the panel as they were.
   WhenDialog<CFeatureSpecDlg>([](CFeatureSpecDlg& dlg) {
@@ -99,7 +101,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
   m_pView->OnSpecifyFeatures();
   EXPECT_EQ(m_nDialogs, 1);
   EXPECT_EQ(Codes(), "PPPPSSSS");
-  EXPECT_EQ(m_pView->m_pGrading->m_pMeasuredImage.get(), pMeasuredBefore)
+  EXPECT_EQ(m_pView->Snapshot()->m_pMeasuredImage.get(), pMeasuredBefore)
       << "no new measuring pass";
   EXPECT_EQ(Panel(), strDefaults);
 
@@ -134,7 +136,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
 TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTheResolution) {
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  ASSERT_EQ(m_pView->m_nResolution, 300);
+  ASSERT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   std::string strTitleDuring;
   QString strGaugeAt300;
   WhenDialog<CPerfMeasureDlg>([&](CPerfMeasureDlg& dlg) {
@@ -154,7 +156,7 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   // The recomputed resolution becomes this scan's; the preferences' stays.
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200) << "the rejected 20000 never reaches the view";
   EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Given);
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_strText, "Please enter an integer between 1 and 10000.");
 
@@ -168,7 +170,7 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   EXPECT_EQ(nShown, 1200);
   WhenDialog<CPreferencesDlg>([](CPreferencesDlg& dlg) { Press(dlg, IDOK); });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200);
 }
 
@@ -185,7 +187,7 @@ TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
     Press(dlg, IDCANCEL);
   });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   QFile cancelled(QString::fromStdString(strFile));
   ASSERT_TRUE(cancelled.open(QIODevice::ReadOnly));
   EXPECT_EQ(cancelled.readAll(), before);
@@ -198,13 +200,57 @@ TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
     Press(dlg, IDOK);
   });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 1200);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 1200);
   EXPECT_EQ(m_pView->m_pPreferences->m_bColorPrinter, 1);
   EXPECT_EQ(m_pView->m_pPreferences->m_strImageFormat, ".jpg");
   QFile saved(QString::fromStdString(strFile));
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), "Aacro\r\nR0001200\r\nP 1\r\nF.jpg\r\n");
   EXPECT_TRUE(m_messages.empty());
+}
+
+// Choosing the other method measures the open scan again at once, and the form names the
+// method; with lines placed by hand the collector is asked first, and No keeps the figures.
+TEST_F(ViewCommandsTest, ChoosingTheOtherMethodMeasuresTheOpenScanAgain) {
+  const auto choose = [this](EMethod method) {
+    WhenDialog<CPreferencesDlg>([method](CPreferencesDlg& dlg) {
+      qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_PF_METHOD))
+          ->setCurrentIndex(method == EMethod::Robust ? 1 : 0);
+      Press(dlg, IDOK);
+    });
+    m_pView->OnPreferences();
+  };
+  m_pView->OpenImageFile(FreeFormScan("round.bmp"));
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
+  choose(EMethod::Robust);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: robust");
+  EXPECT_EQ(m_pView->CertificateData().m_strMethod, "robust");
+  EXPECT_TRUE(m_messages.empty());
+
+  // A line placed by hand: the question comes first; No leaves the robust figures.
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Frame) =
+      m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Frame);
+  lines.At(ESide::Left, ELineKind::Frame)->m_dFromX += 3;
+  lines.At(ESide::Left, ELineKind::Frame)->m_dToX += 3;
+  m_pView->m_pHandLines->SetLive(lines);
+  ASSERT_FALSE(m_pView->Snapshot()->m_handLines.IsEmpty());
+  m_bAnswerYes = false;
+  choose(EMethod::Standard);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_kind, EMessageKind::YesNoQuestion);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
+  // Yes measures again, the placed line kept.
+  m_bAnswerYes = true;
+  choose(EMethod::Robust);  // the preference is robust already: nothing asked
+  EXPECT_EQ(m_messages.size(), 1u);
+  choose(EMethod::Standard);
+  EXPECT_EQ(m_messages.size(), 2u);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Standard);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
+  EXPECT_EQ(m_pView->Snapshot()->m_handLines, lines);
 }
 
 TEST_F(ViewCommandsTest, APreferencesFileThatCannotBeWrittenIsReported) {
@@ -217,7 +263,7 @@ TEST_F(ViewCommandsTest, APreferencesFileThatCannotBeWrittenIsReported) {
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_strText, "The preferences could not be saved.");
   EXPECT_TRUE(m_messages[0].m_strDetail.contains("missing-folder"));
-  EXPECT_EQ(m_pView->m_nResolution, 450) << "the settings apply to this run";
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 450) << "the settings apply to this run";
   EXPECT_EQ(m_pView->m_pPreferences->m_nResolution, 450);
 }
 
