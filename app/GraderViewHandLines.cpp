@@ -83,9 +83,14 @@ bool CGraderView::SaveCorrections() {
   return true;
 }
 
+bool CGraderView::ResolutionUnsaved() const {
+  return m_bMeasured && m_pDocument->Settings().m_nGivenDpi != m_pHandLines->File().m_nDpi;
+}
+
 bool CGraderView::MaybeSaveCorrections() {
-  // Only lines placed and not saved are asked about; codes and resolution go with them.
-  if (!m_bMeasured || !(m_pHandLines->LinesModified() || m_bDetailsUnsaved))
+  // Lines placed, details written or a resolution given and not saved are asked about; the
+  // codes go with them.
+  if (!m_bMeasured || !(m_pHandLines->LinesModified() || m_bDetailsUnsaved || ResolutionUnsaved()))
     return true;
   m_pLineEditor->CancelDrag();
   switch (GraderAskSave(
