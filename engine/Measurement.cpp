@@ -13,6 +13,7 @@ void CMeasurement::DestroyLines() {
     m_pMargin[side].reset();
     m_pPerf[side].reset();
     m_pPerfRow[side].reset();
+    m_frameFinding[side] = CFrameFinding();
   }
 }
 

@@ -87,10 +87,20 @@ void SetScanDpi(CScanGrading& grading, int nGivenDpi, int nDefaultDpi) {
 bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank, EMethod method) {
   if (grading.m_pWorkingImage == nullptr)
     return false;
+  grading.m_pCrossMeasurement.reset();
   if (method == EMethod::Robust) {
     CRobustMeasuringPass pass(*grading.m_pWorkingImage, grading.m_pMeasurement,
                               grading.m_pMeasuredImage, grading.m_pPerfImage);
-    return pass.Measure() != 0;
+    const bool bMeasured = pass.Measure() != 0;
+    // The standard pass with the same codes, only to check the robust lines against.
+    grading.m_pCrossMeasurement = std::make_unique<CMeasurement>();
+    std::memcpy(grading.m_pCrossMeasurement->m_chEdge, grading.m_pMeasurement->m_chEdge, 4);
+    std::memcpy(grading.m_pCrossMeasurement->m_chFrame, grading.m_pMeasurement->m_chFrame, 4);
+    std::unique_ptr<CStampImage> pMeasured, pPerf;
+    CFastMeasuringPass(*grading.m_pWorkingImage, kernelBank, grading.m_pCrossMeasurement, pMeasured,
+                       pPerf)
+        .Measure();
+    return bMeasured;
   }
   CFastMeasuringPass pass(*grading.m_pWorkingImage, kernelBank, grading.m_pMeasurement,
                           grading.m_pMeasuredImage, grading.m_pPerfImage);
@@ -117,6 +127,15 @@ void CheckScanMeasurement(CScanGrading& grading) {
   if (grading.m_pMeasurement != nullptr)
     grading.m_checks = CheckMeasurement(*grading.m_pMeasurement, grading.m_pWorkingImage.get(),
                                         grading.m_nDpi, grading.m_dpiSource);
+  if (grading.m_pMeasurement != nullptr && grading.m_pCrossMeasurement != nullptr) {
+    const std::vector<CCheck> crossChecks =
+        CheckMeasurement(*grading.m_pCrossMeasurement, grading.m_pWorkingImage.get(),
+                         grading.m_nDpi, grading.m_dpiSource);
+    for (CCheck& check : CheckAgainstMethod(
+             *grading.m_pMeasurement, MethodName(grading.m_method), *grading.m_pCrossMeasurement,
+             MethodName(EMethod::Standard), crossChecks, grading.m_nDpi))
+      grading.m_checks.push_back(std::move(check));
+  }
 }
 
 std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {

@@ -75,6 +75,9 @@ public:
   std::unique_ptr<CMeasurement> m_pMeasurement;
   std::unique_ptr<CStampImage> m_pMeasuredImage;
   std::unique_ptr<CStampImage> m_pPerfImage;
+  // The standard pass's lines beside the robust method's, to check one against the other;
+  // none with the standard method.
+  std::unique_ptr<CMeasurement> m_pCrossMeasurement;
   // Steps 4 and 5.
   std::unique_ptr<CGradeResult> m_pResult;
   std::unique_ptr<CGaugeReport> m_pGauge;
