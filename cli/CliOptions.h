@@ -21,7 +21,7 @@ public:
   std::string m_strPerforations;
   std::string m_strCertificate;  // empty: no certificate PDF
   int m_nJobs = 0;               // 0: one per core
-  EMethod m_method = EMethod::Standard;
+  EMethod m_method = EMethod::Robust;
   bool m_bAutoEdges = false;  // --edges auto: each scan's edge codes read from the scan
 
   // Corrections files: "<scan>.centrova.json" beside each scan unless switched off, or one
