@@ -128,12 +128,18 @@ void CheckScanMeasurement(CScanGrading& grading) {
     grading.m_checks = CheckMeasurement(*grading.m_pMeasurement, grading.m_pWorkingImage.get(),
                                         grading.m_nDpi, grading.m_dpiSource);
   if (grading.m_pMeasurement != nullptr && grading.m_pCrossMeasurement != nullptr) {
-    const std::vector<CCheck> crossChecks =
-        CheckMeasurement(*grading.m_pCrossMeasurement, grading.m_pWorkingImage.get(),
-                         grading.m_nDpi, grading.m_dpiSource);
-    for (CCheck& check : CheckAgainstMethod(
-             *grading.m_pMeasurement, MethodName(grading.m_method), *grading.m_pCrossMeasurement,
-             MethodName(EMethod::Standard), crossChecks, grading.m_nDpi))
+    auto compare = [&](const std::vector<CCheck>& crossChecks) {
+      return CheckAgainstMethod(*grading.m_pMeasurement, MethodName(grading.m_method),
+                                *grading.m_pCrossMeasurement, MethodName(EMethod::Standard),
+                                crossChecks, grading.m_nDpi);
+    };
+    // The standard lines' own checks matter only where the methods disagree.
+    std::vector<CCheck> disagreements = compare({});
+    if (!disagreements.empty())
+      disagreements =
+          compare(CheckMeasurement(*grading.m_pCrossMeasurement, grading.m_pWorkingImage.get(),
+                                   grading.m_nDpi, grading.m_dpiSource));
+    for (CCheck& check : disagreements)
       grading.m_checks.push_back(std::move(check));
   }
 }

@@ -116,17 +116,21 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
         first.push_back({a, x, nInk3 >= STRONG_INK * nFirst3});
         nLimit = x + nDepth * view.m_nInward;
       }
-      // The run's width at half its depth: a printed rule is narrow, a picture's edge is not.
+      // Through the ink back to paper, and the run's width at half its depth on the way: a
+      // printed rule is narrow, a picture's edge is not.
       int nWidth = 0;
-      for (int y = x; view.Inside(y) && view.BeforeMiddle(y) && y != nLimit && ink(a, y) >= nHalf3;
-           y += view.m_nInward)
-        ++nWidth;
+      bool bHalf = true;
+      while (view.Inside(x) && view.BeforeMiddle(x) && x != nLimit) {
+        const int nInk = ink(a, x);
+        if (nInk < nFirst3 / 2)
+          break;
+        bHalf = bHalf && nInk >= nHalf3;
+        nWidth += bHalf ? 1 : 0;
+        x += view.m_nInward;
+      }
       hits.back().nWidth = nWidth;
       if (nRun == 0)
         first.back().nWidth = nWidth;
-      // Through the ink back to paper.
-      while (view.Inside(x) && view.BeforeMiddle(x) && x != nLimit && ink(a, x) >= nFirst3 / 2)
-        x += view.m_nInward;
     }
   }
 }
