@@ -89,18 +89,22 @@ bool MeasureScan(CScanGrading& grading, const CKernelBank& kernelBank, EMethod m
     return false;
   grading.m_pCrossMeasurement.reset();
   if (method == EMethod::Robust) {
+    // The standard pass with the same codes, only to check the robust lines against. It runs
+    // first: its images, freed at once, are the blocks the robust pass's images reuse.
+    grading.m_pCrossMeasurement = std::make_unique<CMeasurement>();
+    if (grading.m_pMeasurement != nullptr) {
+      std::memcpy(grading.m_pCrossMeasurement->m_chEdge, grading.m_pMeasurement->m_chEdge, 4);
+      std::memcpy(grading.m_pCrossMeasurement->m_chFrame, grading.m_pMeasurement->m_chFrame, 4);
+    }
+    {
+      std::unique_ptr<CStampImage> pMeasured, pPerf;
+      CFastMeasuringPass(*grading.m_pWorkingImage, kernelBank, grading.m_pCrossMeasurement,
+                         pMeasured, pPerf)
+          .Measure();
+    }
     CRobustMeasuringPass pass(*grading.m_pWorkingImage, grading.m_pMeasurement,
                               grading.m_pMeasuredImage, grading.m_pPerfImage);
-    const bool bMeasured = pass.Measure() != 0;
-    // The standard pass with the same codes, only to check the robust lines against.
-    grading.m_pCrossMeasurement = std::make_unique<CMeasurement>();
-    std::memcpy(grading.m_pCrossMeasurement->m_chEdge, grading.m_pMeasurement->m_chEdge, 4);
-    std::memcpy(grading.m_pCrossMeasurement->m_chFrame, grading.m_pMeasurement->m_chFrame, 4);
-    std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CFastMeasuringPass(*grading.m_pWorkingImage, kernelBank, grading.m_pCrossMeasurement, pMeasured,
-                       pPerf)
-        .Measure();
-    return bMeasured;
+    return pass.Measure() != 0;
   }
   CFastMeasuringPass pass(*grading.m_pWorkingImage, kernelBank, grading.m_pMeasurement,
                           grading.m_pMeasuredImage, grading.m_pPerfImage);
