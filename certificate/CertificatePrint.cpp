@@ -34,11 +34,8 @@ void PaintCertificatePage(QPainter& painter, const CCertificateData& data) {
 
 namespace {
 
-// Gives the caller the reason, where it asked for one, and the failure.
-bool Failed(QString* pError, const QString& strReason) {
-  if (pError)
-    *pError = strReason;
-  return false;
+CResult<void> Failed(const QString& strReason) {
+  return CResult<void>::Failure(strReason.toStdString());
 }
 
 }  // namespace
@@ -49,28 +46,28 @@ void PrepareCertificatePrinter(QPrinter& printer) {
   printer.setPrintRange(QPrinter::AllPages);
 }
 
-bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* pError) {
+CResult<void> PrintCertificate(QPrinter& printer, const CCertificateData& data) {
   PrepareCertificatePrinter(printer);
   QPainter painter;
   if (!painter.begin(&printer))
-    return Failed(pError, QString::fromLatin1(PRINT_JOB_ERROR));
+    return Failed(QString::fromLatin1(PRINT_JOB_ERROR));
   // Printers that cannot make copies themselves get the page once per copy.
   const int nCopies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
   for (int nCopy = 0; nCopy < nCopies; ++nCopy) {
     if (nCopy > 0 && !printer.newPage()) {
       printer.abort();
-      return Failed(pError, QString::fromLatin1(PRINT_FINISH_ERROR));
+      return Failed(QString::fromLatin1(PRINT_FINISH_ERROR));
     }
     PaintCertificatePage(painter, data);
   }
   // A job the printer refused at its end is a failure the user must hear of, with its reason.
   if (!painter.end())
-    return Failed(pError, QString::fromLatin1(PRINT_FINISH_ERROR));
-  return true;
+    return Failed(QString::fromLatin1(PRINT_FINISH_ERROR));
+  return {};
 }
 
-EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
-                                         QWidget* pParent, QString* pError) {
+CResult<EPrintOutcome> PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
+                                                  QWidget* pParent) {
   PrepareCertificatePrinter(printer);
   QPrintDialog dialog(&printer, pParent);
   dialog.setMinMax(1, 1);
@@ -79,7 +76,9 @@ EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateDa
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   if (dialog.exec() != QDialog::Accepted)
     return EPrintOutcome::Cancelled;
-  return PrintCertificate(printer, data, pError) ? EPrintOutcome::Printed : EPrintOutcome::Failed;
+  if (const CResult<void> printed = PrintCertificate(printer, data); !printed)
+    return CResult<EPrintOutcome>::Failure(printed.Message());
+  return EPrintOutcome::Printed;
 }
 
 void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget* pParent) {
@@ -94,11 +93,11 @@ void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget
   preview.exec();
 }
 
-bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
-                         const QPageSize& pageSize, int nDpi, QString* pError) {
+CResult<void> WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
+                                  const QPageSize& pageSize, int nDpi) {
   const QString strFailed = QStringLiteral("Could not write the certificate to %1.");
   if (!pageSize.isValid() || nDpi <= 0)
-    return Failed(pError, strFailed.arg(strPath));
+    return Failed(strFailed.arg(strPath));
   QPdfWriter writer(strPath);
   writer.setResolution(nDpi);
   writer.setPageSize(pageSize);
@@ -107,11 +106,11 @@ bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
   writer.setCreator(QStringLiteral("Centrova ") + QString::fromLatin1(CERTIFICATE_VERSION));
   QPainter painter;
   if (!painter.begin(&writer))
-    return Failed(pError, strFailed.arg(strPath));
+    return Failed(strFailed.arg(strPath));
   PaintCertificatePage(painter, data);
   if (!painter.end())
-    return Failed(pError, strFailed.arg(strPath));
-  return true;
+    return Failed(strFailed.arg(strPath));
+  return {};
 }
 
 CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent)
