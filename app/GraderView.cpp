@@ -370,7 +370,7 @@ void CGraderView::RedrawNow() {
 }
 
 EMethod CGraderView::MeasuringMethod() const {
-  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Standard;
+  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Robust;
 }
 
 std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {

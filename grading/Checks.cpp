@@ -95,6 +95,11 @@ public:
     for (ESide side : kSides)
       CheckRowHoles(side);
     CheckBetweenQuarters();
+    for (ESide side : kSides)
+      CheckFrameCandidates(side);
+    for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
+      for (ESide side : kSides)
+        CheckLineMissing(side, kind);
     return std::move(m_checks);
   }
 
@@ -193,6 +198,9 @@ private:
     const char chCode = CodeOf(m_m.m_chFrame, side);
     // A line placed by hand has only its two ends; partial, ornate and free-form frames have few.
     if (!Usable(pFrame) || pFrame->m_bPlaced || pFrame->m_nCount == 0 || chCode != 'S')
+      return;
+    // So has a frame set on the outermost design, which touches it at a few places.
+    if (m_m.m_frameFinding[side].m_bOutermostDesign)
       return;
     const double dLength = SideLength(side);
     if (!(dLength >= 1))
@@ -496,6 +504,39 @@ private:
     }
   }
 
+  // A frame the pass put on a straight edge while design stands beyond it on part of the side,
+  // or the other way round: both are candidates and the collector chooses.
+  void CheckFrameCandidates(ESide side) {
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    const std::optional<double>& other = m_m.m_frameFinding[side].m_otherPosition;
+    if (!Usable(pFrame) || !other || !std::isfinite(*other))
+      return;
+    Add(Line(side, ELineKind::Frame), CHECK_FRAME_CANDIDATES,
+        "The " + LineLabel(side, ELineKind::Frame) + " lies on a straight edge at " +
+            Pixels(pFrame->m_dPosition) + ", but design stands beyond it up to " + Pixels(*other) +
+            ": drag it to the design's outer limit if that is the frame.");
+  }
+
+  // A line the pass could not place leaves the grade withheld: say which and why.
+  void CheckLineMissing(ESide side, ELineKind kind) {
+    const CFeatureLine* pLine =
+        kind == ELineKind::Edge ? m_m.m_pMargin[side].get() : m_m.m_pFrame[side].get();
+    if (Usable(pLine))
+      return;
+    // A frame on the edge is missing with its edge, which is named already.
+    if (kind == ELineKind::Frame && CodeOf(m_m.m_chFrame, side) == 'N' &&
+        !Usable(m_m.m_pMargin[side].get()))
+      return;
+    const std::string strWhy =
+        kind == ELineKind::Edge
+            ? ": the paper's outline was not found there (it may run off the scan or be as "
+              "light as the background)."
+            : ": no boundary of the design was found between the edges.";
+    Add(Line(side, kind), CHECK_LINE_MISSING,
+        "The " + LineLabel(side, kind) + " could not be measured" + strWhy +
+            " Place it by hand to grade the scan.");
+  }
+
   const CMeasurement& m_m;
   int m_nDpi;
   EDpiSource m_dpiSource;
@@ -517,6 +558,53 @@ std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CSta
                                      int nDpi, EDpiSource dpiSource,
                                      const CCheckTolerances& tolerances) {
   return CChecker(measurement, pWorking, nDpi, dpiSource, tolerances).Run();
+}
+
+std::vector<CCheck> CheckAgainstMethod(const CMeasurement& used, const char* pszUsed,
+                                       const CMeasurement& other, const char* pszOther,
+                                       const std::vector<CCheck>& otherChecks, int nDpi,
+                                       const CCheckTolerances& tolerances) {
+  std::vector<CCheck> checks;
+  const double dTolerance =
+      nDpi > 0 ? std::max(tolerances.m_dMethodsPx, tolerances.m_dMethodsMm * nDpi / MM_PER_INCH)
+               : tolerances.m_dMethodsPx;
+  auto doubted = [&](ESide side, ELineKind kind) {
+    return std::any_of(otherChecks.begin(), otherChecks.end(), [&](const CCheck& check) {
+      if (!check.m_line)
+        return kind == ELineKind::Edge && check.m_strCode == CHECK_BACKGROUND;
+      return check.m_line->m_side == side && check.m_line->m_kind == kind;
+    });
+  };
+  auto lines = [](const CMeasurement& m,
+                  ELineKind kind) -> const CSideArray<std::unique_ptr<CFeatureLine>>& {
+    return kind == ELineKind::Edge ? m.m_pMargin : m.m_pFrame;
+  };
+  for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
+    for (ESide side : kSides) {
+      const CFeatureLine* pUsed = lines(used, kind)[side].get();
+      const CFeatureLine* pOther = lines(other, kind)[side].get();
+      if (!Usable(pUsed) || !Usable(pOther) || pUsed->m_nCount == 0 || doubted(side, kind) ||
+          (kind == ELineKind::Frame && CodeOf(used.m_chFrame, side) == 'N'))
+        continue;
+      // Compared where the used method places the line, at the middle of the side's stamp.
+      const ESide first = IsVerticalSide(side) ? ESide::Top : ESide::Left;
+      const CFeatureLine* pA = used.m_pMargin[first].get();
+      const CFeatureLine* pB = used.m_pMargin[OppositeSide(first)].get();
+      double dUsed = pUsed->m_dPosition, dOther = pOther->m_dPosition;
+      if (Usable(pA) && Usable(pB)) {
+        const double dMiddle = (pA->m_dPosition + pB->m_dPosition) / 2;
+        dUsed = pUsed->m_dSlope * dMiddle + pUsed->m_dIntercept;
+        dOther = pOther->m_dSlope * dMiddle + pOther->m_dIntercept;
+      }
+      if (!(std::fabs(dUsed - dOther) > dTolerance))
+        continue;
+      checks.push_back(CCheck{CCheckLine{side, kind}, CHECK_METHODS_DISAGREE,
+                              "The " + std::string(pszUsed) + " method puts the " +
+                                  LineLabel(side, kind) + " at " + Pixels(dUsed) + ", the " +
+                                  pszOther + " method at " + Pixels(dOther) +
+                                  "; the figures use the " + pszUsed + " method's."});
+    }
+  return checks;
 }
 
 std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks) {

@@ -66,6 +66,7 @@ TEST_F(CollectionTest, EverySampleShowsTheCommandLineGaugesNotationAndMillimetre
 
     CScanRequest request;
     request.m_strPath = strPath;
+    request.m_method = m_pView->m_pPreferences->m_method;
     std::memcpy(request.m_chEdge, sample.pszEdges, 4);
     std::memcpy(request.m_chFrame, sample.pszFrames, 4);
     const auto pGrading = GradeScan(request);

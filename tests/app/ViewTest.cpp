@@ -54,6 +54,7 @@ protected:
   void ExpectPanelShows(const std::string& strPath) const {
     CScanRequest request;
     request.m_strPath = strPath;
+    request.m_method = m_pView->m_pPreferences->m_method;  // robust unless chosen otherwise
     const auto pGrading = GradeScan(request);
     ASSERT_TRUE(pGrading->m_bGraded) << strPath;
     const CGradeReport report(*pGrading->m_pResult);
