@@ -3,10 +3,10 @@
 #include "engine/Measurement.h"
 #include "grading/GradeReport.h"
 #include "grading/GradeResult.h"
+#include "image/FileAccess.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 
 void CHandLineSession::Clear() {
   m_pMeasured = nullptr;
@@ -113,8 +113,8 @@ CHandLineSession::ELoad CHandLineSession::ReadFile(const std::string& strScan, i
   m_strFile = CorrectionsPath(strScan);
   m_file = CCorrections();
   m_bRefused = false;
-  std::error_code error;
-  if (!std::filesystem::exists(m_strFile, error))
+  // A link that leads nowhere is reported, not taken for no file.
+  if (!NameExists(m_strFile))
     return ELoad::None;
   const CResult<CCorrections> read = ReadCorrections(m_strFile, nWidth, nHeight);
   if (!read) {

@@ -7,6 +7,7 @@
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
 #include "grading/ScanGrader.h"
+#include "image/FileAccess.h"
 
 #ifdef CENTROVA_CERTIFICATE
 #include "certificate/ScanCertificate.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -41,9 +41,9 @@ std::string CorrectionsFor(const CCliOptions& options, const std::string& strSca
     return options.m_strCorrections;
   if (options.m_bNoCorrections)
     return {};
+  // A link to nowhere is a file the user meant: reported, not taken for none.
   const std::string strPath = CorrectionsPath(strScan);
-  std::error_code error;
-  return std::filesystem::exists(strPath, error) ? strPath : std::string();
+  return NameExists(strPath) ? strPath : std::string();
 }
 
 void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job) {
@@ -80,21 +80,14 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
   job.m_pGrading = GradeScan(request);
   CScanGrading& grading = *job.m_pGrading;
   if (!grading.m_bGraded) {
-    job.m_errors.push_back(strScan + ": " + grading.m_strError);
+    job.m_errors.push_back((grading.m_bLinesRefused ? strCorrections : strScan) + ": " +
+                           grading.m_strError);
     return;
   }
   // Saved images show the doubtful lines as the desktop program does.
   DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
                    grading.m_pPerfImage.get());
   grading.m_strCorrections = strCorrections;
-  // Where the lines lie is only known once the scan's size is.
-  if (const CResult<void> checked =
-          CheckHandLines(request.m_handLines, grading.m_nWidth, grading.m_nHeight);
-      !checked) {
-    grading.m_bGraded = false;
-    job.m_errors.push_back(strCorrections + ": " + checked.Message());
-    return;
-  }
   const struct {
     const std::string& strOption;
     std::unique_ptr<CStampImage>& pImage;

@@ -24,6 +24,19 @@ void Fail(CScanGrading& grading, int nStatus) {
   grading.m_strError = pszReason != nullptr && *pszReason != '\0' ? pszReason : "cannot be read";
 }
 
+// Placed lines that cannot stand for their features: nothing measured or drawn is kept.
+std::unique_ptr<CScanGrading> RefuseLines(std::unique_ptr<CScanGrading> pGrading,
+                                          const std::string& strReason) {
+  auto pRefused = std::make_unique<CScanGrading>();
+  pRefused->m_strPath = pGrading->m_strPath;
+  pRefused->m_nWidth = pGrading->m_nWidth;
+  pRefused->m_nHeight = pGrading->m_nHeight;
+  pRefused->m_nBitCount = pGrading->m_nBitCount;
+  pRefused->m_strError = strReason;
+  pRefused->m_bLinesRefused = true;
+  return pRefused;
+}
+
 }  // namespace
 
 int ImageDpi(const CStampImage& image) {
@@ -125,6 +138,10 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   grading.m_details = request.m_details;
   if (!LoadScanImage(grading, request.m_strPath))
     return pGrading;
+  if (const CResult<void> checked =
+          CheckHandLines(request.m_handLines, grading.m_nWidth, grading.m_nHeight);
+      !checked)
+    return RefuseLines(std::move(pGrading), checked.Message());
   SetScanDpi(grading, request.m_nDpi);
   if (!MakeScanWorkingImage(grading))
     return pGrading;
@@ -141,6 +158,10 @@ std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request) {
   grading.m_method = request.m_method;
   MeasureScan(grading, CKernelBank(), request.m_method);
   ApplyHandLines(*grading.m_pMeasurement, request.m_handLines);
+  if (const CResult<void> checked = CheckPlacedAmongMeasured(
+          *grading.m_pMeasurement, request.m_handLines, grading.m_nWidth, grading.m_nHeight);
+      !checked)
+    return RefuseLines(std::move(pGrading), checked.Message());
   grading.m_handLines = request.m_handLines;
   CheckScanMeasurement(grading);
   if (!request.m_bKeepScan)

@@ -53,6 +53,8 @@ public:
   bool m_bGraded = false;
   int m_nStatus = 0;       // status of the failed step
   std::string m_strError;  // the image library's reason when not graded
+  // Not graded because the placed lines do not fit the scan; m_strError says why.
+  bool m_bLinesRefused = false;
 
   // Step 1.
   int m_nWidth = 0;
@@ -120,7 +122,8 @@ void ReportScanGrade(CScanGrading& grading);
 void CheckScanMeasurement(CScanGrading& grading);
 
 // All five steps for one file. Never throws on bad input: a file that cannot be read comes
-// back with m_bGraded false.
+// back with m_bGraded false, and so do placed lines that do not fit the scan (checked against
+// its size before measuring, and against the measured lines before grading).
 std::unique_ptr<CScanGrading> GradeScan(const CScanRequest& request);
 
 // Draws the overlays of a measurement as the desktop program shows them.
