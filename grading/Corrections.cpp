@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 using CJsonValue = nlohmann::ordered_json;
@@ -186,8 +186,9 @@ std::string Printable(const std::string& strText) {
 }
 
 // Builds the document in one pass, stopping at a nesting deeper than MAX_JSON_DEPTH and at a key
-// given twice in one object. Members are appended, not looked up: the ordered object's own
-// insertion searches every key, which made a file of many keys take quadratic time.
+// given twice in one object (found when the object closes). Members are appended, not looked
+// up: the ordered object's own insertion searches every key, which made a file of many keys
+// take quadratic time.
 class CDocumentBuilder {
 public:
   CDocumentBuilder(const std::string& strText, CJsonValue& root)
@@ -207,8 +208,6 @@ public:
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
   bool key(std::string& strKey) {
-    if (!m_keys.back().insert(strKey).second)
-      return Fail("the key \"" + Printable(strKey) + "\" is given twice in one object");
     m_strKey = std::move(strKey);
     return true;
   }
@@ -286,24 +285,30 @@ private:
     if (m_open.size() >= MAX_JSON_DEPTH)
       return Fail("nested more than " + std::to_string(MAX_JSON_DEPTH) +
                   " levels deep; a corrections file needs a few");
-    const bool bObject = container.is_object();
     m_open.push_back(Place(std::move(container)));
-    if (bObject)
-      m_keys.emplace_back();
     return true;
   }
 
+  // An object is complete: its keys, sorted once, must all differ.
   bool Close() {
-    if (m_open.back()->is_object())
-      m_keys.pop_back();
+    const CJsonValue& container = *m_open.back();
     m_open.pop_back();
+    if (!container.is_object() || container.size() < 2)
+      return true;
+    std::vector<std::string_view> keys;
+    keys.reserve(container.size());
+    for (const auto& member : container.get_ref<const CJsonValue::object_t&>())
+      keys.emplace_back(member.first);
+    std::sort(keys.begin(), keys.end());
+    if (const auto twice = std::adjacent_find(keys.begin(), keys.end()); twice != keys.end())
+      return Fail("the key \"" + Printable(std::string(*twice)) +
+                  "\" is given twice in one object");
     return true;
   }
 
   const std::string& m_strText;
   CJsonValue& m_root;
-  std::vector<CJsonValue*> m_open;                      // containers being filled, innermost last
-  std::vector<std::unordered_set<std::string>> m_keys;  // keys of each open object
+  std::vector<CJsonValue*> m_open;  // containers being filled, innermost last
   std::string m_strKey;
   std::string m_strReason;
 };
