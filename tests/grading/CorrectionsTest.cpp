@@ -211,6 +211,22 @@ TEST(ParseCorrections, ManyKeysAreReadAndKept) {
   EXPECT_NE(twice.Message().find("\"k17\" is given twice"), std::string::npos) << twice.Message();
 }
 
+// The fuzzer's seeds and the inputs it once failed on: each is read, or refused in words.
+TEST(ParseCorrections, FuzzCorpusIsReadOrRefusedInWords) {
+  const fs::path dir = fs::path(CENTROVA_SOURCE_DIR) / "tests" / "grading" / "corrections-corpus";
+  int nFiles = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    ++nFiles;
+    const CResult<CCorrections> read = ReadCorrections(entry.path().string(), 160, 120);
+    if (read)
+      continue;
+    EXPECT_EQ(read.Message().rfind(entry.path().string() + ": ", 0), 0u) << read.Message();
+    EXPECT_EQ(read.Message().find("json.exception"), std::string::npos) << read.Message();
+  }
+  EXPECT_GT(nFiles, 0);
+}
+
 // What is not a regular file of a sensible size is refused at once, naming the file: nothing
 // waits on a pipe or reads a device without end.
 TEST_F(CorrectionsFile, SpecialFilesAreRefusedAtOnce) {
