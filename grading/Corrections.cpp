@@ -168,6 +168,9 @@ bool ReadDocument(const CJsonValue& json, CCorrections& corrections, std::string
 // Deeper than any corrections file needs, shallow enough that nothing recursing over the
 // document (copies, dumps) can run out of stack.
 constexpr std::size_t MAX_JSON_DEPTH = 64;
+// A corrections file holds a few dozen values; fields of later versions add a few more. A
+// limit far above that keeps a file of a huge flat list or object quick to refuse.
+constexpr std::size_t MAX_JSON_VALUES = 10000;
 // Longest piece of the parser's words quoted back: a token may be a whole long string.
 constexpr std::size_t MAX_REASON_LENGTH = 160;
 
@@ -185,8 +188,9 @@ std::string Printable(const std::string& strText) {
   return strShown;
 }
 
-// Builds the document in one pass, stopping at a nesting deeper than MAX_JSON_DEPTH and at a key
-// given twice in one object (found when the object closes). Members are appended, not looked
+// Builds the document in one pass, stopping at a nesting deeper than MAX_JSON_DEPTH, at more
+// than MAX_JSON_VALUES values and at a key given twice in one object (found when the object
+// closes). Members are appended, not looked
 // up: the ordered object's own insertion searches every key, which made a file of many keys
 // take quadratic time.
 class CDocumentBuilder {
@@ -257,8 +261,14 @@ private:
     return false;
   }
 
-  // Places a value in the container being built; the address of the placed value.
+  // Places a value in the container being built; the address of the placed value, null when
+  // the document holds too many.
   CJsonValue* Place(CJsonValue&& value) {
+    if (++m_nValues > MAX_JSON_VALUES) {
+      Fail("holds more than " + std::to_string(MAX_JSON_VALUES) +
+           " values; a corrections file needs a few dozen");
+      return nullptr;
+    }
     if (m_open.empty()) {
       m_root = std::move(value);
       return &m_root;
@@ -276,16 +286,16 @@ private:
     return &members.back().second;
   }
 
-  bool Add(CJsonValue&& value) {
-    Place(std::move(value));
-    return true;
-  }
+  bool Add(CJsonValue&& value) { return Place(std::move(value)) != nullptr; }
 
   bool Open(CJsonValue&& container) {
     if (m_open.size() >= MAX_JSON_DEPTH)
       return Fail("nested more than " + std::to_string(MAX_JSON_DEPTH) +
                   " levels deep; a corrections file needs a few");
-    m_open.push_back(Place(std::move(container)));
+    CJsonValue* pPlaced = Place(std::move(container));
+    if (pPlaced == nullptr)
+      return false;
+    m_open.push_back(pPlaced);
     return true;
   }
 
@@ -309,6 +319,7 @@ private:
   const std::string& m_strText;
   CJsonValue& m_root;
   std::vector<CJsonValue*> m_open;  // containers being filled, innermost last
+  std::size_t m_nValues = 0;
   std::string m_strKey;
   std::string m_strReason;
 };

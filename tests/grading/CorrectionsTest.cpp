@@ -195,20 +195,34 @@ TEST_F(CorrectionsFile, NeverWritesOverAFileItCannotRead) {
   }
 }
 
-// Many unknown keys are kept, in their order, and read in linear time (a million once took
-// minutes); a key given twice is refused wherever it is.
-TEST(ParseCorrections, ManyKeysAreReadAndKept) {
-  std::string strText = R"({"format": "centrova-corrections", "version": 1, "later": {)";
-  constexpr int kKeys = 200000;
-  for (int i = 0; i < kKeys; ++i)
-    strText += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
-  strText += "}}";
-  ASSERT_LT(strText.size(), std::size_t{1} << 22);
-  EXPECT_TRUE(ParseCorrections(strText, "x"));
-  strText.insert(strText.size() - 2, ",\"k17\":0");
-  const CResult<CCorrections> twice = ParseCorrections(strText, "x");
-  ASSERT_FALSE(twice);
-  EXPECT_NE(twice.Message().find("\"k17\" is given twice"), std::string::npos) << twice.Message();
+// Many unknown keys are read in linear time, up to a limit far above what a corrections file
+// holds (a hundred thousand once took seconds, a million minutes); beyond it, and with a key
+// given twice wherever it is, the file is refused.
+TEST(ParseCorrections, ManyKeysAreReadUpToALimit) {
+  const auto Keys = [](int nKeys, const char* pszExtra) {
+    std::string strText = R"({"format": "centrova-corrections", "version": 1, "later": {)";
+    for (int i = 0; i < nKeys; ++i)
+      strText += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    return strText + pszExtra + "}}";
+  };
+  EXPECT_TRUE(ParseCorrections(Keys(9000, ""), "x"));
+  std::string strList = R"(, "list": [0)";
+  for (int i = 0; i < 20000; ++i)
+    strList += ",0";
+  strList += "]";
+  const struct {
+    std::string strText;
+    const char* pszReason;
+  } kCases[] = {
+      {Keys(9000, ",\"k17\":0"), "the key \"k17\" is given twice in one object"},
+      {Keys(100000, ""), "holds more than 10000 values; a corrections file needs a few dozen"},
+      {Keys(1, strList.c_str()), "holds more than 10000 values"},
+  };
+  for (const auto& c : kCases) {
+    const CResult<CCorrections> read = ParseCorrections(c.strText, "x");
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.Message().find(c.pszReason), std::string::npos) << read.Message();
+  }
 }
 
 // The fuzzer's seeds and the inputs it once failed on: each is read, or refused in words.
