@@ -26,10 +26,12 @@ void Check(bool bOk) {
     std::abort();
 }
 
-void CheckMessage(const std::string& strMessage) {
+// strText is the file's: a message may quote it, so only text the file lacks counts as leaked.
+void CheckMessage(const std::string& strMessage, const std::string& strText) {
   Check(strMessage.rfind(std::string(FILE_NAME) + ": ", 0) == 0);
   Check(strMessage.find('\0') == std::string::npos);
-  Check(strMessage.find("json.exception") == std::string::npos);
+  Check(strMessage.find("json.exception") == std::string::npos ||
+        strText.find("json.exception") != std::string::npos);
 }
 
 // An 8-bit gray scan: dark border, light paper, a darker design.
@@ -100,9 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   const CResult<CCorrections> any = ParseCorrections(strText, FILE_NAME);
   const CResult<CCorrections> read = ParseCorrections(strText, FILE_NAME, SCAN_WIDTH, SCAN_HEIGHT);
   if (!any)
-    CheckMessage(any.Message());
+    CheckMessage(any.Message(), strText);
   if (!read) {
-    CheckMessage(read.Message());
+    CheckMessage(read.Message(), strText);
     return 0;
   }
   // What fits the scan fits any image.

@@ -1,6 +1,7 @@
 // The corrections file: what it accepts, what it refuses and names, what it keeps on rewrite.
 
 #include "grading/Corrections.h"
+#include "image/FileAccess.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -236,7 +237,10 @@ TEST(ParseCorrections, FuzzCorpusIsReadOrRefusedInWords) {
     if (read)
       continue;
     EXPECT_EQ(read.Message().rfind(entry.path().string() + ": ", 0), 0u) << read.Message();
-    EXPECT_EQ(read.Message().find("json.exception"), std::string::npos) << read.Message();
+    // A message may quote the file, not the parser's own words.
+    const std::string strText = ReadWholeFile(entry.path().string(), SMALL_FILE_LIMIT).Value();
+    if (strText.find("json.exception") == std::string::npos)
+      EXPECT_EQ(read.Message().find("json.exception"), std::string::npos) << read.Message();
   }
   EXPECT_GT(nFiles, 0);
 }
