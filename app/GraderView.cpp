@@ -16,13 +16,11 @@
 #include "grading/GradeReport.h"
 #include "image/imageload/ImageLoad.h"
 #include "engine/Measurement.h"
-#include "engine/RobustMeasuringPass.h"
-#include "engine/PixelGrid.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
 #include "resources/ResourceIds.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "image/StampImage.h"
 #include "app/UserMessages.h"
 #include "app/GraderApp.h"
@@ -30,7 +28,6 @@
 #include "app/LineEditor.h"
 #include "app/ZoomImageView.h"
 #include "app/ImageAdapter.h"
-#include "image/WorkingImage.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -157,6 +154,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   SetDialogMessageHandler(
       [](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
+  m_pDocument = std::make_unique<CScanDocument>();
   m_pHandLines = std::make_unique<CHandLineSession>();
   m_pLineEditor = std::make_unique<CLineEditor>(*m_pHandLines);
   connect(m_pHandLines.get(), &CHandLineSession::LinesChanged, this, &CGraderView::OnLinesChanged);
@@ -171,12 +169,11 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   m_pCertLogo = std::make_unique<CStampImage>(CERTIFICATE_LOGO_FILE);
   LoadPreferences();
   m_strImagePath.clear();
-  ClearResults();
   CloseImage();
-  m_pKernelBank = std::make_unique<CKernelBank>();
+  m_pDocument->SetChanged([this] { OnDocumentChanged(); });
 
-  // The start-up picture stays in the measured image until the first scan is loaded.
-  m_pGrading->m_pMeasuredImage = std::make_unique<CStampImage>(STARTUP_PICTURE_FILE);
+  // The start-up picture stays in the result window's image until the first scan is loaded.
+  m_pShownImage = std::make_unique<CStampImage>(STARTUP_PICTURE_FILE);
   if (options.m_bSplash)
     ShowStartupPicture();
 }
@@ -185,13 +182,13 @@ CGraderView::~CGraderView() {
   m_pChecksWnd.reset();
   m_pLineEditor->Attach(nullptr);
   CloseImage();
+  m_pDocument->SetChanged(nullptr);
   m_pCertLogo.reset();
   m_pPreferences.reset();
-  m_pKernelBank.reset();
 }
 
 void CGraderView::ShowStartupPicture() {
-  m_pScanWnd = MakePopup(m_pGrading->m_pMeasuredImage.get(), "", -1);
+  m_pScanWnd = MakePopup(m_pShownImage.get(), "", -1);
   if (m_pScanWnd->CreatePopup()) {
     m_pScanWnd->show();
     m_pScanWnd->repaint();
@@ -270,13 +267,18 @@ bool CGraderView::UpdateData(bool bSaveAndValidate) {
 void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   if (bSaveAndValidate)
     return;  // every box is read-only: nothing flows back into the members
+  ShowSnapshot(*Snapshot());
+}
+
+void CGraderView::ShowSnapshot(const CScanGrading& snapshot) {
   auto setText = [this](int nId, const std::string& strText) {
     if (auto* pBox = qobject_cast<CReadOnlyBox*>(GetControl(nId)))
       pBox->SetText(QString::fromStdString(strText));
   };
   // The report's texts are empty for every figure the grading withheld, and every box is
   // empty before the first grade.
-  const CGradeReport* pReport = m_pGrading ? m_pGrading->m_pReport.get() : nullptr;
+  const CScanGrading* pSnapshot = &snapshot;
+  const CGradeReport* pReport = pSnapshot->m_pReport.get();
   auto text = [pReport](std::string CGradeReport::*pText) {
     return pReport != nullptr ? pReport->*pText : std::string();
   };
@@ -302,9 +304,9 @@ void CGraderView::DoDataExchange(bool bSaveAndValidate) {
   }
   // The collector's column, from the same grading at the resolution it was graded at.
   const CCollectorTexts collector =
-      pReport != nullptr && m_pGrading->m_pResult && m_pGrading->m_pMeasurement
-          ? CollectorTexts(*m_pGrading->m_pResult, *m_pGrading->m_pMeasurement,
-                           {m_pGrading->m_nDpi, m_pGrading->m_dpiSource})
+      pReport != nullptr && pSnapshot->m_pResult && pSnapshot->m_pMeasurement
+          ? CollectorTexts(*pSnapshot->m_pResult, *pSnapshot->m_pMeasurement,
+                           {pSnapshot->m_nDpi, pSnapshot->m_dpiSource})
           : CCollectorTexts();
   setText(IDC_SCAN_RESOLUTION, collector.m_strResolution);
   setText(IDC_PERF_NOTATION, collector.m_strNotation);
@@ -363,58 +365,55 @@ EMethod CGraderView::MeasuringMethod() const {
 }
 
 std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {
-  return [this](char chEdge[4]) {
-    return m_pGrading->m_pWorkingImage != nullptr &&
-           DetectEdgeCodes(*m_pGrading->m_pWorkingImage, chEdge);
-  };
+  return [this](char chEdge[4]) { return m_pDocument->DetectEdges(chEdge); };
+}
+
+std::shared_ptr<const CScanGrading> CGraderView::Snapshot() const {
+  return m_pDocument->Snapshot();
 }
 
 void CGraderView::LoadPreferences() {
   m_pPreferences = std::make_unique<CPreferences>();
   LoadStartupPreferences(*m_pPreferences, m_strStartDir);
-  m_nResolution = m_pPreferences->m_nResolution;
+  if (m_pDocument != nullptr)
+    m_pDocument->SetDefaultDpi(m_pPreferences->m_nResolution);
 }
 
 void CGraderView::CloseImage() {
   m_pScanWnd.reset();
-  m_pGrading->m_pWorkingImage.reset();
-  m_pGrading->m_pMeasuredImage.reset();
-  m_pGrading->m_pPerfImage.reset();
-  if (m_bImageLoaded) {
-    // The scan, its measurement and its grade go with it; the panel keeps its figures.
-    m_pGrading = std::make_unique<CScanGrading>();
+  if (m_bImageLoaded)
     m_pResultWnd.reset();
-  }
+  // The document's empty snapshot empties the panel.
+  m_pDocument->Close();
   m_strOutputPath = "";
   m_bImageLoaded = 0;
   m_bMeasured = 0;
-  m_pGrading->m_checks.clear();
-  if (m_pChecksSign != nullptr)
-    m_pChecksSign->hide();
-  if (m_pChecksWnd != nullptr)
-    m_pChecksWnd->SetChecks(m_pGrading->m_checks);
   emit StateChanged();
 }
 
 int CGraderView::LoadScan() {
   update();
   CloseImage();
-  m_nFileDpi = 0;
+  // A new scan starts from the default codes and no placed lines; the user's resolution and
+  // details stay for a reload of the same scan.
+  CScanSettings settings;
+  settings.m_nGivenDpi = m_pDocument->Settings().m_nGivenDpi;
+  settings.m_details = m_pDocument->Settings().m_details;
+  settings.m_nDefaultDpi = m_pPreferences ? m_pPreferences->m_nResolution : DEFAULT_SCAN_DPI;
+  settings.m_method = MeasuringMethod();
+  m_pDocument->SetSettings(settings);
   // A depth without a gray form cannot be measured: treated as a file that cannot be read.
-  if (!LoadScanImage(*m_pGrading, m_strImagePath) || !MakeScanWorkingImage(*m_pGrading)) {
-    GraderMessageBox(this, "? File Load Error",
-                     QString("%1\n%2").arg(Native(m_strImagePath),
-                                           QString::fromStdString(m_pGrading->m_strError)));
-    ClearResults();
-    UpdateData(false);
+  if (const CResult<void> opened = m_pDocument->Open(m_strImagePath); !opened) {
+    GraderMessageBox(
+        this, "? File Load Error",
+        QString("%1\n%2").arg(Native(m_strImagePath), QString::fromStdString(opened.Message())));
+    m_pDocument->Close();
     emit StatusMessage(QString());
     m_bImageLoaded = 0;
     emit StateChanged();
     return 0;
   }
-  m_nFileDpi = ImageDpi(*m_pGrading->m_pSourceImage);
-  SetScanDpi(*m_pGrading, m_nGivenDpi, m_nResolution);
-  m_pScanWnd = MakePopup(m_pGrading->m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
+  m_pScanWnd = MakePopup(Snapshot()->m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
   if (m_pScanWnd->CreatePopup()) {
     m_pScanWnd->show();
     m_pScanWnd->repaint();
@@ -426,33 +425,23 @@ int CGraderView::LoadScan() {
 }
 
 int CGraderView::Measure() {
-  if (m_pGrading->m_pWorkingImage == nullptr || m_pKernelBank == nullptr)
+  if (!m_pDocument->IsOpen())
     return m_bMeasured;
-  m_pGrading->m_method = MeasuringMethod();
-  m_bMeasured = MeasureScan(*m_pGrading, *m_pKernelBank, m_pGrading->m_method) ? 1 : 0;
-  m_pCleanMeasured.reset();
-  if (m_pGrading->m_pMeasuredImage != nullptr) {
-    m_pCleanMeasured = std::make_unique<CStampImage>();
-    m_pCleanMeasured->CopyFrom(*m_pGrading->m_pMeasuredImage);
-  }
-  m_pHandLines->SetMeasurement(m_pGrading->m_pMeasurement.get(),
-                               m_pGrading->m_pWorkingImage->GetWidth(),
-                               m_pGrading->m_pWorkingImage->GetHeight());
+  m_pDocument->SetMethod(MeasuringMethod());
+  m_bMeasured = m_pDocument->Measure() ? 1 : 0;
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  m_pHandLines->SetMeasurement(m_pDocument->Measured(), pSnapshot->m_nWidth, pSnapshot->m_nHeight);
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
 }
 
-void CGraderView::UpdateResults() {
-  SetScanDpi(*m_pGrading, m_nGivenDpi, m_nResolution);
-  // With lines placed by hand, their grading; else the measured grading itself.
-  if (m_pGrading->m_pMeasurement != nullptr &&
-      m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get())
-    GradeScanMeasurement(*m_pGrading, *m_pHandLines->GradedMeasurement(m_nResolution));
-  else
-    GradeScanMeasurement(*m_pGrading);
-  ReportScanGrade(*m_pGrading);
-  UpdateChecks();
+void CGraderView::OnDocumentChanged() {
+  m_bImageLoaded = m_pDocument->IsOpen() ? 1 : 0;
+  m_bMeasured = m_pDocument->IsMeasured() ? 1 : 0;
+  ShowChecks();
+  UpdateData(false);
+  PublishNotice();
 }
 
 void CGraderView::CreateChecksSign() {
@@ -471,32 +460,33 @@ void CGraderView::CreateChecksSign() {
   connect(m_pChecksSign, &QToolButton::clicked, this, [this] { OnViewChecks(); });
 }
 
-void CGraderView::UpdateChecks() {
-  CheckScanMeasurement(*m_pGrading);
-  m_pLineEditor->SetFlagged(FlaggedLines(m_pGrading->m_checks));
+void CGraderView::ShowChecks() {
+  const std::vector<CCheck>& checks = Snapshot()->m_checks;
+  m_pLineEditor->SetFlagged(FlaggedLines(checks));
   if (m_pChecksSign != nullptr) {
-    m_pChecksSign->setText(QString::fromUtf8("\u26a0 %1").arg(m_pGrading->m_checks.size()));
+    m_pChecksSign->setText(QString::fromUtf8("\u26a0 %1").arg(checks.size()));
     m_pChecksSign->setToolTip(QString("%1 check%2: a line may not lie on its feature. Click to "
                                       "see which.")
-                                  .arg(m_pGrading->m_checks.size())
-                                  .arg(m_pGrading->m_checks.size() == 1 ? "" : "s"));
-    m_pChecksSign->setVisible(!m_pGrading->m_checks.empty());
+                                  .arg(checks.size())
+                                  .arg(checks.size() == 1 ? "" : "s"));
+    m_pChecksSign->setVisible(!checks.empty());
   }
   if (m_pChecksWnd != nullptr)
-    m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+    m_pChecksWnd->SetChecks(checks);
 }
 
 QString CGraderView::ChecksNotice() const {
-  if (m_pGrading->m_checks.empty())
+  const std::vector<CCheck>& checks = Snapshot()->m_checks;
+  if (checks.empty())
     return QString();
   QStringList lines;
-  for (const CCheckLine& line : FlaggedLines(m_pGrading->m_checks))
+  for (const CCheckLine& line : FlaggedLines(checks))
     lines << QString::fromStdString(LineLabel(line.m_side, line.m_kind));
   const QString strWhat = lines.isEmpty() ? QString("the whole scan") : lines.join(", ");
   return QString("Check: %1 (%2 check%3; Options > Checks lists them).")
       .arg(strWhat)
-      .arg(m_pGrading->m_checks.size())
-      .arg(m_pGrading->m_checks.size() == 1 ? "" : "s");
+      .arg(checks.size())
+      .arg(checks.size() == 1 ? "" : "s");
 }
 
 void CGraderView::OnViewChecks() {
@@ -506,15 +496,16 @@ void CGraderView::OnViewChecks() {
     m_pChecksWnd = std::make_unique<CChecksWnd>(this);
     m_pChecksWnd->setWindowIcon(window()->windowIcon());
   }
-  m_pChecksWnd->SetChecks(m_pGrading->m_checks);
+  m_pChecksWnd->SetChecks(Snapshot()->m_checks);
   m_pChecksWnd->show();
   m_pChecksWnd->raise();
 }
 
 void CGraderView::PublishNotice() {
   QStringList notices;
-  if (m_pGrading->m_pResult != nullptr)
-    for (const std::string& strWarning : m_pGrading->m_pResult->m_warnings)
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  if (pSnapshot->m_pResult != nullptr)
+    for (const std::string& strWarning : pSnapshot->m_pResult->m_warnings)
       notices << QString::fromStdString(strWarning);
   if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
     notices << strChecks;
@@ -538,32 +529,23 @@ void CGraderView::ShowResultWindow(CStampImage* pImage, const char* pszTitle) {
 
 void CGraderView::ShowIdentifiedFeatures() {
   m_pResultWnd.reset();
-  const CScanGrading& grading = *m_pGrading;
-  if (grading.m_pMeasurement != nullptr && grading.m_pMeasuredImage != nullptr) {
-    DrawMeasuredOverlays(*grading.m_pMeasurement, *grading.m_pMeasuredImage);
-    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get());
-  }
-  ShowResultWindow(grading.m_pMeasuredImage.get(), "Identified Features");
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  if (std::unique_ptr<CStampImage> pImage = MeasuredImageWithOverlays(*pSnapshot))
+    m_pShownImage = std::move(pImage);
+  ShowResultWindow(m_pShownImage.get(), "Identified Features");
   // The lines are painted over the clean image at the window's zoom, and can be grabbed.
-  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr && m_pCleanMeasured) {
-    m_pResultWnd->ZoomView()->SetImage(StampImageToQImage(*m_pCleanMeasured));
+  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr &&
+      pSnapshot->m_pMeasuredImage) {
+    m_pResultWnd->ZoomView()->SetImage(StampImageToQImage(*pSnapshot->m_pMeasuredImage));
     m_pLineEditor->Attach(m_pResultWnd->ZoomView());
-  }
-}
-
-void CGraderView::MarkPerforations() {
-  const CScanGrading& grading = *m_pGrading;
-  if (grading.m_pMeasurement != nullptr && grading.m_pPerfImage != nullptr) {
-    DrawPerforationOverlays(*grading.m_pMeasurement, *grading.m_pPerfImage);
-    DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, nullptr,
-                     grading.m_pPerfImage.get());
   }
 }
 
 void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
-  MarkPerforations();
-  ShowResultWindow(m_pGrading->m_pPerfImage.get(), "Perforations");
+  if (std::unique_ptr<CStampImage> pImage = PerfImageWithOverlays(*Snapshot()))
+    m_pShownImage = std::move(pImage);
+  ShowResultWindow(m_pShownImage.get(), "Perforations");
 }
 
 QString CGraderView::OpenDialogFilter() const {
@@ -600,8 +582,10 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
   CWaitCursor wait;
   if (strPath != m_strImagePath) {
     // What the user gave for the last scan does not belong to this one.
-    m_nGivenDpi = 0;
-    m_details = CStampDetails();
+    CScanSettings settings = m_pDocument->Settings();
+    settings.m_nGivenDpi = 0;
+    settings.m_details = CStampDetails();
+    m_pDocument->SetSettings(settings);
     m_bDetailsUnsaved = false;
     m_strImagePath = strPath;
     emit ScanOpened(QString::fromStdString(strPath));
@@ -611,7 +595,6 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
     RememberRecentFile(strPath);
     Measure();
     m_pHandLines->ApplyFileLines();
-    UpdateResults();
     ShowIdentifiedFeatures();
   }
 }
@@ -624,7 +607,6 @@ void CGraderView::OnFileReload() {
     m_strCorrectionsNotice = ApplyCorrectionsFile();
     Measure();
     m_pHandLines->ApplyFileLines();
-    UpdateResults();
     ShowIdentifiedFeatures();
   }
 }
@@ -649,21 +631,15 @@ void CGraderView::SaveWithDialog(ESaveKind kind) {
 
 bool CGraderView::SaveImageAs(ESaveKind kind, const std::string& strChosenPath) {
   const std::string strPath = BmpSaveName(strChosenPath);
-  CStampImage* pImage = kind == ESaveKind::Source     ? m_pGrading->m_pSourceImage.get()
-                        : kind == ESaveKind::Measured ? m_pGrading->m_pMeasuredImage.get()
-                                                      : m_pGrading->m_pPerfImage.get();
-  // The measured image with the lines as graded, placed ones in their own colour.
-  CStampImage withHandLines;
-  if (kind == ESaveKind::Measured && m_pCleanMeasured && !m_pHandLines->Lines().IsEmpty()) {
-    withHandLines.CopyFrom(*m_pCleanMeasured);
-    DrawMeasuredOverlays(*m_pHandLines->GradedMeasurement(m_nResolution), withHandLines);
-    DrawHandLineOverlays(m_pHandLines->Lines(), withHandLines);
-    pImage = &withHandLines;
-  }
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  // The measured and perforation images with the lines as graded, placed ones in their colour.
+  std::unique_ptr<CStampImage> pDrawn =
+      kind == ESaveKind::Measured ? MeasuredImageWithOverlays(*pSnapshot)
+      : kind == ESaveKind::Perf   ? PerfImageWithOverlays(*pSnapshot)
+                                  : nullptr;
+  CStampImage* pImage = kind == ESaveKind::Source ? pSnapshot->m_pSourceImage.get() : pDrawn.get();
   if (pImage == nullptr)
     return false;
-  if (kind == ESaveKind::Perf)
-    MarkPerforations();
   if (QFileInfo::exists(QString::fromStdString(strPath)) &&
       !GraderAskReplace(this, Native(strPath)))
     return false;
@@ -725,18 +701,22 @@ void CGraderView::OnPlaceholder() {}
 void CGraderView::OnSpecifyFeatures() {
   if (!m_bImageLoaded)
     return;
-  // The measuring pass would start from these same default codes.
-  if (m_pGrading->m_pMeasurement == nullptr)
-    m_pGrading->m_pMeasurement = std::make_unique<CMeasurement>();
-  CFeatureSpecDlg dlg(m_pGrading->m_pMeasurement.get(), m_bMeasured, this);
+  // The dialog edits the document's codes, which the next pass starts from.
+  CFeatureCodes codes = m_pDocument->Settings().m_codes;
+  CMeasurement edited;
+  std::copy(codes.m_chEdge, codes.m_chEdge + 4, edited.m_chEdge);
+  std::copy(codes.m_chFrame, codes.m_chFrame + 4, edited.m_chFrame);
+  CFeatureSpecDlg dlg(&edited, m_bMeasured, this);
   dlg.SetEdgeReader(EdgeReader());
   dlg.DoModal();
+  std::copy(edited.m_chEdge, edited.m_chEdge + 4, codes.m_chEdge);
+  std::copy(edited.m_chFrame, edited.m_chFrame + 4, codes.m_chFrame);
+  m_pDocument->SetCodes(codes);
   if (dlg.m_bSkipMeasure)
     return;
   RedrawNow();
   CWaitCursor wait;
   Measure();
-  UpdateResults();
   ShowIdentifiedFeatures();
 }
 
@@ -744,8 +724,10 @@ void CGraderView::OnViewPerforations() {
   if (!m_bMeasured)
     return;
   ShowPerforations();
+  // The graded measurement: placed lines in their place, every perforation row kept.
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
   const CResolution resolution = ScanResolution();
-  CPerfMeasureDlg dlg(m_pGrading->m_pMeasurement.get(), resolution.m_nDpi, this);
+  CPerfMeasureDlg dlg(pSnapshot->m_pMeasurement.get(), resolution.m_nDpi, this);
   dlg.m_dpiSource = resolution.m_source;
   dlg.DoModal();
   // A resolution the user recomputed with becomes this scan's.
@@ -760,20 +742,11 @@ void CGraderView::OnPrintCertificate() {
   OnFilePrint();
 }
 
-CCertificateData CGraderView::CertificateData() {
-  UpdateResults();
-  CCertificateData data = MakeCertificateData(*m_pGrading);
-  if (m_pHandLines->Measured() == m_pGrading->m_pMeasurement.get() &&
-      !m_pHandLines->Lines().IsEmpty())
-    data.m_pMeasurement = m_pHandLines->GradedMeasurement(m_nResolution);
-  data.m_strHandLines = m_pHandLines->Lines().Names();
+CCertificateData CGraderView::CertificateData() const {
+  CCertificateData data = MakeCertificateData(*Snapshot(), "from the preferences");
   data.m_pCertLogo = m_pCertLogo.get();
   data.m_strImagePath = m_strImagePath;
   data.m_bColorPrinter = m_pPreferences ? m_pPreferences->m_bColorPrinter : 0;
-  if (m_pGrading->m_pMeasurement != nullptr)
-    SetCertificateCollectorFigures(data, CGradeResult(*m_pGrading->m_pMeasurement),
-                                   *m_pGrading->m_pMeasurement, ScanResolution(), m_details,
-                                   "from the preferences");
   return data;
 }
 
@@ -782,10 +755,10 @@ CCertificateData CGraderView::CertificateData() {
 void CGraderView::OnFilePrint() {
   if (!m_bMeasured)
     return;
-  QString strError;
-  if (PrintCertificateWithDialog(Printer(), CertificateData(), this, &strError) ==
-      EPrintOutcome::Failed)
-    GraderMessageBox(this, strError);
+  if (const CResult<EPrintOutcome> printed =
+          PrintCertificateWithDialog(Printer(), CertificateData(), this);
+      !printed)
+    GraderMessageBox(this, QString::fromStdString(printed.Message()));
 }
 
 void CGraderView::OnFilePrintPreview() {
@@ -803,16 +776,15 @@ void CGraderView::OnFileExportCertificate() {
     return;
   if (!strPath.endsWith(".pdf", Qt::CaseInsensitive))
     strPath += ".pdf";
-  QString strError;
-  if (!ExportCertificate(strPath.toStdString(), &strError))
-    GraderMessageBox(this, strError);
+  if (const CResult<void> exported = ExportCertificate(strPath.toStdString()); !exported)
+    GraderMessageBox(this, QString::fromStdString(exported.Message()));
 }
 
-bool CGraderView::ExportCertificate(const std::string& strPath, QString* pError) {
+CResult<void> CGraderView::ExportCertificate(const std::string& strPath) {
   if (!m_bMeasured)
-    return false;
+    return CResult<void>::Failure("No scan is measured.");
   return WriteCertificatePdf(CertificateData(), QString::fromStdString(strPath),
-                             Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI, pError);
+                             Printer().pageLayout().pageSize(), CERTIFICATE_PDF_DPI);
 }
 
 void CGraderView::OnPreferences() {
@@ -824,12 +796,8 @@ void CGraderView::OnPreferences() {
   m_pPreferences->m_nResolution = dlg.m_nResolution;
   m_pPreferences->m_strImageDir = dlg.m_strImageDir;
   m_pPreferences->m_strAcrobatDir = dlg.m_strAcrobatDir;
-  m_nResolution = dlg.m_nResolution;
   m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
-  if (m_bMeasured) {
-    UpdateResults();
-    UpdateData(false);
-  }
+  m_pDocument->SetDefaultDpi(dlg.m_nResolution);
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
   m_pPreferences->m_method = dlg.m_method;
   // The settings apply to this run even when the file cannot take them.
@@ -837,12 +805,6 @@ void CGraderView::OnPreferences() {
     GraderMessageBox(
         this, "The preferences could not be saved.",
         QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
-}
-
-void CGraderView::ClearResults() {
-  // Nothing measured: every box stays empty rather than showing 0.
-  m_pGrading = std::make_unique<CScanGrading>();
-  m_strNotice.clear();
 }
 
 void CGraderView::UpdateFormButtons() {
@@ -864,30 +826,27 @@ void CGraderView::UpdateFormButtons() {
 // --- What collectors write down ---
 
 CResolution CGraderView::ScanResolution() const {
-  return ResolveDpi(m_nGivenDpi, m_nFileDpi, m_nResolution);
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  return {pSnapshot->m_nDpi, pSnapshot->m_dpiSource};
 }
 
-void CGraderView::SetGivenDpi(int nDpi) {
-  m_nGivenDpi = IsValidDpi(nDpi) ? nDpi : 0;
-  if (m_bMeasured) {
-    UpdateResults();
-    UpdateData(false);
-  }
-}
+void CGraderView::SetGivenDpi(int nDpi) { m_pDocument->SetGivenDpi(nDpi); }
+
+const CStampDetails& CGraderView::StampDetails() const { return m_pDocument->Settings().m_details; }
 
 void CGraderView::OnFileStampDetails() {
   if (!m_bImageLoaded)
     return;
-  CStampDetailsDlg dlg(m_details, this);
-  if (dlg.DoModal() != IDOK || dlg.m_details == m_details)
+  CStampDetailsDlg dlg(StampDetails(), this);
+  if (dlg.DoModal() != IDOK || dlg.m_details == StampDetails())
     return;
-  m_details = dlg.m_details;
+  m_pDocument->SetDetails(dlg.m_details);
   m_bDetailsUnsaved = true;
-  emit StampDetailsEdited(m_details);
+  emit StampDetailsEdited(StampDetails());
 }
 
 void CGraderView::SetStampDetails(const CStampDetails& details) {
-  m_details = details;
+  m_pDocument->SetDetails(details);
   m_bDetailsUnsaved = false;
 }
 

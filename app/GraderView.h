@@ -1,8 +1,9 @@
 #pragma once
-// The form view: the results panel of dialog 101 and the owner of the work in progress —
-// the scan's grading record (scan, working image, measurement, grade and texts, made by the
-// steps of grading/ScanGrader.h), the windows that show images, the preferences and the
-// kernel bank. It handles nearly every command; the panel shows the record's texts.
+// The form view: the results panel of dialog 101, a view of the open scan's document
+// (grading/ScanDocument.h). It asks the document to change (open, measure, resolution,
+// details, placed lines) and shows the document's snapshot whenever it changes: the form,
+// the checks, the image windows, the dialogs, the certificate and the saved images all read
+// that snapshot. It handles nearly every command.
 
 #include "app/ImagePopupWnd.h"
 #include "grading/Checks.h"
@@ -10,6 +11,7 @@
 #include "engine/Side.h"
 #include "grading/Resolution.h"
 #include "grading/StampDetails.h"
+#include "image/Result.h"
 
 #include <QScrollArea>
 #include <QString>
@@ -27,10 +29,10 @@ class CMeasurement;
 class CHandLineSession;
 class CLineEditor;
 class CZoomImageView;
-class CGradeResult;
 class CFileDropFilter;
 class CKernelBank;
 class CPreferences;
+class CScanDocument;
 class CScanGrading;
 struct CCertificateData;
 class QPrinter;
@@ -71,6 +73,8 @@ public:
   // Members to controls (false) or controls to members (true; the panel is read-only).
   bool UpdateData(bool bSaveAndValidate = true);
   virtual void DoDataExchange(bool bSaveAndValidate);
+  // Fills the form's boxes from a snapshot (DoDataExchange shows the document's).
+  void ShowSnapshot(const CScanGrading& snapshot);
 
   // Runs the view's handler of a command; false when it has none.
   bool OnCmdMsg(int nCommand);
@@ -78,19 +82,14 @@ public:
   bool OnUpdateCmdUI(CCmdUI* pCmdUI);
 
   void CloseImage();
-  // The pipeline's steps: load and working image (with the preferences' resolution),
-  // measuring pass, then grading record and texts from the measurement.
+  // Opens m_strImagePath in the document (a message names the file when it cannot be read),
+  // then measures it with the preferences' method.
   int LoadScan();
   int Measure();
   // The Auto button of the feature codes dialog: the edge codes read from the working image.
   std::function<bool(char chEdge[4])> EdgeReader() const;
-  void UpdateResults();
   void ShowIdentifiedFeatures();
   void ShowPerforations();
-  // Draws the perforation points on the perforation image (again: the same pixels).
-  void MarkPerforations();
-  // Empties every result: the form shows empty boxes until a scan is measured.
-  void ClearResults();
   // Enables the form's buttons as their menu commands are.
   void UpdateFormButtons();
   void LoadPreferences();
@@ -105,12 +104,12 @@ public:
   void OnFilePrint();
   void OnFilePrintPreview();
   void OnFileExportCertificate();
-  // Writes the certificate page of the current measurement to a PDF file; false, with the
-  // reason, when it cannot be written.
-  bool ExportCertificate(const std::string& strPath, QString* pError = nullptr);
-  // Regrades (UpdateResults) and gathers what the certificate page shows: the grading's
-  // figures and images, the view's path, logo and printer type.
-  CCertificateData CertificateData();
+  // Writes the certificate page of the snapshot to a PDF file; a failure with the reason when
+  // nothing is measured or it cannot be written.
+  CResult<void> ExportCertificate(const std::string& strPath);
+  // What the certificate page shows: the snapshot's figures and images, the view's path, logo
+  // and printer type. Valid while the snapshot is the document's.
+  CCertificateData CertificateData() const;
   void OnHelpManual();
   void OnPlaceholder();
   void OnSpecifyFeatures();
@@ -155,28 +154,27 @@ public:
 
   QPrinter& Printer() const { return *m_pPrinter; }
 
-  // The scan being graded, step by step: the scan as loaded, its working image and
-  // resolution, the measurement and its images, the grading record, gauge and texts. Never
-  // null; before the first scan its measured image holds the start-up picture.
-  std::unique_ptr<CScanGrading> m_pGrading;
+  // The open scan and the snapshot the form shows; never null.
+  CScanDocument& Document() const { return *m_pDocument; }
+  std::shared_ptr<const CScanGrading> Snapshot() const;
+  // What the result window shows: the start-up picture, or a snapshot's image with its
+  // overlays drawn.
+  std::unique_ptr<CStampImage> m_pShownImage;
 
   std::unique_ptr<CImagePopupWnd> m_pResultWnd;
   std::unique_ptr<CImagePopupWnd> m_pScanWnd;
   std::string m_strStartDir;
   std::unique_ptr<CStampImage> m_pCertLogo;
   std::unique_ptr<CPreferences> m_pPreferences;
-  int m_nResolution = 0;
   std::string m_strOutputPath;
   // The file shown and saved as the source: the scan's path until it is saved under another.
   std::string m_strImagePath;
-  std::unique_ptr<CKernelBank> m_pKernelBank;
   int m_bImageLoaded = 0;
   int m_bMeasured = 0;
 
   // Lines placed by hand and the corrections file (app/HandLineSession.h, app/LineEditor.h).
   std::unique_ptr<CHandLineSession> m_pHandLines;
   std::unique_ptr<CLineEditor> m_pLineEditor;
-  std::unique_ptr<CStampImage> m_pCleanMeasured;  // the measured image before its overlays
   // Asks Save / Discard / Cancel when the corrections are not saved; false on Cancel.
   bool MaybeSaveCorrections();
   // Writes the corrections file beside the scan; false, with a message shown, when it cannot.
@@ -196,19 +194,17 @@ public:
   void OnUpdateHandLines(CCmdUI* pCmdUI);
   void OnUpdateZoom(CCmdUI* pCmdUI);
   // --- What collectors write down: resolution rule, millimetres, details, collection. ---
-  // The scan's resolution: the user's for this scan (Perforation Measuring dialog), else the
-  // file's, else the preferences'. A new scan forgets the user's.
+  // The resolution graded at: the user's for this scan (Perforation Measuring dialog), else
+  // the file's, else the preferences'. A new scan forgets the user's.
   CResolution ScanResolution() const;
-  // Sets the user's resolution for this scan (0: none) and grades again.
+  // Sets the user's resolution for this scan (0: none); the document grades again.
   void SetGivenDpi(int nDpi);
-  int m_nGivenDpi = 0;
-  int m_nFileDpi = 0;
 
   // The stamp's details, edited by File > Stamp Details. SetStampDetails loads them (from
   // the scan's corrections) without marking them unsaved.
   void OnFileStampDetails();
   void SetStampDetails(const CStampDetails& details);
-  CStampDetails m_details;
+  const CStampDetails& StampDetails() const;
   bool m_bDetailsUnsaved = false;
 
   // A collection: recent files, the next and previous scan of the folder, dropped files.
@@ -238,13 +234,14 @@ private:
   // The status bar's notice: withheld figures, checks, and the corrections or placed lines.
   void PublishNotice();
   void CreateChecksSign();
-  // Computes the checks of the measurement and shows them on the form.
-  void UpdateChecks();
+  // A new snapshot: the form, the checks and the notice show it.
+  void OnDocumentChanged();
+  // Shows the snapshot's checks on the form, the line editor and the checks window.
+  void ShowChecks();
   void OnLinesChanged();
-  // Reads the scan's corrections file before it is measured: codes and resolution now, the
-  // lines once measured. Returns the status-bar text.
+  // Reads the scan's corrections file into the document before it is measured. Returns the
+  // status-bar text.
   QString ApplyCorrectionsFile();
-  int UserDpi() const;
   CZoomImageView* ActiveZoomView() const;
   QString m_strCorrectionsNotice;
 
@@ -257,6 +254,7 @@ private:
   std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle,
                                             int nMode);
 
+  std::unique_ptr<CScanDocument> m_pDocument;
   std::unique_ptr<QPrinter> m_pOwnPrinter;
   QPrinter* m_pPrinter = nullptr;
   CFileDropFilter* m_pDropFilter = nullptr;  // owned by the view as its child

@@ -3,20 +3,21 @@
 // CLineEditor; here they meet the form, the menus and the messages.
 
 #include "app/GraderView.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 
 #include "app/HandLineSession.h"
 #include "app/LineEditor.h"
 #include "app/UserMessages.h"
 #include "app/ZoomImageView.h"
 #include "engine/Measurement.h"
+#include "image/FileAccess.h"
 #include "image/StampImage.h"
 #include "preferences/Preferences.h"
 
 #include <QApplication>
 #include <QDir>
 
-#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -27,64 +28,54 @@ QString Native(const std::string& strPath) {
 }  // namespace
 
 QString CGraderView::HandLinesNotice() const {
-  const std::string strNames = m_pHandLines->Lines().Names();
+  const std::string strNames = Snapshot()->m_handLines.Names();
   return strNames.empty() ? QString() : "placed by hand: " + QString::fromStdString(strNames);
 }
 
-int CGraderView::UserDpi() const { return m_nGivenDpi; }
-
 QString CGraderView::ApplyCorrectionsFile() {
   m_pHandLines->Clear();
-  if (m_pGrading->m_pSourceImage == nullptr)
+  if (!m_pDocument->IsOpen())
     return QString();
-  std::string strMessage;
-  switch (m_pHandLines->ReadFile(m_strImagePath, m_pGrading->m_pSourceImage->GetWidth(),
-                                 m_pGrading->m_pSourceImage->GetHeight(), strMessage)) {
-    case CHandLineSession::ELoad::None:
-      return QString();
-    case CHandLineSession::ELoad::Refused:
-      GraderMessageBox(this,
-                       "The corrections file could not be read; the scan is shown as measured.",
-                       QString::fromStdString(strMessage));
-      return "Corrections not applied: " + Native(m_pHandLines->FilePath()) + " could not be read.";
-    case CHandLineSession::ELoad::Read:
-      break;
+  const std::string strFile = CorrectionsPath(m_strImagePath);
+  // A link that leads nowhere is reported, not taken for no file.
+  if (!NameExists(strFile)) {
+    m_pHandLines->SetFile(strFile, CCorrections(), false);
+    return QString();
   }
-  const CCorrections& file = m_pHandLines->File();
-  if (m_pGrading->m_pMeasurement == nullptr)
-    m_pGrading->m_pMeasurement = std::make_unique<CMeasurement>();
-  if (file.m_bEdges)
-    std::memcpy(m_pGrading->m_pMeasurement->m_chEdge, file.m_chEdge, 4);
-  if (file.m_bFrames)
-    std::memcpy(m_pGrading->m_pMeasurement->m_chFrame, file.m_chFrame, 4);
-  if (file.m_nDpi != 0)
-    m_nGivenDpi = file.m_nDpi;
-  SetStampDetails(file.m_details);
-  QString strNotice = "Corrections applied from " + Native(m_pHandLines->FilePath());
-  if (!file.m_lines.IsEmpty())
-    strNotice += "; placed by hand: " + QString::fromStdString(file.m_lines.Names());
+  const CResult<CCorrections> read = m_pDocument->ApplyCorrections(strFile);
+  if (!read) {
+    m_pHandLines->SetFile(strFile, CCorrections(), true);
+    GraderMessageBox(this, "The corrections file could not be read; the scan is shown as measured.",
+                     QString::fromStdString(read.Message()));
+    return "Corrections not applied: " + Native(strFile) + " could not be read.";
+  }
+  m_pHandLines->SetFile(strFile, read.Value(), false);
+  m_bDetailsUnsaved = false;
+  QString strNotice = "Corrections applied from " + Native(strFile);
+  if (!read.Value().m_lines.IsEmpty())
+    strNotice += "; placed by hand: " + QString::fromStdString(read.Value().m_lines.Names());
   return strNotice + ".";
 }
 
 void CGraderView::OnLinesChanged() {
-  if (!m_bMeasured || m_pGrading->m_pMeasurement == nullptr)
+  if (!m_bMeasured)
     return;
   // What the corrections file did is said until the collector changes the lines.
   if (m_pHandLines->LinesModified())
     m_strCorrectionsNotice.clear();
-  UpdateResults();
-  UpdateData(false);
-  PublishNotice();
+  m_pDocument->SetHandLines(m_pHandLines->Lines());
   emit StateChanged();
 }
 
 bool CGraderView::SaveCorrections() {
-  if (!m_bMeasured || m_pGrading->m_pMeasurement == nullptr)
+  if (!m_bMeasured)
     return false;
-  std::string strError;
-  if (!m_pHandLines->Save(m_pGrading->m_pMeasurement->m_chEdge,
-                          m_pGrading->m_pMeasurement->m_chFrame, UserDpi(), m_details, strError)) {
-    GraderMessageBox(this, "The corrections could not be saved.", QString::fromStdString(strError));
+  const CScanSettings& settings = m_pDocument->Settings();
+  if (const CResult<void> saved =
+          m_pHandLines->Save(settings.m_codes, settings.m_nGivenDpi, settings.m_details);
+      !saved) {
+    GraderMessageBox(this, "The corrections could not be saved.",
+                     QString::fromStdString(saved.Message()));
     return false;
   }
   m_bDetailsUnsaved = false;
@@ -94,8 +85,7 @@ bool CGraderView::SaveCorrections() {
 
 bool CGraderView::MaybeSaveCorrections() {
   // Only lines placed and not saved are asked about; codes and resolution go with them.
-  if (!m_bMeasured || m_pGrading->m_pMeasurement == nullptr ||
-      !(m_pHandLines->LinesModified() || m_bDetailsUnsaved))
+  if (!m_bMeasured || !(m_pHandLines->LinesModified() || m_bDetailsUnsaved))
     return true;
   m_pLineEditor->CancelDrag();
   switch (GraderAskSave(

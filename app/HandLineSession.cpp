@@ -1,9 +1,6 @@
 #include "app/HandLineSession.h"
 
 #include "engine/Measurement.h"
-#include "grading/GradeReport.h"
-#include "grading/GradeResult.h"
-#include "image/FileAccess.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +10,6 @@ void CHandLineSession::Clear() {
   m_lines = CHandLines();
   m_undo.clear();
   m_redo.clear();
-  m_pGraded.reset();
   m_strFile.clear();
   m_file = CCorrections();
   m_bRefused = false;
@@ -23,12 +19,10 @@ void CHandLineSession::SetMeasurement(const CMeasurement* pMeasured, int nWidth,
   m_pMeasured = pMeasured;
   m_nWidth = nWidth;
   m_nHeight = nHeight;
-  m_pGraded.reset();
 }
 
 void CHandLineSession::SetLive(const CHandLines& lines) {
   m_lines = lines;
-  m_pGraded.reset();
   emit LinesChanged();
 }
 
@@ -89,74 +83,37 @@ CHandLine CHandLineSession::EndsOf(ESide side, ELineKind kind) const {
   return {};
 }
 
-std::unique_ptr<CGradeResult> CHandLineSession::Grade(int nDpi) const {
-  if (m_pMeasured == nullptr)
-    return nullptr;
-  if (m_lines.IsEmpty())
-    return std::make_unique<CGradeResult>(*m_pMeasured);
-  const CGaugeReport gauge(*m_pMeasured, nDpi);
-  return RegradeWithHandLines(*m_pMeasured, gauge, m_lines).m_pResult;
-}
-
-const CMeasurement* CHandLineSession::GradedMeasurement(int nDpi) {
-  if (m_pMeasured == nullptr || m_lines.IsEmpty())
-    return m_pMeasured;
-  if (!m_pGraded) {
-    const CGaugeReport gauge(*m_pMeasured, nDpi);
-    m_pGraded = RegradeWithHandLines(*m_pMeasured, gauge, m_lines).m_pMeasurement;
-  }
-  return m_pGraded.get();
-}
-
-CHandLineSession::ELoad CHandLineSession::ReadFile(const std::string& strScan, int nWidth,
-                                                   int nHeight, std::string& strMessage) {
-  m_strFile = CorrectionsPath(strScan);
-  m_file = CCorrections();
-  m_bRefused = false;
-  // A link that leads nowhere is reported, not taken for no file.
-  if (!NameExists(m_strFile))
-    return ELoad::None;
-  const CResult<CCorrections> read = ReadCorrections(m_strFile, nWidth, nHeight);
-  if (!read) {
-    strMessage = read.Message();
-    m_bRefused = true;
-    return ELoad::Refused;
-  }
-  m_file = read.Value();
-  return ELoad::Read;
+void CHandLineSession::SetFile(const std::string& strFile, const CCorrections& file,
+                               bool bRefused) {
+  m_strFile = strFile;
+  m_file = file;
+  m_bRefused = bRefused;
 }
 
 void CHandLineSession::ApplyFileLines() {
   m_lines = m_file.m_lines;
   m_undo.clear();
   m_redo.clear();
-  m_pGraded.reset();
   emit LinesChanged();
 }
 
-bool CHandLineSession::Save(const char chEdge[4], const char chFrame[4], int nDpi,
-                            const CStampDetails& details, std::string& strError) {
-  if (m_strFile.empty()) {
-    strError = "No scan is open.";
-    return false;
-  }
-  if (m_bRefused) {
-    strError = m_strFile +
-               ": not replaced, the file there could not be read when the scan was "
-               "opened. Move or mend it first.";
-    return false;
-  }
-  CCorrections corrections = m_file;  // keeps the stamp's details
-  std::copy(chEdge, chEdge + 4, corrections.m_chEdge);
-  std::copy(chFrame, chFrame + 4, corrections.m_chFrame);
+CResult<void> CHandLineSession::Save(const CFeatureCodes& codes, int nDpi,
+                                     const CStampDetails& details) {
+  if (m_strFile.empty())
+    return CResult<void>::Failure("No scan is open.");
+  if (m_bRefused)
+    return CResult<void>::Failure(m_strFile +
+                                  ": not replaced, the file there could not be read when the scan "
+                                  "was opened. Move or mend it first.");
+  CCorrections corrections = m_file;
+  std::copy(codes.m_chEdge, codes.m_chEdge + 4, corrections.m_chEdge);
+  std::copy(codes.m_chFrame, codes.m_chFrame + 4, corrections.m_chFrame);
   corrections.m_bEdges = corrections.m_bFrames = true;
   corrections.m_nDpi = nDpi;
   corrections.m_lines = m_lines;
   corrections.m_details = details;
-  if (const CResult<void> written = WriteCorrections(m_strFile, corrections); !written) {
-    strError = written.Message();
-    return false;
-  }
+  if (const CResult<void> written = WriteCorrections(m_strFile, corrections); !written)
+    return written;
   m_file = corrections;
-  return true;
+  return {};
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The lines the collector placed by hand on the open scan: their history for undo and redo,
-// the grading with them, and the scan's corrections file. Plain model: the line editor
-// changes it, the form view grades and saves through it.
+// and the scan's corrections file as read or last saved. The line editor changes the lines;
+// the form view passes them to the scan's document, which grades them.
 
+#include "engine/Measure.h"
 #include "grading/Corrections.h"
 #include "grading/HandLines.h"
+#include "image/Result.h"
 
 #include <QObject>
 
@@ -13,7 +15,6 @@
 #include <vector>
 
 class CMeasurement;
-class CGradeResult;
 
 class CHandLineSession : public QObject {
   Q_OBJECT
@@ -22,7 +23,7 @@ public:
   // A scan opened: no lines, no history, no file read yet.
   void Clear();
   // The measurement the lines are placed over (not owned) and the image's size; the lines
-  // stay when the same scan is measured again. The caller grades anew.
+  // stay when the same scan is measured again.
   void SetMeasurement(const CMeasurement* pMeasured, int nWidth, int nHeight);
   const CMeasurement* Measured() const { return m_pMeasured; }
   int ImageWidth() const { return m_nWidth; }
@@ -43,17 +44,9 @@ public:
   // Where a line stands now: placed by hand, else where the measured line would be grabbed.
   CHandLine EndsOf(ESide side, ELineKind kind) const;
 
-  // The grading of the measured lines, with the placed ones in their place when there are any.
-  // Without placed lines it is the measured grading exactly.
-  std::unique_ptr<CGradeResult> Grade(int nDpi) const;
-  // The measurement with the placed lines for the certificate and the saved image; the measured
-  // one when none is placed. Valid until the lines change.
-  const CMeasurement* GradedMeasurement(int nDpi);
-
-  // The corrections file of the scan: read it (true with a message when there is one to apply,
-  // false with the reason when it cannot be read; both empty when there is none).
-  enum class ELoad { None, Read, Refused };
-  ELoad ReadFile(const std::string& strScan, int nWidth, int nHeight, std::string& strMessage);
+  // The scan's corrections file (grading/ScanDocument.h reads it): what it held, or that it
+  // could not be read and must not be replaced.
+  void SetFile(const std::string& strFile, const CCorrections& file, bool bRefused);
   // The lines of the file read, without history; the file is then the saved state.
   void ApplyFileLines();
   const CCorrections& File() const { return m_file; }
@@ -62,9 +55,9 @@ public:
 
   // Whether the lines differ from the file's (or, without one, whether any is placed).
   bool LinesModified() const { return m_pMeasured != nullptr && !(m_lines == m_file.m_lines); }
-  // Writes codes, resolution (0: none set) and lines; never over a file that was refused.
-  bool Save(const char chEdge[4], const char chFrame[4], int nDpi, const CStampDetails& details,
-            std::string& strError);
+  // Writes codes, resolution (0: none set), details and lines; never over a file that was
+  // refused.
+  CResult<void> Save(const CFeatureCodes& codes, int nDpi, const CStampDetails& details);
 
 signals:
   // The lines changed (during a drag too): the figures are out of date.
@@ -76,7 +69,6 @@ private:
   CHandLines m_lines;
   std::vector<CHandLines> m_undo;
   std::vector<CHandLines> m_redo;
-  std::unique_ptr<CMeasurement> m_pGraded;
 
   std::string m_strFile;  // the scan's corrections file, read or to be written
   CCorrections m_file;    // as read or last saved

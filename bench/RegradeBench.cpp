@@ -1,12 +1,11 @@
 // The live regrade while the collector drags a line: one drag step on a measured 10-megapixel
-// scan (the same scan as the measuring-pass benchmark's "10"): the hand-placed lines put in a
-// copy of the measurement, the grading, the gauge's design size and the form's texts.
+// scan (the same scan as the measuring-pass benchmark's "10"): the scan document puts the
+// hand-placed lines in a full copy of the measurement and publishes a new snapshot (grading,
+// gauge, texts and checks), and the form's collector texts are read from it.
 
-#include "engine/FastMeasuringPass.h"
-#include "grading/GradeReport.h"
-#include "grading/HandLines.h"
+#include "grading/ScanDocument.h"
+#include "grading/Units.h"
 #include "image/StampImage.h"
-#include "image/WorkingImage.h"
 #include "tools/samplegen/SampleScan.h"
 
 #include <benchmark/benchmark.h>
@@ -19,15 +18,10 @@
 
 namespace {
 
-struct CMeasuredScan {
-  std::unique_ptr<CMeasurement> m_pMeasurement;
-  std::unique_ptr<CGaugeReport> m_pGauge;
-  int m_nWidth = 0, m_nHeight = 0;
-};
-
-// 24 x 28 mm paper with a 3 mm border at 2515 dpi: 10 megapixels.
-const CMeasuredScan& Scan() {
-  static CMeasuredScan s_scan = [] {
+// 24 x 28 mm paper with a 3 mm border at 2515 dpi: 10 megapixels, opened and measured once.
+CScanDocument& Document() {
+  static CScanDocument s_document;
+  static const bool s_bMeasured = [] {
     CSampleSpec spec;
     spec.m_dPaperWidthMm = 24;
     spec.m_dPaperHeightMm = 28;
@@ -39,53 +33,64 @@ const CMeasuredScan& Scan() {
     spec.m_bTexture = true;
     spec.m_dBlur = 0.7;
     spec.m_nSeed = 7;
-    CStampImage image, working;
+    auto pImage = std::make_shared<CStampImage>();
     CSampleTruth truth;
-    if (!RenderSampleScan(spec, image, truth) || !MakeWorkingImage(image, working)) {
+    if (!RenderSampleScan(spec, *pImage, truth) || !s_document.Open(pImage, "10 MP") ||
+        !s_document.Measure()) {
       std::fprintf(stderr, "cannot render the scan\n");
       std::exit(1);
     }
-    CMeasuredScan scan;
-    scan.m_nWidth = truth.m_nWidth;
-    scan.m_nHeight = truth.m_nHeight;
-    scan.m_pMeasurement = std::make_unique<CMeasurement>();
-    const CKernelBank bank;
-    std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CFastMeasuringPass pass(working, bank, scan.m_pMeasurement, pMeasured, pPerf);
-    pass.Measure();
-    scan.m_pGauge = std::make_unique<CGaugeReport>(*scan.m_pMeasurement, spec.m_nDpi);
-    return scan;
+    s_document.SetGivenDpi(spec.m_nDpi);
+    return true;
   }();
-  return s_scan;
+  (void)s_bMeasured;
+  return s_document;
 }
 
 void BM_RegradeDragStep(benchmark::State& state) {
-  const CMeasuredScan& scan = Scan();
-  const CMeasurement& measured = *scan.m_pMeasurement;
+  CScanDocument& document = Document();
+  const CMeasurement& measured = *document.Measured();
+  const int nWidth = document.Snapshot()->m_nWidth, nHeight = document.Snapshot()->m_nHeight;
   // Two lines already placed; the left frame is the one being dragged.
   CHandLines lines;
   lines.At(ESide::Bottom, ELineKind::Edge) =
-      EndsOfLine(*measured.m_pMargin[ESide::Bottom], scan.m_nWidth, scan.m_nHeight);
-  const CHandLine start =
-      EndsOfLine(*measured.m_pFrame[ESide::Left], scan.m_nWidth, scan.m_nHeight);
+      EndsOfLine(*measured.m_pMargin[ESide::Bottom], nWidth, nHeight);
+  const CHandLine start = EndsOfLine(*measured.m_pFrame[ESide::Left], nWidth, nHeight);
   int nStep = 0;
   for (auto _ : state) {
     CHandLine moved = start;
-    const double dShift = 0.37 * (nStep++ % 50);
+    const double dShift = 0.37 * (1 + nStep++ % 50);
     moved.m_dFromX += dShift;
     moved.m_dToX += dShift;
     lines.At(ESide::Left, ELineKind::Frame) = moved;
-    const CRegrade regrade = RegradeWithHandLines(measured, *scan.m_pGauge, lines);
-    const CGradeReport report(*regrade.m_pResult);
-    const std::string strNames = lines.Names();
-    benchmark::DoNotOptimize(report.m_strGradeText.data());
+    document.SetHandLines(lines);
+    const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
+    const CCollectorTexts texts = CollectorTexts(*pSnapshot->m_pResult, *pSnapshot->m_pMeasurement,
+                                                 {pSnapshot->m_nDpi, pSnapshot->m_dpiSource});
+    const std::string strNames = pSnapshot->m_handLines.Names();
+    benchmark::DoNotOptimize(pSnapshot->m_pReport->m_strGradeText.data());
+    benchmark::DoNotOptimize(texts.m_strNotation.data());
     benchmark::DoNotOptimize(strNames.data());
   }
-  state.counters["megapixels"] = scan.m_nWidth * static_cast<double>(scan.m_nHeight) / 1e6;
+  state.counters["megapixels"] = nWidth * static_cast<double>(nHeight) / 1e6;
   state.counters["points"] = measured.m_pFrame[ESide::Left]->m_nCount;
+}
+
+// The part of a step that reads the image: the checks of the moved lines against the 10 MP
+// working image.
+void BM_RegradeChecks(benchmark::State& state) {
+  CScanDocument& document = Document();
+  const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
+  for (auto _ : state) {
+    const std::vector<CCheck> checks =
+        CheckMeasurement(*pSnapshot->m_pMeasurement, pSnapshot->m_pWorkingImage.get(),
+                         pSnapshot->m_nDpi, pSnapshot->m_dpiSource);
+    benchmark::DoNotOptimize(checks.data());
+  }
 }
 
 }  // namespace
 
+BENCHMARK(BM_RegradeChecks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegradeDragStep)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

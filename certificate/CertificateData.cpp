@@ -54,7 +54,7 @@ void SetCertificateResults(CCertificateData& data, const CGradeResult& result) {
   SetCertificateResults(data, result, CGradeReport(result));
 }
 
-CCertificateData MakeCertificateData(const CScanGrading& grading) {
+CCertificateData MakeCertificateData(const CScanGrading& grading, const char* pszDefaultWords) {
   CCertificateData data;
   if (grading.m_pResult != nullptr) {
     if (grading.m_pReport != nullptr)
@@ -68,6 +68,10 @@ CCertificateData MakeCertificateData(const CScanGrading& grading) {
   data.m_strImagePath = grading.m_strPath;
   SetCertificateChecks(data, grading.m_checks);
   data.m_strHandLines = grading.m_handLines.Names();
+  if (grading.m_pResult != nullptr && grading.m_pMeasurement != nullptr)
+    SetCertificateCollectorFigures(data, *grading.m_pResult, *grading.m_pMeasurement,
+                                   {grading.m_nDpi, grading.m_dpiSource}, grading.m_details,
+                                   pszDefaultWords);
   return data;
 }
 

@@ -87,10 +87,13 @@ void SetCertificateResults(CCertificateData& data, const CGradeResult& result,
                            const CGradeReport& report);
 void SetCertificateResults(CCertificateData& data, const CGradeResult& result);
 
-// The page of a graded scan: its figures, measurement, scan as loaded, working image and path.
-// The images and the measurement stay the grading's (null when it has none); the caller adds
-// the logo, the printer type and the date.
-CCertificateData MakeCertificateData(const CScanGrading& grading);
+// The page of a graded snapshot: its figures, checks, placed lines, collector's figures and
+// details, measurement, scan as loaded, working image and path, all as the snapshot holds
+// them. The images and the measurement stay the snapshot's (null when it has none): keep the
+// snapshot while the page is drawn. pszDefaultWords names a default resolution's source. The
+// caller adds the logo, the printer type and the date.
+CCertificateData MakeCertificateData(const CScanGrading& grading,
+                                     const char* pszDefaultWords = "default");
 
 // Copies the checks into the certificate's sentences.
 void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& checks);

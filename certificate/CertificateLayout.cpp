@@ -521,8 +521,8 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
     const auto mm = [](const std::string& strMm) { return strMm.empty() ? "--" : strMm; };
     out.Text(ECertFont::Text, kLeft, xR, R9 + 3 * s, "In mm:");
     out.Text(ECertFont::Text, kCenter, xV, R9 + 3 * s + Trunc(0.5 * s),
-             "Top " + mm(data.m_strMarginMm[ESide::Top]) + "   Left " +
-                 mm(data.m_strMarginMm[ESide::Left]) + "   Right " +
+             "Left " + mm(data.m_strMarginMm[ESide::Left]) + "   Top " +
+                 mm(data.m_strMarginMm[ESide::Top]) + "   Right " +
                  mm(data.m_strMarginMm[ESide::Right]) + "   Bottom " +
                  mm(data.m_strMarginMm[ESide::Bottom]));
   }

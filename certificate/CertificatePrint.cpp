@@ -37,11 +37,8 @@ void PaintCertificatePage(QPainter& painter, const CCertificateData& data) {
 
 namespace {
 
-// Gives the caller the reason, where it asked for one, and the failure.
-bool Failed(QString* pError, const QString& strReason) {
-  if (pError)
-    *pError = strReason;
-  return false;
+CResult<void> Failed(const QString& strReason) {
+  return CResult<void>::Failure(strReason.toStdString());
 }
 
 }  // namespace
@@ -52,28 +49,28 @@ void PrepareCertificatePrinter(QPrinter& printer) {
   printer.setPrintRange(QPrinter::AllPages);
 }
 
-bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* pError) {
+CResult<void> PrintCertificate(QPrinter& printer, const CCertificateData& data) {
   PrepareCertificatePrinter(printer);
   QPainter painter;
   if (!painter.begin(&printer))
-    return Failed(pError, QString::fromLatin1(PRINT_JOB_ERROR));
+    return Failed(QString::fromLatin1(PRINT_JOB_ERROR));
   // Printers that cannot make copies themselves get the page once per copy.
   const int nCopies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
   for (int nCopy = 0; nCopy < nCopies; ++nCopy) {
     if (nCopy > 0 && !printer.newPage()) {
       printer.abort();
-      return Failed(pError, QString::fromLatin1(PRINT_FINISH_ERROR));
+      return Failed(QString::fromLatin1(PRINT_FINISH_ERROR));
     }
     PaintCertificatePage(painter, data);
   }
   // A job the printer refused at its end is a failure the user must hear of, with its reason.
   if (!painter.end())
-    return Failed(pError, QString::fromLatin1(PRINT_FINISH_ERROR));
-  return true;
+    return Failed(QString::fromLatin1(PRINT_FINISH_ERROR));
+  return {};
 }
 
-EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
-                                         QWidget* pParent, QString* pError) {
+CResult<EPrintOutcome> PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
+                                                  QWidget* pParent) {
   PrepareCertificatePrinter(printer);
   QPrintDialog dialog(&printer, pParent);
   dialog.setMinMax(1, 1);
@@ -82,7 +79,9 @@ EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateDa
   dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
   if (dialog.exec() != QDialog::Accepted)
     return EPrintOutcome::Cancelled;
-  return PrintCertificate(printer, data, pError) ? EPrintOutcome::Printed : EPrintOutcome::Failed;
+  if (const CResult<void> printed = PrintCertificate(printer, data); !printed)
+    return CResult<EPrintOutcome>::Failure(printed.Message());
+  return EPrintOutcome::Printed;
 }
 
 void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget* pParent) {
@@ -97,11 +96,11 @@ void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget
   preview.exec();
 }
 
-bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
-                         const QPageSize& pageSize, int nDpi, QString* pError) {
+CResult<void> WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
+                                  const QPageSize& pageSize, int nDpi) {
   const QString strFailed = QStringLiteral("Could not write the certificate to %1.");
   if (!pageSize.isValid() || nDpi <= 0)
-    return Failed(pError, strFailed.arg(strPath));
+    return Failed(strFailed.arg(strPath));
   // The page is made in memory and checked whole before it replaces any file: a full disk or a
   // writer that stops half-way then leaves the old file as it was.
   QBuffer buffer;
@@ -115,14 +114,14 @@ bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
     writer.setCreator(QStringLiteral("Centrova ") + QString::fromLatin1(CERTIFICATE_VERSION));
     QPainter painter;
     if (!painter.begin(&writer))
-      return Failed(pError, strFailed.arg(strPath));
+      return Failed(strFailed.arg(strPath));
     PaintCertificatePage(painter, data);
     if (!painter.end())
-      return Failed(pError, strFailed.arg(strPath));
+      return Failed(strFailed.arg(strPath));
   }
   const QByteArray& pdf = buffer.data();
   if (!pdf.startsWith("%PDF-") || !pdf.trimmed().endsWith("%%EOF"))
-    return Failed(pError, strFailed.arg(strPath) + QStringLiteral(" The page was not complete."));
+    return Failed(strFailed.arg(strPath) + QStringLiteral(" The page was not complete."));
   const std::string strFile = strPath.toStdString();
   const CResult<void> written =
       ReplaceFile(strFile, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
@@ -132,10 +131,10 @@ bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
     const std::size_t nReason = strMessage.find(": not written: ");
     const std::string strReason =
         nReason == std::string::npos ? strMessage : strMessage.substr(nReason + 15);
-    return Failed(pError, QStringLiteral("Could not write the certificate to %1: %2.")
-                              .arg(strPath, QString::fromStdString(strReason)));
+    return Failed(QStringLiteral("Could not write the certificate to %1: %2.")
+                      .arg(strPath, QString::fromStdString(strReason)));
   }
-  return true;
+  return {};
 }
 
 CPrintSetupDialog::CPrintSetupDialog(QPrinter& printer, QWidget* pParent)

@@ -3,6 +3,7 @@
 // with DrawCertificate; a job always has exactly one page per copy.
 
 #include "certificate/CertificateData.h"
+#include "image/Result.h"
 
 #include <QDialog>
 #include <QPageSize>
@@ -33,23 +34,23 @@ void PaintCertificatePage(QPainter& painter, const CCertificateData& data);
 // so that the page is laid out in the printer's own dots.
 void PrepareCertificatePrinter(QPrinter& printer);
 
-// One job on the printer as it is set up: one certificate page per copy. False, with
-// "Could not start print job." in pError, when the job cannot be started.
-bool PrintCertificate(QPrinter& printer, const CCertificateData& data, QString* pError = nullptr);
+// One job on the printer as it is set up: one certificate page per copy. A failure says
+// "Could not start print job." when the job cannot be started.
+CResult<void> PrintCertificate(QPrinter& printer, const CCertificateData& data);
 
-enum class EPrintOutcome { Printed, Cancelled, Failed };
+enum class EPrintOutcome { Printed, Cancelled };
 // The Print dialog (pages 1 to 1), then the job. Cancelling prints and reports nothing.
-EPrintOutcome PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
-                                         QWidget* pParent, QString* pError = nullptr);
+CResult<EPrintOutcome> PrintCertificateWithDialog(QPrinter& printer, const CCertificateData& data,
+                                                  QWidget* pParent);
 
 // Print preview of the same page on the same printer's paper, modal.
 void PreviewCertificate(QPrinter& printer, const CCertificateData& data, QWidget* pParent);
 
-// The page as a PDF file of one page at nDpi dots per inch, no margins. False, with the
-// reason in pError, when the file cannot be written.
-bool WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
-                         const QPageSize& pageSize = QPageSize(QPageSize::Letter),
-                         int nDpi = CERTIFICATE_PDF_DPI, QString* pError = nullptr);
+// The page as a PDF file of one page at nDpi dots per inch, no margins; a failure with the
+// reason when the file cannot be written.
+CResult<void> WriteCertificatePdf(const CCertificateData& data, const QString& strPath,
+                                  const QPageSize& pageSize = QPageSize(QPageSize::Letter),
+                                  int nDpi = CERTIFICATE_PDF_DPI);
 
 // Print Setup: chooses the printer, the paper and its orientation that later jobs use.
 class CPrintSetupDialog : public QDialog {

@@ -47,13 +47,9 @@ void CCertificateApp::MakeRuntimeDir() {
   qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(m_strRuntimeDir));
 }
 
-bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
-                             const CScanCertificateOptions& options, std::string* pError) {
-  const auto fail = [&](const std::string& strReason) {
-    if (pError)
-      *pError = strReason;
-    return false;
-  };
+CResult<void> WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
+                                      const CScanCertificateOptions& options) {
+  const auto fail = [](const std::string& strReason) { return CResult<void>::Failure(strReason); };
   if (!grading.m_bGraded || !grading.m_pMeasurement || !grading.m_pResult)
     return fail(grading.m_strPath + ": not graded");
   if (!grading.m_pSourceImage || !grading.m_pWorkingImage)
@@ -71,13 +67,7 @@ bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& str
   data.m_strImagePath = error ? grading.m_strPath : absolute.lexically_normal().string();
   data.m_bColorPrinter = options.m_bColorPrinter;
   data.m_strDate = options.m_strDate;
-  SetCertificateCollectorFigures(data, *grading.m_pResult, *grading.m_pMeasurement,
-                                 {grading.m_nDpi, grading.m_dpiSource}, grading.m_details,
-                                 "default");
 
-  QString strError;
-  if (!WriteCertificatePdf(data, QString::fromStdString(strPdfPath), QPageSize(QPageSize::Letter),
-                           CERTIFICATE_PDF_DPI, &strError))
-    return fail(strError.toStdString());
-  return true;
+  return WriteCertificatePdf(data, QString::fromStdString(strPdfPath), QPageSize(QPageSize::Letter),
+                             CERTIFICATE_PDF_DPI);
 }

@@ -2,6 +2,8 @@
 // The certificate of a scan graded from the command line, written as a PDF file with the same
 // drawing as the desktop program's. Plain C++ interface: the caller needs no Qt headers.
 
+#include "image/Result.h"
+
 #include <memory>
 #include <string>
 
@@ -34,9 +36,9 @@ struct CScanCertificateOptions {
   std::string m_strDate;                       // empty: today
 };
 
-// Writes the page of a scan graded with m_bKeepScan (its two pictures are the grading's scan
-// and working image) at 600 dpi on Letter paper. False, with the reason in pError, when the
-// scan was not graded or not kept, or the file cannot be written.
-bool WriteScanCertificatePdf(const CScanGrading& grading, const std::string& strPdfPath,
-                             const CScanCertificateOptions& options = CScanCertificateOptions(),
-                             std::string* pError = nullptr);
+// Writes the page of a graded snapshot that kept its scan (its two pictures are the snapshot's
+// scan and working image) at 600 dpi on Letter paper. A failure with the reason when the scan
+// was not graded or not kept, or the file cannot be written.
+CResult<void> WriteScanCertificatePdf(
+    const CScanGrading& grading, const std::string& strPdfPath,
+    const CScanCertificateOptions& options = CScanCertificateOptions());

@@ -93,6 +93,20 @@ CSideArray<std::string> QuarterTexts(const CMeasurement& m, const CGaugeReport& 
   return texts;
 }
 
+// A figure as the report shows it ("11.99", " 0.71") as a number; null for a text that is no
+// number ("SE", empty).
+CJson ShownNumber(const std::string& strText) {
+  const std::size_t nStart = strText.find_first_not_of(' ');
+  if (nStart == std::string::npos)
+    return nullptr;
+  double dValue = 0;
+  const char* pEnd = strText.data() + strText.size();
+  const auto result = std::from_chars(strText.data() + nStart, pEnd, dValue);
+  if (result.ec != std::errc() || result.ptr != pEnd || !std::isfinite(dValue))
+    return nullptr;
+  return dValue;
+}
+
 CJson Hundredths(bool bShown, double dValue) {
   return bShown && std::isfinite(dValue) ? CJson(dValue) : CJson(nullptr);
 }
@@ -251,6 +265,7 @@ CJson JsonReport(const CScanGrading& g) {
   const CGaugeReport& gauge = *g.m_pGauge;
 
   CJson json;
+  json["format_version"] = JSON_FORMAT_VERSION;
   json["file"] = g.m_strPath;
   json["width"] = g.m_nWidth;
   json["height"] = g.m_nHeight;
@@ -265,20 +280,17 @@ CJson JsonReport(const CScanGrading& g) {
   json["dpi_source"] = DpiSourceKey(g.m_dpiSource);
   json["stamp"] = StampDetailsJson(g.m_details);
 
-  const auto adjusted = [&](ESide side, ELineKind kind) {
-    return g.m_handLines.At(side, kind).has_value();
-  };
+  // Keyed by the names the checks and the corrections file use.
   CJson& lines = json["lines"];
-  for (ESide side : {ESide::Left, ESide::Right, ESide::Top, ESide::Bottom})
-    lines[std::string(SideName(side)) + "_margin"] =
-        LineJson(m.m_pMargin[side].get(), adjusted(side, ELineKind::Edge));
-  for (ESide side : {ESide::Left, ESide::Right, ESide::Top, ESide::Bottom})
-    lines[LineKey(side, ELineKind::Frame)] =
-        LineJson(m.m_pFrame[side].get(), adjusted(side, ELineKind::Frame));
-  lines["left_perf"] = LineJson(m.m_pPerf[ESide::Left].get());
-  lines["right_perf"] = LineJson(m.m_pPerf[ESide::Right].get());
-  lines["top_perf"] = LineJson(m.m_pPerf[ESide::Top].get());
-  lines["bottom_perf"] = LineJson(m.m_pPerf[ESide::Bottom].get());
+  for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame, ELineKind::Perf})
+    for (const ESide side : kSides) {
+      const CSideArray<std::unique_ptr<CFeatureLine>>& slots = kind == ELineKind::Edge ? m.m_pMargin
+                                                               : kind == ELineKind::Frame
+                                                                   ? m.m_pFrame
+                                                                   : m.m_pPerf;
+      const bool bAdjusted = kind != ELineKind::Perf && g.m_handLines.At(side, kind).has_value();
+      lines[LineKey(side, kind)] = LineJson(slots[side].get(), bAdjusted);
+    }
 
   CJson& rows = json["perf_rows"];
   rows["left"] = PerfRowJson(m.m_pPerfRow[ESide::Left].get());
@@ -297,8 +309,8 @@ CJson JsonReport(const CScanGrading& g) {
   grade["horizontal_verdict"] = Text(result.m_strHorzVerdict, bHorz);
   grade["vertical_verdict"] = Text(result.m_strVertVerdict, bVert);
   grade["margin_ratios"]["left"] = Integer(result.m_nLeftRatio, bRatios);
-  grade["margin_ratios"]["right"] = Integer(result.m_nRightRatio, bRatios);
   grade["margin_ratios"]["top"] = Integer(result.m_nTopRatio, bRatios);
+  grade["margin_ratios"]["right"] = Integer(result.m_nRightRatio, bRatios);
   grade["margin_ratios"]["bottom"] = Integer(result.m_nBottomRatio, bRatios);
   grade["balance_label"] = Text(result.m_strBalanceLabel, bBalance);
   grade["balance_percent"] = Integer(result.m_nBalancePercent, bBalance);
@@ -311,7 +323,8 @@ CJson JsonReport(const CScanGrading& g) {
       Integer(result.m_nDesignWidth, result.IsWithheld(GRADE_FIG_DESIGN_WIDTH));
   grade["design_height_px"] =
       Integer(result.m_nDesignHeight, result.IsWithheld(GRADE_FIG_DESIGN_HEIGHT));
-  grade["edge_ratio"] = Text(r.m_strEdgeRatio, result.IsWithheld(GRADE_FIG_EDGE_RATIO));
+  grade["edge_ratio"] =
+      result.IsWithheld(GRADE_FIG_EDGE_RATIO) ? CJson(nullptr) : ShownNumber(r.m_strEdgeRatio);
   grade["grade"] = Text(result.m_strGrade, bGrade);
   grade["grade_text"] = Text(result.m_strGradeText, bGrade);
   const CMetricSizes mm = MetricSizes(result, g.m_nDpi);
@@ -325,12 +338,12 @@ CJson JsonReport(const CScanGrading& g) {
                                      Hundredths(mm.m_bDesign[1], mm.m_dDesignMm[1])});
 
   CJson& gauges = json["gauge"];
-  gauges["left"] = gauge.m_strGauge[ESide::Left];
-  gauges["top"] = gauge.m_strGauge[ESide::Top];
-  gauges["right"] = gauge.m_strGauge[ESide::Right];
-  gauges["bottom"] = gauge.m_strGauge[ESide::Bottom];
-  gauges["design_width"] = Text(gauge.m_strDesignWidth, gauge.m_bDesignWidthWithheld);
-  gauges["design_height"] = Text(gauge.m_strDesignHeight, gauge.m_bDesignHeightWithheld);
+  for (const ESide side : kSides)
+    gauges[SideName(side)] = ShownNumber(gauge.m_strGauge[side]);
+  gauges["design_width"] =
+      gauge.m_bDesignWidthWithheld ? CJson(nullptr) : ShownNumber(gauge.m_strDesignWidth);
+  gauges["design_height"] =
+      gauge.m_bDesignHeightWithheld ? CJson(nullptr) : ShownNumber(gauge.m_strDesignHeight);
   for (const ESide side : kSides) {
     const double dQuarter = NearestQuarter(gauge.m_dGauge[side]);
     gauges["quarters"][SideName(side)] =

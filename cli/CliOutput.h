@@ -9,6 +9,10 @@
 
 using CJson = nlohmann::ordered_json;
 
+// "format_version" of each scan's JSON object: 2 names the lines as the checks and the
+// corrections file do and gives gauges, design size in inches and edge ratio as numbers.
+constexpr int JSON_FORMAT_VERSION = 2;
+
 // The stamp's details on one line ("Ruritania, SG 12, a note"); the parts that are set.
 std::string StampDetailsLine(const CStampDetails& details);
 // {"country", "catalogue", "note"}, or null when nothing is written down.

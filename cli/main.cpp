@@ -6,7 +6,7 @@
 #include "image/imageload/DibBlock.h"
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "image/FileAccess.h"
 
 #ifdef CENTROVA_CERTIFICATE
@@ -30,7 +30,7 @@ namespace {
 
 // One scan's outcome, filled by a worker and printed by the main thread in the order given.
 struct CJob {
-  std::unique_ptr<CScanGrading> m_pGrading;
+  std::shared_ptr<const CScanGrading> m_pGrading;
   std::vector<std::string> m_errors;  // file and reason, one line each
   bool m_bDone = false;
 };
@@ -46,63 +46,70 @@ std::string CorrectionsFor(const CCliOptions& options, const std::string& strSca
   return NameExists(strPath) ? strPath : std::string();
 }
 
+CScanSettings SettingsOf(const CCliOptions& options) {
+  CScanSettings settings = GivenSettings(options.m_chEdge, options.m_chFrame, options.m_nDpi,
+                                         options.m_method, options.m_bAutoEdges);
+  settings.m_bEdgesGiven = options.m_bEdgesGiven;
+  settings.m_bFramesGiven = options.m_bFramesGiven;
+  return settings;
+}
+
+// Opens the scan's document, merges its corrections, measures, and keeps the snapshot.
 void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job) {
-  CScanRequest request;
-  request.m_strPath = strScan;
-  std::copy(options.m_chEdge, options.m_chEdge + 4, request.m_chEdge);
-  std::copy(options.m_chFrame, options.m_chFrame + 4, request.m_chFrame);
-  request.m_nDpi = options.m_nDpi;
-  request.m_method = options.m_method;
-  request.m_bAutoEdges = options.m_bAutoEdges;
-  request.m_bKeepImages = !options.m_strMeasured.empty() || !options.m_strPerforations.empty();
-  // The certificate draws the scan and its working image: kept rather than read again.
-  request.m_bKeepScan = !options.m_strCertificate.empty();
-
-  const std::string strCorrections = CorrectionsFor(options, strScan);
-  if (!strCorrections.empty()) {
-    const CResult<CCorrections> read = ReadCorrections(strCorrections);
-    if (!read) {
-      job.m_pGrading = std::make_unique<CScanGrading>();
-      job.m_pGrading->m_strPath = strScan;
-      job.m_errors.push_back(read.Message());
-      return;
-    }
-    const CCorrections& corrections = read.Value();
-    if (corrections.m_bEdges && !options.m_bEdgesGiven)
-      std::copy(corrections.m_chEdge, corrections.m_chEdge + 4, request.m_chEdge);
-    if (corrections.m_bFrames && !options.m_bFramesGiven)
-      std::copy(corrections.m_chFrame, corrections.m_chFrame + 4, request.m_chFrame);
-    if (corrections.m_nDpi > 0 && options.m_nDpi == 0)
-      request.m_nDpi = corrections.m_nDpi;
-    request.m_handLines = corrections.m_lines;
-  }
-
-  job.m_pGrading = GradeScan(request);
-  CScanGrading& grading = *job.m_pGrading;
-  if (!grading.m_bGraded) {
-    job.m_errors.push_back((grading.m_bLinesRefused ? strCorrections : strScan) + ": " +
-                           grading.m_strError);
+  CScanDocument document;
+  document.SetSettings(SettingsOf(options));
+  if (const CResult<void> opened = document.Open(strScan); !opened) {
+    job.m_pGrading = document.Snapshot();
+    job.m_errors.push_back(strScan + ": " + opened.Message());
     return;
   }
-  // Saved images show the doubtful lines as the desktop program does.
-  DrawFlaggedLines(*grading.m_pMeasurement, grading.m_checks, grading.m_pMeasuredImage.get(),
-                   grading.m_pPerfImage.get());
-  grading.m_strCorrections = strCorrections;
+  const std::string strCorrections = CorrectionsFor(options, strScan);
+  const auto Refuse = [&](const std::string& strMessage) {
+    auto pFailed = std::make_shared<CScanGrading>();
+    pFailed->m_strPath = strScan;
+    job.m_pGrading = pFailed;
+    job.m_errors.push_back(strMessage);
+  };
+  if (!strCorrections.empty()) {
+    if (const CResult<CCorrections> read = document.ApplyCorrections(strCorrections); !read)
+      return Refuse(read.Message());
+  }
+  document.Measure();
+  const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
+  // A placed line on the wrong side of the measured line it faces grades nothing sensible.
+  if (pSnapshot->m_pMeasurement && !pSnapshot->m_handLines.IsEmpty()) {
+    if (const CResult<void> ordered =
+            CheckPlacedAmongMeasured(*pSnapshot->m_pMeasurement, pSnapshot->m_handLines,
+                                     pSnapshot->m_nWidth, pSnapshot->m_nHeight);
+        !ordered)
+      return Refuse(strCorrections + ": " + ordered.Message());
+  }
   const struct {
     const std::string& strOption;
-    std::unique_ptr<CStampImage>& pImage;
-  } kOutputs[] = {{options.m_strMeasured, grading.m_pMeasuredImage},
-                  {options.m_strPerforations, grading.m_pPerfImage}};
+    std::unique_ptr<CStampImage> (*pDraw)(const CScanGrading&);
+  } kOutputs[] = {{options.m_strMeasured, &MeasuredImageWithOverlays},
+                  {options.m_strPerforations, &PerfImageWithOverlays}};
   for (const auto& output : kOutputs) {
-    if (output.strOption.empty() || !output.pImage)
+    if (output.strOption.empty())
+      continue;
+    const std::unique_ptr<CStampImage> pImage = output.pDraw(*pSnapshot);
+    if (!pImage)
       continue;
     const std::string strPath = OutputPath(output.strOption, strScan);
-    const int nResult = output.pImage->Save(strPath.c_str(), -1);
+    const int nResult = pImage->Save(strPath.c_str(), -1);
     if (nResult != 1)
       job.m_errors.push_back(strPath + ": " +
                              PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
-    output.pImage.reset();
   }
+  // The scan's images are kept only for the certificate, which draws them.
+  auto pKept = std::make_shared<CScanGrading>(*pSnapshot);
+  pKept->m_pMeasuredImage.reset();
+  pKept->m_pPerfImage.reset();
+  if (options.m_strCertificate.empty()) {
+    pKept->m_pSourceImage.reset();
+    pKept->m_pWorkingImage.reset();
+  }
+  job.m_pGrading = std::move(pKept);
 }
 
 // A scan too large for the memory left is that scan's error; the other workers go on.
@@ -111,7 +118,7 @@ void GradeJobSafely(const CCliOptions& options, const std::string& strScan, CJob
     GradeJob(options, strScan, job);
   } catch (const std::bad_alloc&) {
     job = CJob();
-    job.m_pGrading = std::make_unique<CScanGrading>();
+    job.m_pGrading = std::make_shared<CScanGrading>();
     job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
   }
 }
@@ -247,9 +254,8 @@ int main(int argc, char** argv) {
 #ifdef CENTROVA_CERTIFICATE
     if (grading.m_bGraded && pCertificateApp) {
       const std::string strPath = CertificatePath(options.m_strCertificate, grading.m_strPath);
-      std::string strError;
-      if (!WriteScanCertificatePdf(grading, strPath, CScanCertificateOptions(), &strError))
-        job.m_errors.push_back(strPath + ": " + strError);
+      if (const CResult<void> written = WriteScanCertificatePdf(grading, strPath); !written)
+        job.m_errors.push_back(strPath + ": " + written.Message());
     }
 #endif
     for (const std::string& strError : job.m_errors) {

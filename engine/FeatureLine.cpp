@@ -155,7 +155,8 @@ CFeatureLine::CFeatureLine(const CFeatureLine& other)
       m_dSpread(other.m_dSpread),
       m_dCorrelation(other.m_dCorrelation),
       m_bFitDefined(other.m_bFitDefined),
-      m_bSearchLimited(other.m_bSearchLimited) {
+      m_bSearchLimited(other.m_bSearchLimited),
+      m_bPlaced(other.m_bPlaced) {
   m_pPoints = std::make_unique<CEdgePoint[]>(static_cast<std::size_t>(m_nCount));
   for (int i = 0; i < m_nCount; ++i)
     m_pPoints[i] = other.m_pPoints[i];

@@ -98,6 +98,9 @@ public:
   // The free-form search stopped at its limit without touching the design, or gave up on a
   // margin line far outside the image.
   bool m_bSearchLimited = false;
+  // Placed by hand: its points are the two ends the collector gave, its fit the line
+  // through them.
+  bool m_bPlaced = false;
 
 private:
   void RetainPoints(const std::vector<bool>& retained);

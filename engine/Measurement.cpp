@@ -1,11 +1,44 @@
 #include "engine/Measurement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 CMeasurement::CMeasurement() = default;
 
 CMeasurement::~CMeasurement() = default;
+
+namespace {
+
+// The line exactly: the copy constructor leaves the name empty and recomputes the tolerance,
+// as the passes want when they derive one line from another.
+std::unique_ptr<CFeatureLine> CopyLine(const std::unique_ptr<CFeatureLine>& pLine) {
+  if (!pLine)
+    return nullptr;
+  auto pCopy = std::make_unique<CFeatureLine>(*pLine);
+  pCopy->m_strName = pLine->m_strName;
+  pCopy->m_nTolerance = pLine->m_nTolerance;
+  return pCopy;
+}
+
+}  // namespace
+
+CMeasurement::CMeasurement(const CMeasurement& other) { *this = other; }
+
+CMeasurement& CMeasurement::operator=(const CMeasurement& other) {
+  if (this == &other)
+    return *this;
+  std::copy(other.m_chEdge, other.m_chEdge + 4, m_chEdge);
+  std::copy(other.m_chFrame, other.m_chFrame + 4, m_chFrame);
+  for (const ESide side : kSides) {
+    m_pMargin[side] = CopyLine(other.m_pMargin[side]);
+    m_pFrame[side] = CopyLine(other.m_pFrame[side]);
+    m_pPerf[side] = CopyLine(other.m_pPerf[side]);
+    m_pPerfRow[side] =
+        other.m_pPerfRow[side] ? std::make_unique<CPerfRow>(*other.m_pPerfRow[side]) : nullptr;
+  }
+  return *this;
+}
 
 void CMeasurement::DestroyLines() {
   for (const ESide side : kSides) {

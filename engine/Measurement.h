@@ -3,7 +3,8 @@
 // four perforation rows of a measurement, plain and fast. Plain C++, no Qt.
 //
 // The measurement context: the eight feature codes and the twelve lines and four
-// perforation rows the measuring pass builds.
+// perforation rows the measuring pass builds. A measurement is a value: a copy holds copies
+// of every line and row (names, points and fits), so a corrected copy keeps all the parts.
 
 #include "engine/FeatureLine.h"
 #include "engine/PerfRow.h"
@@ -17,6 +18,10 @@ class CStampImage;
 class CMeasurement {
 public:
   CMeasurement();
+  CMeasurement(const CMeasurement& other);
+  CMeasurement& operator=(const CMeasurement& other);
+  CMeasurement(CMeasurement&&) noexcept = default;
+  CMeasurement& operator=(CMeasurement&&) noexcept = default;
   virtual ~CMeasurement();
 
   // Destroys the frame lines, margin lines, perforation lines and perforation rows, each in

@@ -6,8 +6,8 @@ CPerfRow::CPerfRow(const CFeatureLine& line) {
   const int n = line.m_nCount;
   const int t = line.m_nTolerance;
   const std::size_t nSize = static_cast<std::size_t>(n > 0 ? n : 0);
-  m_pCentres = std::make_unique<double[]>(nSize);
-  m_pCounts = std::make_unique<int[]>(nSize);
+  m_dCentres.assign(nSize, 0.0);
+  m_nCounts.assign(nSize, 0);
 
   const bool bVertical = line.m_side == ESide::Left || line.m_side == ESide::Right;
   const bool bKnownSide = bVertical || line.m_side == ESide::Top || line.m_side == ESide::Bottom;
@@ -19,8 +19,8 @@ CPerfRow::CPerfRow(const CFeatureLine& line) {
   int k = 0;
   auto close = [&]() {
     if (k > 0) {
-      m_pCentres[nRuns] = dSum / k;
-      m_pCounts[nRuns] = k;
+      m_dCentres[nRuns] = dSum / k;
+      m_nCounts[nRuns] = k;
       ++nRuns;
     }
     dSum = 0;
@@ -45,6 +45,6 @@ CPerfRow::CPerfRow(const CFeatureLine& line) {
   }
   double dSpan = 0;
   for (int r = 1; r < nRuns; ++r)
-    dSpan += m_pCentres[r] - m_pCentres[r - 1];
+    dSpan += m_dCentres[r] - m_dCentres[r - 1];
   m_dPitch = dSpan / m_nGaps;
 }

@@ -1,17 +1,17 @@
 #pragma once
 // The holes of one side's perforation line grouped into runs, and their mean spacing.
 
-#include <memory>
+#include <vector>
 
 class CFeatureLine;
 
 class CPerfRow {
 public:
   explicit CPerfRow(const CFeatureLine& line);
-  virtual ~CPerfRow() = default;
 
   int m_nGaps = 0;
   double m_dPitch = 0.0;
-  std::unique_ptr<double[]> m_pCentres;
-  std::unique_ptr<int[]> m_pCounts;
+  // Centre and hole count of each run; the slots after the last run are 0.
+  std::vector<double> m_dCentres;
+  std::vector<int> m_nCounts;
 };

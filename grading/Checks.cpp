@@ -182,8 +182,8 @@ private:
   void CheckFewPoints(ESide side) {
     const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
     const char chCode = CodeOf(m_m.m_chFrame, side);
-    // A line placed by hand has no points; partial, ornate and free-form frames have few.
-    if (!Usable(pFrame) || pFrame->m_nCount == 0 || chCode != 'S')
+    // A line placed by hand has only its two ends; partial, ornate and free-form frames have few.
+    if (!Usable(pFrame) || pFrame->m_bPlaced || pFrame->m_nCount == 0 || chCode != 'S')
       return;
     const double dLength = SideLength(side);
     if (!(dLength >= 1))

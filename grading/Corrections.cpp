@@ -16,6 +16,17 @@ using CJsonValue = nlohmann::ordered_json;
 
 namespace {
 
+// Scripts written against the first JSON format name the edges "left_margin": still read.
+bool ParseFirstFormatEdgeKey(const std::string& strKey, ESide& side, ELineKind& kind) {
+  for (const ESide s : kSides)
+    if (strKey == std::string(SideName(s)) + "_margin") {
+      side = s;
+      kind = ELineKind::Edge;
+      return true;
+    }
+  return false;
+}
+
 constexpr const char* kFormat = "centrova-corrections";
 constexpr ELineKind kPlaceable[] = {ELineKind::Edge, ELineKind::Frame};
 
@@ -71,7 +82,7 @@ bool ReadLines(const CJsonValue& json, CHandLines& lines, std::string& strReason
   for (const auto& [strKey, value] : it->items()) {
     ESide side;
     ELineKind kind;
-    if (!ParseLineKey(strKey, side, kind)) {
+    if (!ParseLineKey(strKey, side, kind) && !ParseFirstFormatEdgeKey(strKey, side, kind)) {
       strReason = "there is no line named \"" + strKey + "\"";
       return false;
     }

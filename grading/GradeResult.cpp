@@ -92,25 +92,20 @@ std::string LineProblem(const CFeatureLine* pLine) {
 CGradeResult::CGradeResult(const CMeasurement& measurement) {
   const CMeasurement& m = measurement;
 
-  const struct {
-    const CFeatureLine* pLine;
-    const char* pszName;
-  } kLines[] = {{m.m_pMargin[ESide::Left].get(), "Left Margin"},
-                {m.m_pMargin[ESide::Right].get(), "Right Margin"},
-                {m.m_pMargin[ESide::Top].get(), "Top Margin"},
-                {m.m_pMargin[ESide::Bottom].get(), "Bottom Margin"},
-                {m.m_pFrame[ESide::Left].get(), "Left Frame"},
-                {m.m_pFrame[ESide::Right].get(), "Right Frame"},
-                {m.m_pFrame[ESide::Top].get(), "Top Frame"},
-                {m.m_pFrame[ESide::Bottom].get(), "Bottom Frame"}};
-  for (const auto& entry : kLines) {
-    if (!LineUsable(entry.pLine)) {
-      m_warnings.push_back(std::string(entry.pszName) +
-                           " could not be measured: " + LineProblem(entry.pLine));
-    } else if (entry.pLine->m_bSearchLimited) {
-      m_warnings.push_back(std::string(entry.pszName) +
-                           ": the free-form search found no design before the middle of the "
-                           "stamp, so this margin is likely too large.");
+  // Edges, then frames, each in the order left, top, right, bottom.
+  for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame}) {
+    for (const ESide side : kSides) {
+      const CFeatureLine* pLine =
+          (kind == ELineKind::Edge ? m.m_pMargin[side] : m.m_pFrame[side]).get();
+      std::string strName = LineLabel(side, kind);
+      strName[0] = static_cast<char>(strName[0] - 'a' + 'A');
+      if (!LineUsable(pLine)) {
+        m_warnings.push_back(strName + " could not be measured: " + LineProblem(pLine));
+      } else if (pLine->m_bSearchLimited) {
+        m_warnings.push_back(strName +
+                             ": the free-form search found no design before the middle of the "
+                             "stamp, so this margin is likely too large.");
+      }
     }
   }
 

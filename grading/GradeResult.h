@@ -61,7 +61,7 @@ public:
   std::string m_strGradeText;
 
   // Which figures could not be computed, and why, one sentence per side or cause
-  // ("Left Margin could not be measured: no edge points found.").
+  // ("Left edge could not be measured: no edge points found."), edges before frames.
   unsigned m_nWithheld = 0;
   std::vector<std::string> m_warnings;
 };

@@ -17,10 +17,6 @@ std::unique_ptr<CFeatureLine>& Slot(CMeasurement& m, ESide side, ELineKind kind)
   return kind == ELineKind::Frame ? m.m_pFrame[side] : m.m_pMargin[side];
 }
 
-std::unique_ptr<CFeatureLine> Copy(const std::unique_ptr<CFeatureLine>& pLine) {
-  return pLine ? std::make_unique<CFeatureLine>(*pLine) : nullptr;
-}
-
 // A placed line whose ends make a line: its side, kind and fit.
 struct CHandFit {
   ESide m_side;
@@ -261,41 +257,32 @@ CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight) {
 
 void ApplyHandLines(CMeasurement& measurement, const CHandLines& lines) {
   for (const CHandFit& fit : HandFits(lines)) {
+    const CHandLine& hand = *lines.At(fit.m_side, fit.m_kind);
     std::unique_ptr<CFeatureLine>& pLine = Slot(measurement, fit.m_side, fit.m_kind);
-    if (!pLine) {
-      // A side the pass left without a line: an empty one to carry the hand-placed fit.
-      const CPixelGrid empty(1, 1);
-      pLine = std::make_unique<CFeatureLine>(empty, fit.m_side);
+    const CPixelGrid empty(1, 1);
+    auto pPlaced = std::make_unique<CFeatureLine>(empty, fit.m_side);
+    pPlaced->m_strName = pLine ? pLine->m_strName : std::string();
+    // The collector's two ends are the line's only points: nothing the pass found is left on it.
+    pPlaced->m_nCount = 0;
+    pPlaced->m_pPoints = std::make_unique<CEdgePoint[]>(2);
+    for (const auto& end :
+         {std::pair{hand.m_dFromX, hand.m_dFromY}, std::pair{hand.m_dToX, hand.m_dToY}}) {
+      CEdgePoint point;
+      point.m_nX = static_cast<int>(std::lround(end.first));
+      point.m_nY = static_cast<int>(std::lround(end.second));
+      pPlaced->m_pPoints[pPlaced->m_nCount++] = point;
+      pPlaced->ExtendBounds(point);
     }
-    // The measured points stay with the line to show what the pass found.
-    pLine->m_dPosition = fit.m_dPosition;
-    pLine->m_dSlope = fit.m_dSlope;
-    pLine->m_dIntercept = fit.m_dIntercept;
-    pLine->m_bFitDefined = true;
-    pLine->m_bSearchLimited = false;
+    pPlaced->m_dPosition = fit.m_dPosition;
+    pPlaced->m_dSlope = fit.m_dSlope;
+    pPlaced->m_dIntercept = fit.m_dIntercept;
+    pPlaced->m_dSpread = 0;
+    pPlaced->m_dCorrelation = 1;
+    pPlaced->m_bFitDefined = true;
+    pPlaced->m_bSearchLimited = false;
+    pPlaced->m_bPlaced = true;
+    pLine = std::move(pPlaced);
   }
-}
-
-CRegrade RegradeWithHandLines(const CMeasurement& measured, const CGaugeReport& measuredGauge,
-                              const CHandLines& lines) {
-  CRegrade regrade;
-  regrade.m_pMeasurement = std::make_unique<CMeasurement>();
-  CMeasurement& copy = *regrade.m_pMeasurement;
-  std::copy(measured.m_chEdge, measured.m_chEdge + 4, copy.m_chEdge);
-  std::copy(measured.m_chFrame, measured.m_chFrame + 4, copy.m_chFrame);
-  for (ESide side : kSides) {
-    copy.m_pMargin[side] = Copy(measured.m_pMargin[side]);
-    copy.m_pFrame[side] = Copy(measured.m_pFrame[side]);
-    copy.m_pPerf[side] = Copy(measured.m_pPerf[side]);
-  }
-  ApplyHandLines(copy, lines);
-  regrade.m_pResult = std::make_unique<CGradeResult>(copy);
-  regrade.m_pGauge = std::make_unique<CGaugeReport>(copy, measuredGauge.m_nDpi);
-  for (ESide side : kSides) {
-    regrade.m_pGauge->m_dGauge[side] = measuredGauge.m_dGauge[side];
-    regrade.m_pGauge->m_strGauge[side] = measuredGauge.m_strGauge[side];
-  }
-  return regrade;
 }
 
 void DrawHandLineOverlays(const CHandLines& lines, CStampImage& measuredImage) {

@@ -10,12 +10,9 @@
 #include "engine/Measurement.h"
 #include "engine/Side.h"
 #include "image/Result.h"
-#include "grading/GradeReport.h"
-#include "grading/GradeResult.h"
 
 #include "image/StampImage.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -71,22 +68,11 @@ CResult<void> CheckPlacedAmongMeasured(const CMeasurement& measurement, const CH
 // or a third of the image, whichever is longer.
 CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight);
 
-// Replaces the measured margin (edge) and frame lines by the hand-placed ones, in place; lines
-// not placed, perforation lines and rows stay. Lines whose ends do not fit are left measured
+// Replaces the measured edge and frame lines by the hand-placed ones, in place: a placed line's
+// points are exactly its two ends and its fit the line through them; lines not placed,
+// perforation lines and rows stay. Lines whose ends do not fit are left measured
 // (CheckHandLines refuses them first).
 void ApplyHandLines(CMeasurement& measurement, const CHandLines& lines);
-
-// The grading of a measurement with some lines placed by hand. The measurement is a copy of
-// the twelve lines (no perforation rows); the gauge takes its perforation figures from the
-// measured gauge and its design size from the lines.
-class CRegrade {
-public:
-  std::unique_ptr<CMeasurement> m_pMeasurement;
-  std::unique_ptr<CGradeResult> m_pResult;
-  std::unique_ptr<CGaugeReport> m_pGauge;
-};
-CRegrade RegradeWithHandLines(const CMeasurement& measured, const CGaugeReport& measuredGauge,
-                              const CHandLines& lines);
 
 // Draws the hand-placed lines into a measured image in their own colour, over the overlays.
 void DrawHandLineOverlays(const CHandLines& lines, CStampImage& measuredImage);

@@ -7,7 +7,7 @@
 #include "app/ScanFolder.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "engine/Measurement.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "grading/Units.h"
 #include "preferences/Preferences.h"
 #include "resources/CommandIds.h"
@@ -32,11 +32,11 @@ protected:
   void OpenWithCodes(const std::string& strPath, const char* pszEdges, const char* pszFrames) {
     m_pView->OpenImageFile(strPath);
     ASSERT_EQ(m_pView->m_bMeasured, 1) << strPath;
-    std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chEdge, pszEdges, 4);
-    std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chFrame, pszFrames, 4);
+    CFeatureCodes codes;
+    std::memcpy(codes.m_chEdge, pszEdges, 4);
+    std::memcpy(codes.m_chFrame, pszFrames, 4);
+    m_pView->Document().SetCodes(codes);
     m_pView->Measure();
-    m_pView->UpdateResults();
-    m_pView->UpdateData(false);
   }
   std::string Text(int nId) const { return m_pView->ControlText(nId).toStdString(); }
   // A small scan written into the test's folder (the content does not matter for stepping).
@@ -73,7 +73,7 @@ TEST_F(CollectionTest, EverySampleShowsTheCommandLineGaugesNotationAndMillimetre
     const CResolution resolution = m_pView->ScanResolution();
     EXPECT_EQ(resolution.m_nDpi, pGrading->m_nDpi);
     EXPECT_EQ(resolution.m_source, EDpiSource::File);
-    CPerfMeasureDlg dlg(m_pView->m_pGrading->m_pMeasurement.get(), resolution.m_nDpi, m_pView);
+    CPerfMeasureDlg dlg(m_pView->Snapshot()->m_pMeasurement.get(), resolution.m_nDpi, m_pView);
     dlg.m_dpiSource = resolution.m_source;
     dlg.OnInitDialog();
     const CGaugeReport& gauge = *pGrading->m_pGauge;

@@ -164,7 +164,8 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
   QCoreApplication::processEvents();
   CZoomImageView* pView = FeaturesView();
   ASSERT_NE(pView, nullptr);
-  const CMeasurement& m = *m_pView->m_pGrading->m_pMeasurement;
+  const std::shared_ptr<const CScanGrading> pMeasured = m_pView->Snapshot();
+  const CMeasurement& m = *pMeasured->m_pMeasurement;
   const double dLeftEdge = m.m_pMargin[ESide::Left]->m_dPosition;
   const double dLeftFrame = m.m_pFrame[ESide::Left]->m_dPosition;
   const double dRightMargin =
@@ -193,7 +194,12 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
             HorzPercent(dMovedFrame - dLeftEdge, dRightMargin));
   EXPECT_NE(m_pView->ControlText(IDC_HORZ_CENTERING), strMeasuredHorz);
   EXPECT_EQ(m_pView->ControlText(IDC_HAND_LINES), "Placed by hand: left frame");
-  EXPECT_EQ(m_pView->MeasurementNotice(), "placed by hand: left frame");
+  // The checks look at the line as placed: 12 px into the design, its margin darkens.
+  EXPECT_EQ(m_pView->MeasurementNotice(),
+            m_pView->ChecksNotice() + (m_pView->ChecksNotice().isEmpty() ? "" : " ") +
+                "placed by hand: left frame");
+  EXPECT_NE(m_pView->ChecksNotice().toStdString().find("left frame"), std::string::npos)
+      << m_pView->ChecksNotice().toStdString();
 
   // Esc puts it back.
   Key(pView, Qt::Key_Escape);
@@ -280,10 +286,10 @@ TEST_F(HandLinesTest, FileCodesAndResolutionApplyOnOpen) {
       << R"({"format": "centrova-corrections", "version": 1, "edges": "PPPI", "dpi": 500})";
   m_pView->OpenImageFile(strScan);
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4), "PPPI");
+  EXPECT_EQ(std::string(m_pView->Snapshot()->m_pMeasurement->m_chEdge, 4), "PPPI");
   // The file's resolution counts as the collector's own.
-  EXPECT_EQ(m_pView->m_pGrading->m_nDpi, 500);
-  EXPECT_EQ(m_pView->m_pGrading->m_dpiSource, EDpiSource::Given);
+  EXPECT_EQ(m_pView->Snapshot()->m_nDpi, 500);
+  EXPECT_EQ(m_pView->Snapshot()->m_dpiSource, EDpiSource::Given);
   EXPECT_NE(m_pView->MeasurementNotice().toStdString().find("Corrections applied from " + strScan +
                                                             ".centrova.json."),
             std::string::npos)

@@ -69,8 +69,8 @@ TEST_F(PopupTest, StartUpPictureWindowHasNoCaptionAndIsCentredOnTheImage) {
 
 TEST_F(PopupTest, TheViewKeepsTheStartUpPictureAsItsMeasuredImage) {
   // Started without the picture file: the image is there but empty.
-  EXPECT_NE(m_pView->m_pGrading->m_pMeasuredImage, nullptr);
-  EXPECT_EQ(m_pView->m_pGrading->m_pMeasuredImage->GetWidth(), 0);
+  EXPECT_NE(m_pView->m_pShownImage, nullptr);
+  EXPECT_EQ(m_pView->m_pShownImage->GetWidth(), 0);
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
 }
 
@@ -81,8 +81,8 @@ TEST_F(PopupTest, ResultWindowHasACaptionButNoCloseBox) {
   EXPECT_TRUE(pWnd->windowFlags() & Qt::WindowTitleHint);
   EXPECT_FALSE(pWnd->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(pWnd->windowFlags() & Qt::WindowSystemMenuHint);
-  EXPECT_EQ(pWnd->size(), QSize(m_pView->m_pGrading->m_pMeasuredImage->GetWidth() + 4,
-                                m_pView->m_pGrading->m_pMeasuredImage->GetHeight() + 4));
+  EXPECT_EQ(pWnd->size(), QSize(m_pView->Snapshot()->m_pMeasuredImage->GetWidth() + 4,
+                                m_pView->Snapshot()->m_pMeasuredImage->GetHeight() + 4));
   EXPECT_EQ(pWnd->minimumSize(), pWnd->maximumSize());
 }
 

@@ -8,7 +8,7 @@
 #include "engine/Measurement.h"
 #include "preferences/Preferences.h"
 #include "tools/samplegen/SampleScan.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "image/StampImage.h"
 #include "tests/common/CommaLocale.h"
 
@@ -32,6 +32,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -76,16 +77,18 @@ protected:
     };
     for (const auto& e : expected)
       EXPECT_EQ(m_pView->ControlText(e.id).toStdString(), e.text) << "control " << e.id;
-    EXPECT_EQ(m_pView->m_pGrading->m_pResult->m_nStampWidth, pGrading->m_pResult->m_nStampWidth);
-    EXPECT_EQ(m_pView->m_pGrading->m_pResult->m_nDesignHeight,
+    EXPECT_EQ(m_pView->Snapshot()->m_pResult->m_nStampWidth, pGrading->m_pResult->m_nStampWidth);
+    EXPECT_EQ(m_pView->Snapshot()->m_pResult->m_nDesignHeight,
               pGrading->m_pResult->m_nDesignHeight);
   }
   // The texts the panel shows, made from an empty measurement when nothing is graded yet.
-  CGradeReport& PanelReport() {
-    std::unique_ptr<CGradeReport>& pReport = m_pView->m_pGrading->m_pReport;
-    if (pReport == nullptr)
-      pReport = std::make_unique<CGradeReport>(CGradeResult(CMeasurement()));
-    return *pReport;
+  // The form showing a snapshot whose texts are set by hand.
+  void ShowTexts(const std::function<void(CGradeReport&)>& setTexts) {
+    CScanGrading shown = *m_pView->Snapshot();
+    auto pReport = std::make_shared<CGradeReport>(CGradeResult(CMeasurement()));
+    setTexts(*pReport);
+    shown.m_pReport = pReport;
+    m_pView->ShowSnapshot(shown);
   }
   void ExpectNoNonFiniteText() const {
     for (const int nId :
@@ -107,12 +110,12 @@ TEST_F(ViewTest, PanelBeforeAnyMeasurementShowsEmptyBoxes) {
 }
 
 TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
-  CGradeReport& report = PanelReport();
-  report.m_strLeftRatio = "25";
-  report.m_strRightRatio = "50";
-  report.m_strTopRatio = "75";
-  report.m_strBottomRatio = "100";
-  m_pView->UpdateData(false);
+  ShowTexts([](CGradeReport& report) {
+    report.m_strLeftRatio = "25";
+    report.m_strRightRatio = "50";
+    report.m_strTopRatio = "75";
+    report.m_strBottomRatio = "100";
+  });
   EXPECT_EQ(m_pView->ControlText(IDC_TOP_RATIO), "75");
   EXPECT_EQ(m_pView->ControlText(IDC_LEFT_RATIO), "25");
   EXPECT_EQ(m_pView->ControlText(IDC_RIGHT_RATIO), "50");
@@ -120,15 +123,13 @@ TEST_F(ViewTest, MarginRatiosLandInTheBoxesAroundTheLogo) {
 }
 
 TEST_F(ViewTest, AFigureWiderThanItsBoxIsSetSmallerNotCut) {
-  PanelReport().m_strGradeText = "Superb 100";
-  m_pView->UpdateData(false);
+  ShowTexts([](CGradeReport& report) { report.m_strGradeText = "Superb 100"; });
   const auto* pBox = qobject_cast<CReadOnlyBox*>(m_pView->GetControl(IDC_GRADE_LINE));
   ASSERT_NE(pBox, nullptr);
   EXPECT_EQ(pBox->text(), "Superb 100");
   EXPECT_LE(QFontMetrics(pBox->font()).horizontalAdvance(pBox->text()),
             pBox->contentsRect().width());
-  PanelReport().m_strGradeText = "VG 45";
-  m_pView->UpdateData(false);
+  ShowTexts([](CGradeReport& report) { report.m_strGradeText = "VG 45"; });
   EXPECT_EQ(pBox->font().pointSizeF(), m_pView->widget()->font().pointSizeF());
 }
 
@@ -143,10 +144,10 @@ TEST_F(ViewTest, OpeningAScanShowsTheGradersFiguresAndBothWindows) {
   ASSERT_NE(m_pView->m_pScanWnd, nullptr);
   EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 2);
   EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strPath);
-  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->m_pGrading->m_pSourceImage.get());
+  EXPECT_EQ(m_pView->m_pScanWnd->m_pImage, m_pView->Snapshot()->m_pSourceImage.get());
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
-  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pGrading->m_pMeasuredImage.get());
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pShownImage.get());
   EXPECT_TRUE(m_pView->m_pResultWnd->isVisible());
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
 }
@@ -205,9 +206,8 @@ TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
   const QString strPdf = QString::fromStdString(PathInDir("certificate.pdf"));
   EXPECT_FALSE(m_pView->ExportCertificate(strPdf.toStdString()));  // nothing measured yet
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  QString strError;
-  ASSERT_TRUE(m_pView->ExportCertificate(strPdf.toStdString(), &strError))
-      << strError.toStdString();
+  const CResult<void> exported = m_pView->ExportCertificate(strPdf.toStdString());
+  ASSERT_TRUE(exported) << exported.Message();
   if (std::system("command -v pdftotext >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "no pdftotext";
   const QString strText = strPdf + ".txt";
@@ -217,7 +217,7 @@ TEST_F(ViewTest, ExportedCertificateHoldsTheGradeLine) {
   const QString strPage = QString::fromUtf8(text.readAll());
   EXPECT_TRUE(strPage.contains("Certificate of Measurement & Grading"));
   EXPECT_TRUE(
-      strPage.contains(QString::fromStdString(m_pView->m_pGrading->m_pReport->m_strGradeText)))
+      strPage.contains(QString::fromStdString(m_pView->Snapshot()->m_pReport->m_strGradeText)))
       << strPage.toStdString();
 }
 
@@ -238,8 +238,8 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   EXPECT_EQ(m_pView->m_bMeasured, 0);
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd, nullptr);
-  EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage, nullptr);
-  EXPECT_EQ(m_pView->m_pGrading->m_pMeasurement, nullptr);
+  EXPECT_EQ(m_pView->Snapshot()->m_pSourceImage, nullptr);
+  EXPECT_EQ(m_pView->Snapshot()->m_pMeasurement, nullptr);
   EXPECT_EQ(m_pView->m_strImagePath, strBad);
   // A clean form: no figure of the previous stamp, and its buttons disabled.
   for (const int nId : kResultBoxes)
@@ -339,8 +339,8 @@ TEST_F(ViewTest, SavedNamesEndInBmpAfterTheFirstDotOfTheFileName) {
   }
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PathInDir("out/stamp.copy.jpg"))));
   CStampImage measured(PathInDir("out/stamp.bmp").c_str());
-  EXPECT_EQ(measured.GetWidth(), m_pView->m_pGrading->m_pMeasuredImage->GetWidth());
-  EXPECT_EQ(measured.GetBitCount(), m_pView->m_pGrading->m_pMeasuredImage->GetBitCount());
+  EXPECT_EQ(measured.GetWidth(), m_pView->Snapshot()->m_pMeasuredImage->GetWidth());
+  EXPECT_EQ(measured.GetBitCount(), m_pView->Snapshot()->m_pMeasuredImage->GetBitCount());
   EXPECT_TRUE(m_messages.empty());
 }
 
@@ -381,13 +381,15 @@ TEST_F(ViewTest, ReloadAfterSavingTheSourceReadsTheNewFileWithDefaultCodes) {
   EXPECT_EQ(m_pView->m_pScanWnd->windowTitle().toStdString(), strSaved);
   EXPECT_EQ(m_pView->m_pScanWnd->m_nMode, 1);
 
-  std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chEdge, "IIII", 4);
-  std::memcpy(m_pView->m_pGrading->m_pMeasurement->m_chFrame, "NNNN", 4);
+  CFeatureCodes codes;
+  std::memcpy(codes.m_chEdge, "IIII", 4);
+  std::memcpy(codes.m_chFrame, "NNNN", 4);
+  m_pView->Document().SetCodes(codes);
   m_pView->OnFileReload();
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4), "PPPP");
-  EXPECT_EQ(std::string(m_pView->m_pGrading->m_pMeasurement->m_chFrame, 4), "SSSS");
-  EXPECT_EQ(m_pView->m_pGrading->m_pSourceImage->GetFileName(), strSaved);
+  EXPECT_EQ(std::string(m_pView->Snapshot()->m_pMeasurement->m_chEdge, 4), "PPPP");
+  EXPECT_EQ(std::string(m_pView->Snapshot()->m_pMeasurement->m_chFrame, 4), "SSSS");
+  EXPECT_EQ(m_pView->Snapshot()->m_pSourceImage->GetFileName(), strSaved);
   ExpectPanelShows(strSaved);
 }
 
@@ -400,7 +402,7 @@ TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
   m_pView->OpenImageFile(strPath);
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   EXPECT_TRUE(m_messages.empty());
-  ASSERT_NE(m_pView->m_pGrading->m_pResult->m_nWithheld, 0u);
+  ASSERT_NE(m_pView->Snapshot()->m_pResult->m_nWithheld, 0u);
   ExpectNoNonFiniteText();
   for (const int nId : {IDC_HORZ_CENTERING, IDC_VERT_CENTERING, IDC_GRADE_WORD, IDC_EDGE_RATIO})
     EXPECT_EQ(m_pView->ControlText(nId), "") << nId;
@@ -474,7 +476,7 @@ TEST_F(ViewTest, StartUpLoadsThePreferencesFromTheStartDirectory) {
   EXPECT_EQ(m_pView->m_strStartDir, QDir::current().absolutePath().toStdString());
   EXPECT_EQ(m_pView->m_pPreferences->m_strPath, PathInDir("CvoPrefs.txt"));
   EXPECT_EQ(m_pView->m_pPreferences->m_strAcrobatDir, "acro");
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   EXPECT_TRUE(QFileInfo::exists(m_dir.filePath("CvoPrefs.txt")));
 }
 
@@ -501,7 +503,7 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
   m_pView->ShowPerforations();
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
-  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pGrading->m_pPerfImage.get());
+  EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pShownImage.get());
   m_pView->ShowIdentifiedFeatures();
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
   int nResultWindows = 0;
@@ -533,7 +535,8 @@ TEST_F(ViewTest, ChecksAreSignedNamedListedAndDrawn) {
 
   m_pView->OpenImageFile(strPath.toStdString());
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  const std::vector<CCheck>& checks = m_pView->m_pGrading->m_checks;
+  const std::shared_ptr<const CScanGrading> pSnapshot = m_pView->Snapshot();
+  const std::vector<CCheck>& checks = pSnapshot->m_checks;
   ASSERT_FALSE(checks.empty());
   QToolButton* pSign = m_pView->ChecksSign();
   ASSERT_NE(pSign, nullptr);
@@ -550,7 +553,7 @@ TEST_F(ViewTest, ChecksAreSignedNamedListedAndDrawn) {
   // The flagged lines are in the flag colour in the Identified Features image.
   if (!FlaggedLines(checks).empty()) {
     const QString strSaved = QString::fromStdString(PathInDir("measured.bmp"));
-    ASSERT_EQ(m_pView->m_pGrading->m_pMeasuredImage->Save(strSaved.toStdString().c_str(), -1), 1);
+    ASSERT_EQ(m_pView->m_pShownImage->Save(strSaved.toStdString().c_str(), -1), 1);
     const QImage measured(strSaved);
     bool bFlagColour = false;
     for (int y = 0; y < measured.height() && !bFlagColour; ++y)
@@ -574,7 +577,7 @@ TEST_F(ViewTest, ChecksAreSignedNamedListedAndDrawn) {
 
   // A scan measured right clears the sign, the notice and the list.
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  EXPECT_TRUE(m_pView->m_pGrading->m_checks.empty());
+  EXPECT_TRUE(m_pView->Snapshot()->m_checks.empty());
   EXPECT_FALSE(pSign->isVisibleTo(m_pView));
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
   EXPECT_EQ(pWnd->m_pList->count(), 0);

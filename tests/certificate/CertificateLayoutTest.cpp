@@ -479,7 +479,7 @@ TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
   EXPECT_LT(pictures.m_nY1 + pictures.m_nHeight, pScan->m_nY);
   EXPECT_LT(pictures.m_nHeight, before.m_pictures.m_nHeight);
   EXPECT_NE(layout.FindText("21.93"), nullptr);
-  EXPECT_NE(layout.FindText("Top 2.03   Left --   Right --   Bottom --"), nullptr);
+  EXPECT_NE(layout.FindText("Left --   Top 2.03   Right --   Bottom --"), nullptr);
   // The rows below the tables stay where they were, two rows lower for the millimetres.
   EXPECT_EQ(layout.m_nY5, before.m_nY5);
 }

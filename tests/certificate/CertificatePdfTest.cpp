@@ -8,6 +8,9 @@
 #include "tools/samplegen/SampleScan.h"
 #include "certificate/ScanCertificate.h"
 #include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
+#include "grading/Units.h"
+#include "certificate/CertificateData.h"
 #include "image/WorkingImage.h"
 
 #include <QApplication>
@@ -92,10 +95,9 @@ TEST(CertificatePdf, OneLetterPageWithTheTextsRenderedForALook) {
     stamp.m_data.m_bColorPrinter = printer.bColorPrinter;
     const QString strPdf = OutputDir() + "/" + printer.pszName + ".pdf";
     QFile::remove(strPdf);
-    QString strError;
-    ASSERT_TRUE(
-        WriteCertificatePdf(stamp.m_data, strPdf, QPageSize(QPageSize::Letter), 600, &strError))
-        << strError.toStdString();
+    const CResult<void> written =
+        WriteCertificatePdf(stamp.m_data, strPdf, QPageSize(QPageSize::Letter), 600);
+    ASSERT_TRUE(written) << written.Message();
 
     bool bRan = false;
     const QString strInfo = RunTool("pdfinfo", {strPdf}, &bRan);
@@ -157,11 +159,11 @@ TEST(CertificatePdf, PaperSizeAndUnwritablePath) {
     EXPECT_TRUE(strInfo.contains("(A4)")) << strInfo.toStdString();
   }
 
-  QString strError;
   const QString strBad = OutputDir() + "/no such folder/certificate.pdf";
-  EXPECT_FALSE(
-      WriteCertificatePdf(stamp.m_data, strBad, QPageSize(QPageSize::Letter), 600, &strError));
-  EXPECT_TRUE(strError.contains(strBad)) << strError.toStdString();
+  const CResult<void> bad =
+      WriteCertificatePdf(stamp.m_data, strBad, QPageSize(QPageSize::Letter), 600);
+  EXPECT_FALSE(bad);
+  EXPECT_NE(bad.Message().find(strBad.toStdString()), std::string::npos) << bad.Message();
   EXPECT_FALSE(QFile::exists(strBad));
 }
 
@@ -175,8 +177,8 @@ TEST(CertificatePrinting, OnePagePerCopyWhateverRangeWasAskedFor) {
   printer.setPageSize(QPageSize(QPageSize::Letter));
   printer.setFromTo(2, 5);
   printer.setCopyCount(2);
-  QString strError;
-  ASSERT_TRUE(PrintCertificate(printer, stamp.m_data, &strError)) << strError.toStdString();
+  const CResult<void> printed = PrintCertificate(printer, stamp.m_data);
+  ASSERT_TRUE(printed) << printed.Message();
   EXPECT_EQ(printer.fromPage(), 1);
   EXPECT_EQ(printer.toPage(), 1);
   EXPECT_EQ(printer.docName(), "Centrova");
@@ -196,9 +198,9 @@ TEST(CertificatePrinting, JobThatCannotStartIsReported) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(OutputDir() + "/no such folder/printed.pdf");
-  QString strError;
-  EXPECT_FALSE(PrintCertificate(printer, stamp.m_data, &strError));
-  EXPECT_EQ(strError, "Could not start print job.");
+  const CResult<void> printed = PrintCertificate(printer, stamp.m_data);
+  EXPECT_FALSE(printed);
+  EXPECT_EQ(printed.Message(), "Could not start print job.");
 }
 
 TEST(CertificatePrinting, PrintDialogOffersPageOneOnlyAndCancelPrintsNothing) {
@@ -217,7 +219,9 @@ TEST(CertificatePrinting, PrintDialogOffersPageOneOnlyAndCancelPrintsNothing) {
     nMax = pDialog->maxPage();
     pDialog->reject();
   });
-  EXPECT_EQ(PrintCertificateWithDialog(printer, stamp.m_data, nullptr), EPrintOutcome::Cancelled);
+  const CResult<EPrintOutcome> outcome = PrintCertificateWithDialog(printer, stamp.m_data, nullptr);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(outcome.Value(), EPrintOutcome::Cancelled);
   EXPECT_EQ(nMin, 1);
   EXPECT_EQ(nMax, 1);
   EXPECT_FALSE(QFile::exists(strPdf));
@@ -269,7 +273,7 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   CScanRequest request;
   request.m_strPath = strScan.toStdString();
   request.m_bKeepScan = true;
-  const std::unique_ptr<CScanGrading> pGrading = GradeScan(request);
+  const std::shared_ptr<const CScanGrading> pGrading = GradeScan(request);
   ASSERT_TRUE(pGrading->m_bGraded) << pGrading->m_strError;
 
   const CCertificateApp app;  // an application exists already: this one must leave it alone
@@ -278,9 +282,8 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   options.m_strLogoPath = (OutputDir() + "/no-logo-here.bmp").toStdString();
   options.m_strDate = "July 04, 2025";
   const QString strPdf = OutputDir() + "/certificate-cli.pdf";
-  std::string strError;
-  ASSERT_TRUE(WriteScanCertificatePdf(*pGrading, strPdf.toStdString(), options, &strError))
-      << strError;
+  const CResult<void> written = WriteScanCertificatePdf(*pGrading, strPdf.toStdString(), options);
+  ASSERT_TRUE(written) << written.Message();
   bool bRan = false;
   const QString strText = RunTool("pdftotext", {"-layout", strPdf, "-"}, &bRan);
   if (!bRan)
@@ -293,14 +296,15 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
 
   CScanGrading failed;
   failed.m_strPath = strScan.toStdString();
-  EXPECT_FALSE(WriteScanCertificatePdf(failed, strPdf.toStdString(), options, &strError));
+  EXPECT_FALSE(WriteScanCertificatePdf(failed, strPdf.toStdString(), options));
 
   // The page draws the grading's own scan and working image; it does not read the file again.
   request.m_bKeepScan = false;
-  const std::unique_ptr<CScanGrading> pNotKept = GradeScan(request);
+  const std::shared_ptr<const CScanGrading> pNotKept = GradeScan(request);
   ASSERT_TRUE(pNotKept->m_bGraded);
-  EXPECT_FALSE(WriteScanCertificatePdf(*pNotKept, strPdf.toStdString(), options, &strError));
-  EXPECT_NE(strError.find("not kept"), std::string::npos) << strError;
+  const CResult<void> notKept = WriteScanCertificatePdf(*pNotKept, strPdf.toStdString(), options);
+  EXPECT_FALSE(notKept);
+  EXPECT_NE(notKept.Message().find("not kept"), std::string::npos) << notKept.Message();
 }
 
 TEST(CertificateData, MadeFromAGradedScanShowsItsReportAndImages) {
@@ -315,7 +319,7 @@ TEST(CertificateData, MadeFromAGradedScanShowsItsReportAndImages) {
   CScanRequest request;
   request.m_strPath = strScan;
   request.m_bKeepScan = true;
-  const std::unique_ptr<CScanGrading> pGrading = GradeScan(request);
+  const std::shared_ptr<const CScanGrading> pGrading = GradeScan(request);
   ASSERT_TRUE(pGrading->m_bGraded);
 
   const CCertificateData data = MakeCertificateData(*pGrading);
@@ -340,4 +344,39 @@ TEST(CertificateData, MadeFromAGradedScanShowsItsReportAndImages) {
   EXPECT_EQ(data.m_pSourceImage, pGrading->m_pSourceImage.get());
   EXPECT_EQ(data.m_pWorkingImage, pGrading->m_pWorkingImage.get());
   EXPECT_EQ(data.m_strImagePath, strScan);
+}
+
+// The page of a scan with a line placed by hand: its millimetres, placed lines and details are
+// the snapshot's, not the measured lines'.
+TEST(CertificateData, MadeFromASnapshotWithAPlacedLine) {
+  CSampleSpec spec;
+  spec.m_nDpi = 300;
+  auto pScan = std::make_shared<CStampImage>();
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, *pScan, truth));
+  CScanDocument document;
+  ASSERT_TRUE(document.Open(pScan, "scan"));
+  ASSERT_TRUE(document.Measure());
+  const CCertificateData measured = MakeCertificateData(*document.Snapshot());
+
+  const CFeatureLine& frame = *document.Measured()->m_pFrame[ESide::Left];
+  CHandLine moved = EndsOfLine(frame, truth.m_nWidth, truth.m_nHeight);
+  moved.m_dFromX += 40;
+  moved.m_dToX += 40;
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Frame) = moved;
+  document.SetHandLines(lines);
+  document.SetDetails({"Ruritania", "SG 12a", "thin"});
+  const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
+  const CCertificateData data = MakeCertificateData(*pSnapshot);
+
+  const CMetricSizes mm = MetricSizes(*pSnapshot->m_pResult, pSnapshot->m_nDpi);
+  EXPECT_EQ(data.m_strMarginMm[ESide::Left], HundredthsText(mm.m_dMarginMm[ESide::Left]));
+  EXPECT_NE(data.m_strMarginMm[ESide::Left], measured.m_strMarginMm[ESide::Left]);
+  EXPECT_EQ(data.m_strMarginMm[ESide::Right], measured.m_strMarginMm[ESide::Right]);
+  EXPECT_EQ(data.m_pMeasurement, pSnapshot->m_pMeasurement.get());
+  EXPECT_EQ(data.m_strHandLines, "left frame");
+  EXPECT_EQ(data.m_details.m_strCountry, "Ruritania");
+  EXPECT_EQ(data.m_strNotation, measured.m_strNotation) << "the gauge stays with a placed line";
+  EXPECT_EQ(data.m_strResolution, "300 dpi (from the file)");
 }

@@ -130,8 +130,8 @@ protected:
     return run;
   }
 
-  static std::unique_ptr<CScanGrading> Grade(const std::string& strName, int nDpi = 0,
-                                             const char* pszEdges = "PPPP") {
+  static std::shared_ptr<const CScanGrading> Grade(const std::string& strName, int nDpi = 0,
+                                                   const char* pszEdges = "PPPP") {
     CScanRequest request;
     request.m_strPath = Path(strName);
     request.m_nDpi = nDpi;
@@ -163,9 +163,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_EQ(all.size(), 2u);
 
   const std::vector<std::string> kKeys = {
-      "file",      "width",  "height",      "bits_per_pixel", "edges", "frames",
-      "dpi",       "method", "corrections", "dpi_source",     "stamp", "lines",
-      "perf_rows", "grade",  "gauge",       "warnings",       "checks"};
+      "format_version", "file",      "width",  "height",      "bits_per_pixel", "edges",
+      "frames",         "dpi",       "method", "corrections", "dpi_source",     "stamp",
+      "lines",          "perf_rows", "grade",  "gauge",       "warnings",       "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -188,11 +188,20 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_TRUE(json["corrections"].is_null());
     EXPECT_EQ(json["dpi_source"], "file");
     EXPECT_TRUE(json["stamp"].is_null());
+    EXPECT_EQ(json["format_version"], 2);
 
+    // The twelve lines by the names the checks and corrections use, in side order.
+    std::vector<std::string> lineKeys;
+    for (const auto& item : json["lines"].items())
+      lineKeys.push_back(item.key());
+    EXPECT_EQ(lineKeys,
+              (std::vector<std::string>{"left_edge", "top_edge", "right_edge", "bottom_edge",
+                                        "left_frame", "top_frame", "right_frame", "bottom_frame",
+                                        "left_perf", "top_perf", "right_perf", "bottom_perf"}));
     const struct {
       const char* pszKey;
       const CFeatureLine* pLine;
-    } kLines[] = {{"left_margin", m.m_pMargin[ESide::Left].get()},
+    } kLines[] = {{"left_edge", m.m_pMargin[ESide::Left].get()},
                   {"bottom_frame", m.m_pFrame[ESide::Bottom].get()},
                   {"top_perf", m.m_pPerf[ESide::Top].get()}};
     for (const auto& line : kLines) {
@@ -222,14 +231,16 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_EQ(g["margin_area_percent"], r.m_nMarginAreaPercent);
     EXPECT_EQ(g["stamp_width_px"], r.m_nStampWidth);
     EXPECT_EQ(g["design_height_px"], r.m_nDesignHeight);
-    EXPECT_EQ(g["edge_ratio"], EdgeRatioText(r.m_fEdgeRatio));
+    EXPECT_EQ(g["edge_ratio"], std::stod(EdgeRatioText(r.m_fEdgeRatio)));
     EXPECT_EQ(g["grade"], r.m_strGrade);
     EXPECT_EQ(g["grade_text"], r.m_strGradeText);
 
     const CJson& gauge = json["gauge"];
-    EXPECT_EQ(gauge["left"], GaugeText(m.GetPerfGauge(ESide::Left, 400)));
-    EXPECT_EQ(gauge["bottom"], GaugeText(m.GetPerfGauge(ESide::Bottom, 400)));
-    EXPECT_EQ(gauge["design_width"], DesignSizeText(m.GetDesignSize(EAxis::Horizontal, 400)));
+    // Numbers, rounded as the report shows them.
+    EXPECT_EQ(gauge["left"], std::stod(GaugeText(m.GetPerfGauge(ESide::Left, 400))));
+    EXPECT_EQ(gauge["bottom"], std::stod(GaugeText(m.GetPerfGauge(ESide::Bottom, 400))));
+    EXPECT_EQ(gauge["design_width"],
+              std::stod(DesignSizeText(m.GetDesignSize(EAxis::Horizontal, 400))));
     EXPECT_EQ(json["warnings"], CJson(r.m_warnings));
     // Measured right: nothing doubtful, and the list is there all the same.
     EXPECT_TRUE(json["checks"].is_array());
@@ -304,7 +315,7 @@ TEST_F(CliEndToEnd, ImperforateSidesHaveNoGauge) {
   EXPECT_EQ(json["edges"], "IIII");
   for (const char* pszSide : {"left", "top", "right", "bottom"}) {
     EXPECT_TRUE(json["perf_rows"][pszSide].is_null()) << pszSide;
-    EXPECT_EQ(json["gauge"][pszSide], "SE") << pszSide;
+    EXPECT_TRUE(json["gauge"][pszSide].is_null()) << pszSide;
   }
 }
 
@@ -596,8 +607,8 @@ TEST_F(CliEndToEnd, CorrectionsMarkOnlyTheirLinesAndYieldToTheCommandLine) {
   for (const auto& [strKey, line] : lines.items())
     EXPECT_EQ(line["adjusted"], strKey == "left_frame") << strKey;
   // Independent: the smaller of the two side margins over the larger, rounded.
-  const double dLeft = std::fabs(72.0 - lines["left_margin"]["position"].get<double>());
-  const double dRight = std::fabs(lines["right_margin"]["position"].get<double>() -
+  const double dLeft = std::fabs(72.0 - lines["left_edge"]["position"].get<double>());
+  const double dRight = std::fabs(lines["right_edge"]["position"].get<double>() -
                                   lines["right_frame"]["position"].get<double>());
   EXPECT_EQ(json["grade"]["horizontal_percent"],
             static_cast<int>(std::min(dLeft, dRight) / std::max(dLeft, dRight) * 100 + 0.5));
@@ -629,6 +640,53 @@ TEST_F(CliEndToEnd, CorrectionsMarkOnlyTheirLinesAndYieldToTheCommandLine) {
   CStampImage image;
   ASSERT_TRUE(image.Load((out / "one.bmp").c_str()));
   EXPECT_GT(CountColour(image, 0, 170, 255), 100);
+}
+
+// The stamp's details of a corrections file reach every output, beside the scan or named with
+// --corrections; the first format's edge names ("left_margin") are still read.
+TEST_F(CliEndToEnd, CorrectionsStampDetailsReachEveryOutput) {
+  const std::string strScan = ScanWithCorrections(Path("offset.bmp"), "stamp.bmp", R"({
+    "format": "centrova-corrections", "version": 1,
+    "lines": {"top_margin": {"from": [0, 30], "to": [300, 30]}},
+    "stamp": {"country": "Ruritania", "catalogue": "SG 12a", "note": "thin, at top"}})");
+  const std::string strFile = strScan + ".centrova.json";
+  for (const std::string& strArgs :
+       {"'" + strScan + "'", "--corrections '" + strFile + "' '" + Path("centred.bmp") + "'"}) {
+    SCOPED_TRACE(strArgs);
+    const CRun json = Run("--json " + strArgs);
+    ASSERT_EQ(json.m_nExit, 0) << json.m_strErr;
+    const CJson j = CJson::parse(json.m_strOut);
+    EXPECT_EQ(j["stamp"], CJson::parse(R"({"country": "Ruritania", "catalogue": "SG 12a",
+                                           "note": "thin, at top"})"));
+    EXPECT_EQ(j["lines"]["top_edge"]["adjusted"], true);
+    EXPECT_EQ(j["lines"]["top_edge"]["position"], 30.0);
+
+    const CRun csv = Run("--csv " + strArgs);
+    ASSERT_EQ(csv.m_nExit, 0) << csv.m_strErr;
+    EXPECT_NE(csv.m_strOut.find(",Ruritania,SG 12a,\"thin, at top\"\r\n"), std::string::npos)
+        << csv.m_strOut;
+    EXPECT_NE(Run(strArgs).m_strOut.find("  Stamp      Ruritania, SG 12a, thin, at top\n"),
+              std::string::npos);
+  }
+#ifdef CENTROVA_CERTIFICATE
+  if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+    const fs::path pdf = s_dir / "stamp.pdf", text = s_dir / "stamp.txt";
+    ASSERT_EQ(Run("--certificate '" + pdf.string() + "' '" + strScan + "'").m_nExit, 0);
+    ASSERT_EQ(std::system(("pdftotext '" + pdf.string() + "' '" + text.string() + "'").c_str()), 0);
+    const std::string strPage = ReadText(text);
+    EXPECT_NE(strPage.find("Ruritania"), std::string::npos) << strPage;
+    EXPECT_NE(strPage.find("SG 12a"), std::string::npos) << strPage;
+  }
+#endif
+  // The JSON's own line names make a corrections file that is read back as written.
+  const CJson measured = CJson::parse(Run("--json --no-corrections '" + strScan + "'").m_strOut);
+  CJson corrections = {{"format", "centrova-corrections"}, {"version", 1}};
+  const double dTop = measured["lines"]["top_edge"]["position"].get<double>() + 5;
+  corrections["lines"]["top_edge"] = {{"from", {0, dTop}}, {"to", {300, dTop}}};
+  std::ofstream(strFile) << corrections.dump();
+  const CRun reread = Run("--json '" + strScan + "'");
+  ASSERT_EQ(reread.m_nExit, 0) << reread.m_strErr;
+  EXPECT_EQ(CJson::parse(reread.m_strOut)["lines"]["top_edge"]["position"], dTop);
 }
 
 // A bad corrections file fails its scan with the file named; the others are graded.

@@ -155,7 +155,7 @@ TEST(CollectorFigures, SamplesGiveMillimetresQuartersAndNotation) {
         EXPECT_TRUE(quarter.is_null()) << pszSide;
         continue;
       }
-      const double dGauge = std::stod(gauge[pszSide].get<std::string>());
+      const double dGauge = gauge[pszSide].get<double>();
       ASSERT_TRUE(quarter.is_number()) << pszSide;
       EXPECT_EQ(quarter.get<double>(), std::round(dGauge * 4) / 4) << pszSide;
     }
@@ -169,8 +169,8 @@ TEST(CollectorFigures, ResolutionSourceFollowsTheOneRule) {
   EXPECT_EQ(given["dpi_source"], "option");
   const CJson file = CJson::parse(RunCli("--json " + Sample("ornate-gray.bmp")));
   EXPECT_EQ(file["dpi"], 250);
-  EXPECT_EQ(file["gauge"]["left"], "11.49");
-  EXPECT_EQ(file["gauge"]["top"], "12.50");
+  EXPECT_EQ(file["gauge"]["left"], 11.49);
+  EXPECT_EQ(file["gauge"]["top"], 12.5);
 }
 
 TEST(CollectorFigures, CsvHasOneRowPerScanWithTheJsonFigures) {
@@ -192,8 +192,8 @@ TEST(CollectorFigures, CsvHasOneRowPerScanWithTheJsonFigures) {
   } kChecked[] = {{"file", "/file"},
                   {"dpi", "/dpi"},
                   {"dpi_source", "/dpi_source"},
-                  {"margin_left_px", "/grade/margins_px/left"},
-                  {"margin_bottom_mm", "/grade/margins_mm/bottom"},
+                  {"left_margin_px", "/grade/margins_px/left"},
+                  {"bottom_margin_mm", "/grade/margins_mm/bottom"},
                   {"horizontal_percent", "/grade/horizontal_percent"},
                   {"vertical_verdict", "/grade/vertical_verdict"},
                   {"grade_text", "/grade/grade_text"},

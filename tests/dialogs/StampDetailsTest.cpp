@@ -55,12 +55,12 @@ TEST_F(StampDetailsTest, EditedDetailsAreMarkedUnsavedAndAnnounced) {
 
   WhenDialog("  Ruritania ", "SG 12a", "thin at top, \"mint\"", IDOK);
   m_pFrame->OnCommand(ID_FILE_STAMP_DETAILS);
-  EXPECT_EQ(m_pView->m_details.m_strCountry, "Ruritania");
-  EXPECT_EQ(m_pView->m_details.m_strCatalogue, "SG 12a");
-  EXPECT_EQ(m_pView->m_details.m_strNote, "thin at top, \"mint\"");
+  EXPECT_EQ(m_pView->StampDetails().m_strCountry, "Ruritania");
+  EXPECT_EQ(m_pView->StampDetails().m_strCatalogue, "SG 12a");
+  EXPECT_EQ(m_pView->StampDetails().m_strNote, "thin at top, \"mint\"");
   EXPECT_TRUE(m_pView->m_bDetailsUnsaved);
   ASSERT_EQ(nEdited, 1);
-  EXPECT_EQ(announced, m_pView->m_details);
+  EXPECT_EQ(announced, m_pView->StampDetails());
 
   // Cancel, or OK without a change, leaves them as they were and says nothing.
   WhenDialog("Elbonia", "", "", IDCANCEL);
@@ -68,14 +68,14 @@ TEST_F(StampDetailsTest, EditedDetailsAreMarkedUnsavedAndAnnounced) {
   EXPECT_EQ(m_strShownCountry, "Ruritania");
   WhenDialog("Ruritania", "SG 12a", "thin at top, \"mint\"", IDOK);
   m_pFrame->OnCommand(ID_FILE_STAMP_DETAILS);
-  EXPECT_EQ(m_pView->m_details.m_strCountry, "Ruritania");
+  EXPECT_EQ(m_pView->StampDetails().m_strCountry, "Ruritania");
   EXPECT_EQ(nEdited, 1);
 
   // Loaded details (from the scan's corrections) are not unsaved; another scan starts empty.
   m_pView->SetStampDetails({"Freedonia", "1", ""});
   EXPECT_FALSE(m_pView->m_bDetailsUnsaved);
   m_pView->OpenImageFile(RenderScan("other.bmp"));
-  EXPECT_TRUE(m_pView->m_details.IsEmpty());
+  EXPECT_TRUE(m_pView->StampDetails().IsEmpty());
 }
 
 TEST_F(StampDetailsTest, TheCommandNeedsAScan) {
@@ -96,9 +96,9 @@ TEST_F(StampDetailsTest, TheCertificateCarriesDetailsResolutionNotationAndMillim
   EXPECT_EQ(StampDetailsText(data.m_details), "Ruritania   \u00b7   SG 12a   \u00b7   thin at top");
 
   // The details sit at the top and push the pictures down; the figures are on the page.
-  QString strError;
   const std::string strPdf = PathInDir("certificate.pdf");
-  ASSERT_TRUE(m_pView->ExportCertificate(strPdf, &strError)) << strError.toStdString();
+  const CResult<void> exported = m_pView->ExportCertificate(strPdf);
+  ASSERT_TRUE(exported) << exported.Message();
   if (const char* pszOut = std::getenv("CENTROVA_SCREENSHOT_DIR"))
     QFile::copy(QString::fromStdString(strPdf), QString(pszOut) + "/certificate-details.pdf");
 }

@@ -6,7 +6,7 @@
 #include "dialogs/DialogIds.h"
 #include "dialogs/FeatureSpecDlg.h"
 #include "engine/Measurement.h"
-#include "grading/ScanGrader.h"
+#include "grading/ScanDocument.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
@@ -59,8 +59,8 @@ protected:
     return strPanel;
   }
   std::string Codes() const {
-    return std::string(m_pView->m_pGrading->m_pMeasurement->m_chEdge, 4) +
-           std::string(m_pView->m_pGrading->m_pMeasurement->m_chFrame, 4);
+    return std::string(m_pView->Snapshot()->m_pMeasurement->m_chEdge, 4) +
+           std::string(m_pView->Snapshot()->m_pMeasurement->m_chFrame, 4);
   }
   // A stamp whose design has a rounded outline and no frame rule.
   std::string FreeFormScan(const char* pszName) const {
@@ -88,7 +88,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
   m_pView->OpenImageFile(FreeFormScan("round.bmp"));
   ASSERT_EQ(m_pView->m_bMeasured, 1);
   const std::string strDefaults = Panel();
-  const CStampImage* pMeasuredBefore = m_pView->m_pGrading->m_pMeasuredImage.get();
+  const CStampImage* pMeasuredBefore = m_pView->Snapshot()->m_pMeasuredImage.get();
 
   // Cancel: no new pass, the codes and the panel as they were.
   WhenDialog<CFeatureSpecDlg>([](CFeatureSpecDlg& dlg) {
@@ -98,7 +98,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
   m_pView->OnSpecifyFeatures();
   EXPECT_EQ(m_nDialogs, 1);
   EXPECT_EQ(Codes(), "PPPPSSSS");
-  EXPECT_EQ(m_pView->m_pGrading->m_pMeasuredImage.get(), pMeasuredBefore)
+  EXPECT_EQ(m_pView->Snapshot()->m_pMeasuredImage.get(), pMeasuredBefore)
       << "no new measuring pass";
   EXPECT_EQ(Panel(), strDefaults);
 
@@ -133,7 +133,7 @@ TEST_F(ViewCommandsTest, SpecifyFeaturesMeasuresAgainOnlyAfterTheGradingButton) 
 TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTheResolution) {
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  ASSERT_EQ(m_pView->m_nResolution, 300);
+  ASSERT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   std::string strTitleDuring;
   QString strGaugeAt300;
   WhenDialog<CPerfMeasureDlg>([&](CPerfMeasureDlg& dlg) {
@@ -153,7 +153,7 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   // The recomputed resolution becomes this scan's; the preferences' stays.
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200) << "the rejected 20000 never reaches the view";
   EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Given);
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_strText, "Please enter an integer between 1 and 10000.");
 
@@ -167,7 +167,7 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   EXPECT_EQ(nShown, 1200);
   WhenDialog<CPreferencesDlg>([](CPreferencesDlg& dlg) { Press(dlg, IDOK); });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200);
 }
 
@@ -184,7 +184,7 @@ TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
     Press(dlg, IDCANCEL);
   });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 300);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   QFile cancelled(QString::fromStdString(strFile));
   ASSERT_TRUE(cancelled.open(QIODevice::ReadOnly));
   EXPECT_EQ(cancelled.readAll(), before);
@@ -197,7 +197,7 @@ TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
     Press(dlg, IDOK);
   });
   m_pView->OnPreferences();
-  EXPECT_EQ(m_pView->m_nResolution, 1200);
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 1200);
   EXPECT_EQ(m_pView->m_pPreferences->m_bColorPrinter, 1);
   EXPECT_EQ(m_pView->m_pPreferences->m_strImageFormat, ".jpg");
   QFile saved(QString::fromStdString(strFile));
@@ -216,7 +216,7 @@ TEST_F(ViewCommandsTest, APreferencesFileThatCannotBeWrittenIsReported) {
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_strText, "The preferences could not be saved.");
   EXPECT_TRUE(m_messages[0].m_strDetail.contains("missing-folder"));
-  EXPECT_EQ(m_pView->m_nResolution, 450) << "the settings apply to this run";
+  EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 450) << "the settings apply to this run";
   EXPECT_EQ(m_pView->m_pPreferences->m_nResolution, 450);
 }
 

@@ -72,10 +72,10 @@ void ExpectSameRow(const CPerfRow* pPlain, const CPerfRow* pFast, const CFeature
   EXPECT_PRED2(SameBits, pPlain->m_dPitch, pFast->m_dPitch);
   // The arrays are as long as the perforation line the row was built from.
   for (int i = 0; pLine != nullptr && i < pLine->m_nCount; ++i) {
-    EXPECT_PRED2(SameBits, pPlain->m_pCentres[static_cast<std::size_t>(i)],
-                 pFast->m_pCentres[static_cast<std::size_t>(i)]);
-    EXPECT_EQ(pPlain->m_pCounts[static_cast<std::size_t>(i)],
-              pFast->m_pCounts[static_cast<std::size_t>(i)]);
+    EXPECT_PRED2(SameBits, pPlain->m_dCentres[static_cast<std::size_t>(i)],
+                 pFast->m_dCentres[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(pPlain->m_nCounts[static_cast<std::size_t>(i)],
+              pFast->m_nCounts[static_cast<std::size_t>(i)]);
   }
 }
 

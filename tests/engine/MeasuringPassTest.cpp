@@ -207,6 +207,32 @@ TEST(MeasuringPass, MeasuringTwiceGivesTheSameLines) {
   EXPECT_EQ(pRun->Row(2), nullptr);
 }
 
+// A measurement is a value: its copy holds every line with its name, points and fit, and every
+// perforation row, apart from the original.
+TEST(Measurement, ACopyHoldsEveryLineAndRow) {
+  const auto pRun = MeasureSample(Spec("PPIP", "SSSS"));
+  ASSERT_TRUE(pRun);
+  const CMeasurement& measured = *pRun->pMeasurement;
+  CMeasurement copy;
+  copy = measured;
+  const std::vector<const CFeatureLine*> original = Lines(measured);
+  const std::vector<const CFeatureLine*> copied = Lines(copy);
+  for (std::size_t i = 0; i < original.size(); ++i) {
+    EXPECT_NE(copied[i], original[i]);
+    ExpectSameLine(*original[i], *copied[i]);
+  }
+  for (const ESide side : kSides) {
+    const CPerfRow* pRow = measured.m_pPerfRow[side].get();
+    ASSERT_EQ(copy.m_pPerfRow[side] == nullptr, pRow == nullptr) << side;
+    if (pRow == nullptr)
+      continue;
+    EXPECT_NE(copy.m_pPerfRow[side].get(), pRow);
+    EXPECT_EQ(copy.m_pPerfRow[side]->m_dCentres, pRow->m_dCentres) << side;
+    EXPECT_EQ(copy.GetPerfGauge(side, 600), measured.GetPerfGauge(side, 600)) << side;
+  }
+  EXPECT_EQ(std::string(copy.m_chEdge, 4), "PPIP");
+}
+
 TEST(MeasuringPass, CreatesTheMeasurementWithDefaultCodesAndNamesEveryLine) {
   CRun run;
   CStampImage scan;

@@ -16,12 +16,12 @@ TEST(PerfRow, GroupsCloseNeighboursIntoRuns) {
   const CFeatureLine line = LeftPerf({10, 11, 12, 30, 31, 32, 33, 50, 51});
   const CPerfRow row(line);
   EXPECT_EQ(row.m_nGaps, 2);
-  EXPECT_EQ(row.m_pCentres[0], 10.5);
-  EXPECT_EQ(row.m_pCentres[1], 31);
-  EXPECT_EQ(row.m_pCentres[2], 50);
-  EXPECT_EQ(row.m_pCounts[0], 2);
-  EXPECT_EQ(row.m_pCounts[1], 3);
-  EXPECT_EQ(row.m_pCounts[2], 1);
+  EXPECT_EQ(row.m_dCentres[0], 10.5);
+  EXPECT_EQ(row.m_dCentres[1], 31);
+  EXPECT_EQ(row.m_dCentres[2], 50);
+  EXPECT_EQ(row.m_nCounts[0], 2);
+  EXPECT_EQ(row.m_nCounts[1], 3);
+  EXPECT_EQ(row.m_nCounts[2], 1);
   EXPECT_EQ(row.m_dPitch, 19.75);
 }
 

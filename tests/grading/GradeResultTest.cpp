@@ -187,16 +187,16 @@ const CWithheldCase kWithheld[] = {
      GRADE_FIG_HORZ | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE |
          GRADE_FIG_MARGIN_AREA | GRADE_FIG_DESIGN_SIZE | GRADE_FIG_DESIGN_WIDTH |
          GRADE_FIG_EDGE_RATIO,
-     "Left Frame could not be measured: no edge points found."},
+     "Left frame could not be measured: no edge points found."},
     {"bottom margin without fit", 10, 10, 10, 10, 100, 100, "Bottom Margin", false,
      GRADE_FIG_VERT | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE |
          GRADE_FIG_MARGIN_AREA | GRADE_FIG_STAMP_SIZE | GRADE_FIG_STAMP_HEIGHT,
-     "Bottom Margin could not be measured"},
+     "Bottom edge could not be measured"},
     {"top frame missing", 10, 10, 10, 10, 100, 100, "Top Frame", true,
      GRADE_FIG_VERT | GRADE_FIG_GRADE | GRADE_FIG_MARGIN_RATIOS | GRADE_FIG_BALANCE |
          GRADE_FIG_MARGIN_AREA | GRADE_FIG_DESIGN_SIZE | GRADE_FIG_DESIGN_HEIGHT |
          GRADE_FIG_EDGE_RATIO,
-     "Top Frame could not be measured: the line is missing."},
+     "Top frame could not be measured: the line is missing."},
 };
 
 std::unique_ptr<CFeatureLine>* Slot(CMeasurement& m, const std::string& strName) {

@@ -2,6 +2,10 @@
 
 #include "grading/HandLines.h"
 
+#include "engine/PerfRow.h"
+#include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
+
 #include "tests/grading/MeasurementFixture.h"
 
 #include <gtest/gtest.h>
@@ -175,9 +179,8 @@ TEST(HandLines, PlacedLinesAreCheckedAgainstMeasuredOnes) {
 
 // The grade from eight hand-placed lines, worked out by hand: margins 30, 60, 20, 20 around a
 // design of 100 x 100 in a stamp of 190 x 140.
-TEST(RegradeWithHandLines, GradesThePositionsOfTheEnds) {
+TEST(ApplyHandLines, GradesThePositionsOfTheEnds) {
   const auto pMeasured = MakeMeasurement(5, 5, 5, 5);
-  const CGaugeReport measuredGauge(*pMeasured, 600);
   CHandLines lines;
   lines.At(ESide::Left, ELineKind::Edge) = CHandLine{10, 0, 10, 300};
   lines.At(ESide::Left, ELineKind::Frame) = CHandLine{30, 0, 50, 200};  // 40 at the middle
@@ -188,8 +191,9 @@ TEST(RegradeWithHandLines, GradesThePositionsOfTheEnds) {
   lines.At(ESide::Bottom, ELineKind::Frame) = CHandLine{0, 130, 100, 130};
   lines.At(ESide::Bottom, ELineKind::Edge) = CHandLine{0, 150, 100, 150};
 
-  const CRegrade regrade = RegradeWithHandLines(*pMeasured, measuredGauge, lines);
-  const CGradeResult& r = *regrade.m_pResult;
+  CMeasurement graded = *pMeasured;
+  ApplyHandLines(graded, lines);
+  const CGradeResult r(graded);
   EXPECT_EQ(r.m_nWithheld, 0u);
   EXPECT_EQ(r.m_nHorzPercent, 50);
   EXPECT_EQ(r.m_strHorzVerdict, "Offset to Left");
@@ -210,7 +214,7 @@ TEST(RegradeWithHandLines, GradesThePositionsOfTheEnds) {
   EXPECT_EQ(r.m_nDesignHeight, 100);
   EXPECT_EQ(EdgeRatioText(r.m_fEdgeRatio), "1.00");
   // 100 px at 600 dpi.
-  EXPECT_EQ(regrade.m_pGauge->m_strDesignWidth, DesignSizeText(100.0 / 600));
+  EXPECT_EQ(CGaugeReport(graded, 600).m_strDesignWidth, DesignSizeText(100.0 / 600));
 
   // The measured measurement is untouched: its own grade is still the centred one.
   EXPECT_EQ(CGradeResult(*pMeasured).m_nHorzPercent, 100);
@@ -218,22 +222,66 @@ TEST(RegradeWithHandLines, GradesThePositionsOfTheEnds) {
 
 // Lines not placed keep their measured positions; a side with no line gains one; a hand line
 // at a measured line's own ends grades like the measured line.
-TEST(RegradeWithHandLines, UnplacedLinesStayMeasured) {
+TEST(ApplyHandLines, UnplacedLinesStayMeasured) {
   auto pMeasured = MakeMeasurement(20, 30, 40, 30);
   pMeasured->m_pFrame[ESide::Bottom].reset();
-  const CGaugeReport measuredGauge(*pMeasured, 300);
   EXPECT_TRUE(CGradeResult(*pMeasured).IsWithheld(GRADE_FIG_VERT));
 
   CHandLines lines;
   lines.At(ESide::Left, ELineKind::Frame) = EndsOfLine(*pMeasured->m_pFrame[ESide::Left], 400, 300);
   lines.At(ESide::Bottom, ELineKind::Frame) = CHandLine{0, 130, 400, 130};  // margin 30 below
-  const CRegrade regrade = RegradeWithHandLines(*pMeasured, measuredGauge, lines);
-  const CGradeResult& r = *regrade.m_pResult;
+  CMeasurement graded = *pMeasured;
+  ApplyHandLines(graded, lines);
+  const CGradeResult r(graded);
   EXPECT_FALSE(r.IsWithheld(GRADE_FIG_VERT));
   EXPECT_EQ(r.m_nVertPercent, 100);  // 30 against 30
   EXPECT_EQ(r.m_nHorzPercent, 50);   // 20 against 40, the left frame where it was
-  EXPECT_NEAR(regrade.m_pMeasurement->m_pFrame[ESide::Left]->m_dPosition, 20, 1e-9);
-  EXPECT_EQ(regrade.m_pMeasurement->m_pFrame[ESide::Right]->m_dPosition, 120);
+  EXPECT_NEAR(graded.m_pFrame[ESide::Left]->m_dPosition, 20, 1e-9);
+  EXPECT_EQ(graded.m_pFrame[ESide::Right]->m_dPosition, 120);
+}
+
+// A placed line is the collector's two ends and nothing the pass found; everything not placed,
+// perforation rows included, is what was measured, so the gauge survives a placed line.
+TEST(ApplyHandLines, PlacedLineIsItsTwoEndsAndTheRowsStay) {
+  auto pMeasured = MakeMeasurement(20, 30, 40, 30);
+  CFeatureLine& measuredFrame = *pMeasured->m_pFrame[ESide::Left];
+  measuredFrame.m_nCount = 3;
+  measuredFrame.m_pPoints = std::make_unique<CEdgePoint[]>(3);
+  for (int i = 0; i < 3; ++i)
+    measuredFrame.m_pPoints[i] = CEdgePoint{20 + 9 * (i % 2), 40 * i, 0};
+  for (const ESide side : kSides) {
+    pMeasured->m_pPerf[side] = std::make_unique<CFeatureLine>(*pMeasured->m_pMargin[side]);
+    pMeasured->m_pPerfRow[side] = std::make_unique<CPerfRow>(*pMeasured->m_pPerf[side]);
+    pMeasured->m_pPerfRow[side]->m_nGaps = 10;
+    pMeasured->m_pPerfRow[side]->m_dPitch = 23.6;
+  }
+  const CGaugeReport measuredGauge(*pMeasured, 300);
+
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Frame) = CHandLine{24.4, 10, 26, 110.6};
+  CMeasurement graded = *pMeasured;
+  ApplyHandLines(graded, lines);
+
+  const CFeatureLine& placed = *graded.m_pFrame[ESide::Left];
+  EXPECT_TRUE(placed.m_bPlaced);
+  ASSERT_EQ(placed.m_nCount, 2);
+  EXPECT_EQ(placed.m_pPoints[0].m_nX, 24);
+  EXPECT_EQ(placed.m_pPoints[0].m_nY, 10);
+  EXPECT_EQ(placed.m_pPoints[1].m_nX, 26);
+  EXPECT_EQ(placed.m_pPoints[1].m_nY, 111);
+  EXPECT_EQ(placed.m_nMinY, 10);
+  EXPECT_EQ(placed.m_nMaxY, 111);
+  EXPECT_EQ(placed.m_dSpread, 0);
+  EXPECT_DOUBLE_EQ(placed.m_dPosition, 25.2);
+  EXPECT_FALSE(graded.m_pFrame[ESide::Right]->m_bPlaced);
+  EXPECT_EQ(pMeasured->m_pFrame[ESide::Left]->m_nCount, 3) << "the measurement itself stays";
+
+  const CGaugeReport gauge(graded, 300);
+  for (const ESide side : kSides) {
+    ASSERT_NE(graded.m_pPerfRow[side], nullptr) << side;
+    EXPECT_EQ(gauge.m_strGauge[side], measuredGauge.m_strGauge[side]) << side;
+    EXPECT_NE(gauge.m_strGauge[side], "SE") << side;
+  }
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ std::vector<CLabel> ReadLabels() {
   return labels;
 }
 
-std::unique_ptr<CScanGrading> Grade(const std::string& strFile, const std::string& strEdges,
-                                    const std::string& strFrames, EMethod method) {
+std::shared_ptr<const CScanGrading> Grade(const std::string& strFile, const std::string& strEdges,
+                                          const std::string& strFrames, EMethod method) {
   CScanRequest request;
   request.m_strPath = (RealDir() / strFile).string();
   std::memcpy(request.m_chEdge, strEdges.data(), 4);

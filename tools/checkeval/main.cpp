@@ -6,7 +6,8 @@
 //   centrova-checkeval --generated N   N generated scans of varied kinds
 //   --raw                              every signal at zero tolerance, to see its figures
 
-#include "engine/FastMeasuringPass.h"
+#include "engine/Measure.h"
+#include "engine/PixelGrid.h"
 #include "grading/Checks.h"
 #include "grading/ScanGrader.h"
 #include "image/WorkingImage.h"
@@ -171,13 +172,12 @@ int RunGenerated(int nScans, bool bRaw) {
     CSampleTruth truth;
     if (!RenderSampleScan(spec, scan, truth) || !MakeWorkingImage(scan, working))
       continue;
-    CKernelBank bank;
-    auto pMeasurement = std::make_unique<CMeasurement>();
-    std::memcpy(pMeasurement->m_chEdge, spec.m_chEdge, 4);
-    std::memcpy(pMeasurement->m_chFrame, spec.m_chFrame, 4);
-    std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CFastMeasuringPass(working, bank, pMeasurement, pMeasured, pPerf).Measure();
-    const CMeasurement& m = *pMeasurement;
+    const CKernelBank bank;
+    CFeatureCodes featureCodes;
+    std::memcpy(featureCodes.m_chEdge, spec.m_chEdge, 4);
+    std::memcpy(featureCodes.m_chFrame, spec.m_chFrame, 4);
+    const CMeasured measured = Measure(working, EMethod::Standard, featureCodes, bank);
+    const CMeasurement& m = measured.m_measurement;
     bool bRight = true;
     for (ESide side : kSides) {
       const CFeatureLine* pFrame = m.m_pFrame[side].get();

@@ -2,8 +2,8 @@
 // noise, rotation, lettering and white backgrounds, measures each with both methods and
 // prints, for each method, the share of margins within 1 pixel of the truth and of grade
 // words equal to the truth's.
-#include "engine/FastMeasuringPass.h"
-#include "engine/RobustMeasuringPass.h"
+#include "engine/Measure.h"
+#include "engine/PixelGrid.h"
 #include "grading/GradeResult.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
@@ -122,20 +122,17 @@ int main(int argc, char** argv) {
     if (!MakeWorkingImage(scan, working))
       return 1;
     const CGradeResult truthGrade(*TruthMeasurement(truth));
+    const CKernelBank bank;
+    CFeatureCodes codes;
+    std::memcpy(codes.m_chEdge, spec.m_chEdge, 4);
+    std::memcpy(codes.m_chFrame, spec.m_chFrame, 4);
     for (int k = 0; k < 2; ++k) {
-      auto pM = std::make_unique<CMeasurement>();
-      std::memcpy(pM->m_chEdge, spec.m_chEdge, 4);
-      std::memcpy(pM->m_chFrame, spec.m_chFrame, 4);
-      std::unique_ptr<CStampImage> pMeasured, pPerf;
-      if (k == 0) {
-        const CKernelBank bank;
-        CFastMeasuringPass(working, bank, pM, pMeasured, pPerf).Measure();
-      } else {
-        CRobustMeasuringPass(working, pM, pMeasured, pPerf).Measure();
-        if (!strSave.empty() && pMeasured) {
-          DrawMeasuredOverlays(*pM, *pMeasured);
-          pMeasured->Save(strSave.c_str(), PIC_BMP);
-        }
+      const EMethod method = k == 0 ? EMethod::Standard : EMethod::Robust;
+      CMeasured measured = Measure(working, method, codes, bank);
+      const CMeasurement* pM = &measured.m_measurement;
+      if (method == EMethod::Robust && !strSave.empty() && measured.m_pMeasuredImage) {
+        DrawMeasuredOverlays(*pM, *measured.m_pMeasuredImage);
+        measured.m_pMeasuredImage->Save(strSave.c_str(), PIC_BMP);
       }
       CTally& t = tallies[k];
       const ESide sides[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};

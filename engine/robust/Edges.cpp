@@ -1,0 +1,214 @@
+#include "engine/robust/Edges.h"
+
+#include <cmath>
+
+namespace robust {
+
+namespace {
+
+// The ends of a side, where corners and the neighbouring teeth meet, stay out of estimates.
+constexpr double END_SHARE = 0.1;
+// Share of a perforated side's outline that lies at the hole bottoms, with room to spare.
+constexpr double HOLE_BOTTOM_SHARE = 0.05;
+// Perforations run parallel to the design; a cut may be off by a degree or so.
+constexpr double MAX_PERFORATED_TILT = 0.01;
+constexpr double MAX_CUT_TILT = 0.025;
+// Share of a side's scan lines that must show a rim outside a closed hole.
+constexpr double RIM_SHARE = 0.1;
+
+// Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
+// meets the background again just after the rim moves on to the hole's inner side.
+void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CHit>& hits) {
+  const int nRim = std::max(10, view.m_nLines / 60);
+  const int nHole = std::max(12, view.m_nLines / 15);
+  auto departure3 = [&](int a, int x) { return std::abs(view.Sum3(a, x) - nBack3); };
+  std::vector<CHit> moved = hits;
+  std::size_t nMoved = 0;
+  for (CHit& h : moved) {
+    int x = h.nAcross;
+    int k = 0;
+    while (k < nRim && view.Inside(x) && departure3(h.nAlong, x) >= nThreshold3 / 2) {
+      x += view.m_nInward;
+      ++k;
+    }
+    if (k == nRim || !view.Inside(x))
+      continue;
+    for (k = 0; k < nHole && view.Inside(x) && view.BeforeMiddle(x); ++k, x += view.m_nInward)
+      if (departure3(h.nAlong, x) >= nThreshold3) {
+        h.nAcross = x;
+        ++nMoved;
+        break;
+      }
+  }
+  // Closed holes show on a good share of the side; a few dark marks near the edge do not.
+  if (nMoved >= RIM_SHARE * static_cast<double>(hits.size()))
+    hits = std::move(moved);
+}
+
+// Where each scan line first leaves the background by a part of the paper's contrast: the
+// contrast is read a few pixels inside the first departures of a sample of scan lines.
+std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, bool bPerforated,
+                              double dLevel) {
+  const double dFirst = std::max(8.0, 5.0 * background.dNoise / std::sqrt(3.0) + 4.0);
+  const int nFirst3 = static_cast<int>(std::ceil(3 * dFirst));
+  const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
+  auto scan = [&](int nStep, int nThreshold3) {
+    std::vector<CHit> hits;
+    for (int a = 0; a < view.m_nLines; a += nStep)
+      for (int x = view.Outermost(); view.BeforeMiddle(x); x += view.m_nInward)
+        if (std::abs(view.Sum3(a, x) - nBack3) >= nThreshold3) {
+          hits.push_back({a, x});
+          break;
+        }
+    return hits;
+  };
+  const std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
+  if (sample.empty())
+    return {};
+  // Samples that started on a speck in a hole read background: the paper is the upper part.
+  std::vector<double> contrast;
+  for (const CHit& h : sample)
+    for (int d = 4; d <= 7; ++d) {
+      const int x = h.nAcross + view.m_nInward * d;
+      if (view.Inside(x))
+        contrast.push_back(std::abs(view.Sum3(h.nAlong, x) - nBack3));
+    }
+  if (contrast.empty())
+    return {};
+  const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
+  const int nThreshold3 = std::max(nFirst3, nPart3);
+  std::vector<CHit> hits = scan(1, nThreshold3);
+  if (bPerforated)
+    SkipRims(view, nBack3, nThreshold3, hits);
+  return hits;
+}
+
+// The line through the hole bottoms (dInnerShare small) or the middle of a cut edge (0.5): the
+// offset is that share of the outline from the inside, the slope levels the two halves.
+// With a prior slope the envelope keeps it instead of levelling the halves.
+CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double dInnerShare,
+                    const double* pPriorSlope) {
+  CLine line;
+  if (hits.size() < 10)
+    return line;
+  double dLow = 0, dHigh = 0;
+  CentralRange(hits, dLow, dHigh);
+  const double dMiddle = (dLow + dHigh) / 2;
+  auto offsetAt = [&](double dSlope, double dFrom, double dTo, double& dAlong) {
+    std::vector<double> offsets;
+    for (const CHit& h : hits)
+      if (h.nAlong >= dFrom && h.nAlong <= dTo)
+        offsets.push_back(view.Inwards(h.nAcross - dSlope * h.nAlong));
+    if (offsets.size() < 5)
+      return std::nan("");
+    const double q = Quantile(offsets, 1.0 - dInnerShare);
+    double dSum = 0;
+    int n = 0;
+    for (const CHit& h : hits)
+      if (h.nAlong >= dFrom && h.nAlong <= dTo &&
+          view.Inwards(h.nAcross - dSlope * h.nAlong) >= q) {
+        dSum += h.nAlong;
+        ++n;
+      }
+    dAlong = n > 0 ? dSum / n : (dFrom + dTo) / 2;
+    return q;
+  };
+  double dSlope = pPriorSlope != nullptr ? *pPriorSlope : 0.0;
+  for (int k = 0; k < 5 && pPriorSlope == nullptr; ++k) {
+    double a1 = 0, a2 = 0;
+    const double q1 = offsetAt(dSlope, dLow, dMiddle, a1);
+    const double q2 = offsetAt(dSlope, dMiddle, dHigh, a2);
+    if (!std::isfinite(q1) || !std::isfinite(q2) || !(std::fabs(a2 - a1) > 1))
+      break;
+    dSlope += view.m_nInward * (q2 - q1) / (a2 - a1);
+  }
+  double dAlong = 0;
+  const double q = offsetAt(dSlope, dLow, dHigh, dAlong);
+  if (!std::isfinite(q))
+    return line;
+  line.dSlope = dSlope;
+  line.dIntercept = view.m_nInward * q;
+  line.bDefined = true;
+  return line;
+}
+
+}  // namespace
+
+void CentralRange(const std::vector<CHit>& hits, double& dLow, double& dHigh) {
+  dLow = hits.front().nAlong;
+  dHigh = hits.back().nAlong;
+  const double dEnd = END_SHARE * (dHigh - dLow);
+  dLow += dEnd;
+  dHigh -= dEnd;
+}
+
+void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope, double dMaxTilt,
+             CEdge& edge) {
+  edge.points.clear();
+  edge.line = CLine();
+  const CLine envelope =
+      InnerEnvelope(view, edge.outline, bPerforated ? HOLE_BOTTOM_SHARE : 0.5, pPriorSlope);
+  if (!envelope.bDefined)
+    return;
+  // Hole bottoms lie on the inner side of the envelope, a cut edge on both.
+  const double dOut = bPerforated ? 0.5 : 2.0;
+  const double dIn = bPerforated ? 1.5 : 2.0;
+  CLine line = envelope;
+  for (int k = 0; k < 2; ++k) {
+    edge.points = Near(view, edge.outline, line, dOut, dIn);
+    CLine fit = FitLine(edge.points);
+    if (pPriorSlope != nullptr &&
+        (!fit.bDefined || std::fabs(fit.dSlope - *pPriorSlope) > dMaxTilt))
+      fit = FitOffset(edge.points, *pPriorSlope);
+    if (!fit.bDefined)
+      break;
+    line = fit;
+  }
+  edge.points = Near(view, edge.outline, line, dOut, dIn);
+  edge.line = edge.points.size() >= 2 ? line : CLine();
+}
+
+CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated,
+                  double dLevel) {
+  CEdge edge;
+  edge.outline = ScanOutline(view, background, bPerforated, dLevel);
+  FitEdge(view, bPerforated, nullptr, 0, edge);
+  return edge;
+}
+
+double ToothDepth(const CSideView& view, const CEdge& edge) {
+  if (!edge.line.bDefined || edge.outline.size() < 10)
+    return 0;
+  double dLow = 0, dHigh = 0;
+  CentralRange(edge.outline, dLow, dHigh);
+  std::vector<double> offsets;
+  for (const CHit& h : edge.outline)
+    if (h.nAlong >= dLow && h.nAlong <= dHigh)
+      offsets.push_back(view.Inwards(h.nAcross - edge.line.At(h.nAlong)));
+  return -Quantile(offsets, 0.25);
+}
+
+double Rotation(const CSideArray<CEdge>& edges) {
+  std::vector<double> slopes;
+  for (const ESide side : kSides)
+    if (edges[side].line.bDefined)
+      slopes.push_back(IsVerticalSide(side) ? edges[side].line.dSlope : -edges[side].line.dSlope);
+  if (slopes.empty())
+    return 0;
+  std::sort(slopes.begin(), slopes.end());
+  const std::size_t n = slopes.size();
+  return n % 2 == 1 ? slopes[n / 2] : (slopes[n / 2 - 1] + slopes[n / 2]) / 2;
+}
+
+void FollowRotation(const fastpass::CGrayLevels& gray, const char chEdge[4], double dRotation,
+                    CSideArray<CEdge>& edges) {
+  for (const ESide side : kSides) {
+    const double dSlope = IsVerticalSide(side) ? dRotation : -dRotation;
+    const bool bPerforated = chEdge[SideIndex(side)] != 'I';
+    const double dMaxTilt = bPerforated ? MAX_PERFORATED_TILT : MAX_CUT_TILT;
+    if (!edges[side].line.bDefined || std::fabs(edges[side].line.dSlope - dSlope) > dMaxTilt)
+      FitEdge(CSideView(gray, side), bPerforated, &dSlope, dMaxTilt, edges[side]);
+  }
+}
+
+}  // namespace robust

@@ -1,0 +1,44 @@
+#pragma once
+// The paper's edges: where scan lines coming in from the scan's border leave the background,
+// and the straight line through the hole bottoms (perforated) or the middle of the cut (cut
+// straight). An edge whose line cannot be fitted has an undefined line.
+
+#include "engine/robust/RobustLines.h"
+
+namespace robust {
+
+// Part of the paper's contrast with the background at which the outline is drawn; lower
+// where the design is printed into the holes, so that its teeth still count as paper.
+constexpr double EDGE_LEVEL = 0.5;
+constexpr double DESIGN_EDGE_LEVEL = 0.3;
+
+struct CEdge {
+  std::vector<CHit> outline;  // every scan line's first departure
+  std::vector<CHit> points;   // those on the edge line
+  CLine line;
+};
+
+// The along range of a side's scan lines that meet the stamp, without its ends.
+void CentralRange(const std::vector<CHit>& hits, double& dLow, double& dHigh);
+
+// The edge line through an outline; with a prior slope (the stamp's rotation) the fit may
+// turn from it by at most dMaxTilt.
+void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope, double dMaxTilt,
+             CEdge& edge);
+
+// The outline of one side and its edge line fitted on its own.
+CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated, double dLevel);
+
+// A side whose line turns from the stamp's rotation by more than a perforation or a cut can,
+// or has none, is fitted again keeping the rotation's slope.
+void FollowRotation(const fastpass::CGrayLevels& gray, const char chEdge[4], double dRotation,
+                    CSideArray<CEdge>& edges);
+
+// The teeth's depth: how far the outer quarter of the outline lies outside the hole bottoms.
+double ToothDepth(const CSideView& view, const CEdge& edge);
+
+// The stamp's rotation as the slope of its vertical sides: the middle of the four edges'
+// estimates, so one crooked cut does not turn the others.
+double Rotation(const CSideArray<CEdge>& edges);
+
+}  // namespace robust

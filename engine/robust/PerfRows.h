@@ -1,0 +1,13 @@
+#pragma once
+// The perforation lines and rows of the robust pass.
+
+#include "engine/Measurement.h"
+#include "engine/robust/Edges.h"
+
+namespace robust {
+
+// Fills the measurement's perforation lines from the edges' outlines, and the rows of its
+// perforated sides; needs the margins (edge lines) in place.
+void MeasurePerfRows(const CSideArray<CEdge>& edges, CMeasurement& m);
+
+}  // namespace robust

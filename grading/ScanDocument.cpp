@@ -1,0 +1,203 @@
+#include "grading/ScanDocument.h"
+
+#include "engine/PixelGrid.h"
+#include "engine/RobustMeasuringPass.h"
+#include "image/WorkingImage.h"
+#include "image/imageload/ImageLoad.h"
+
+#include <algorithm>
+
+CScanSettings GivenSettings(const char chEdge[4], const char chFrame[4], int nGivenDpi,
+                            EMethod method, bool bAutoEdges) {
+  CScanSettings settings;
+  std::copy(chEdge, chEdge + 4, settings.m_codes.m_chEdge);
+  std::copy(chFrame, chFrame + 4, settings.m_codes.m_chFrame);
+  settings.m_nGivenDpi = nGivenDpi;
+  settings.m_method = method;
+  settings.m_bAutoEdges = bAutoEdges;
+  return settings;
+}
+
+void MergeCorrections(CScanSettings& settings, const CCorrections& corrections,
+                      const std::string& strFile) {
+  if (corrections.m_bEdges && !settings.m_bEdgesGiven) {
+    std::copy(corrections.m_chEdge, corrections.m_chEdge + 4, settings.m_codes.m_chEdge);
+    // Codes the collector wrote down are not read from the scan again.
+    settings.m_bAutoEdges = false;
+  }
+  if (corrections.m_bFrames && !settings.m_bFramesGiven)
+    std::copy(corrections.m_chFrame, corrections.m_chFrame + 4, settings.m_codes.m_chFrame);
+  if (corrections.m_nDpi > 0 && !IsValidDpi(settings.m_nGivenDpi))
+    settings.m_nGivenDpi = corrections.m_nDpi;
+  settings.m_handLines = corrections.m_lines;
+  settings.m_details = corrections.m_details;
+  settings.m_strCorrections = strFile;
+}
+
+CScanDocument::CScanDocument()
+    : m_pKernelBank(std::make_unique<CKernelBank>()),
+      m_pSnapshot(std::make_shared<CScanGrading>()) {}
+
+CScanDocument::~CScanDocument() = default;
+
+CResult<void> CScanDocument::Fail(const std::string& strPath, int nStatus) {
+  Close();
+  auto pSnapshot = std::make_shared<CScanGrading>();
+  pSnapshot->m_strPath = strPath;
+  pSnapshot->m_nStatus = nStatus;
+  const char* pszReason = PicLibErrorText(nStatus);
+  pSnapshot->m_strError = pszReason != nullptr && *pszReason != '\0' ? pszReason : "cannot be read";
+  const std::string strMessage = pSnapshot->m_strError;
+  Publish(pSnapshot);
+  return CResult<void>::Failure(strMessage);
+}
+
+CResult<void> CScanDocument::Open(const std::string& strPath) {
+  auto pSource = std::make_shared<CStampImage>();
+  if (!pSource->Load(strPath.c_str())) {
+    // A file that cannot be opened has no recognisable type either; its real reason is the
+    // library's.
+    int nStatus = pSource->GetStatus();
+    if (nStatus == IMG_UNKNOWN_TYPE && GetLastPicLibError() != PIC_ERR_NONE)
+      nStatus = GetLastPicLibError();
+    return Fail(strPath, nStatus != 0 ? nStatus : GetLastPicLibError());
+  }
+  return Open(std::move(pSource), strPath);
+}
+
+CResult<void> CScanDocument::Open(std::shared_ptr<CStampImage> pImage, const std::string& strName) {
+  Close();
+  auto pWorking = std::make_shared<CStampImage>();
+  if (pImage == nullptr || !MakeWorkingImage(*pImage, *pWorking))
+    return Fail(strName, pWorking->GetStatus() != 0 ? pWorking->GetStatus() : IMG_NO_MEMORY);
+  m_strPath = strName;
+  m_pSource = std::move(pImage);
+  m_pWorking = std::move(pWorking);
+  m_nFileDpi = ImageDpi(*m_pSource);
+  Regrade();
+  return {};
+}
+
+void CScanDocument::Close() {
+  m_strPath.clear();
+  m_pSource.reset();
+  m_pWorking.reset();
+  m_nFileDpi = 0;
+  m_bMeasured = false;
+  m_bEdgesDetected = false;
+  m_measured = CMeasurement();
+  m_pMeasuredImage.reset();
+  m_pPerfImage.reset();
+  Publish(std::make_shared<CScanGrading>());
+}
+
+CResult<CCorrections> CScanDocument::ApplyCorrections(const std::string& strFile) {
+  CResult<CCorrections> read =
+      m_pSource ? ReadCorrections(strFile, m_pSource->GetWidth(), m_pSource->GetHeight())
+                : ReadCorrections(strFile);
+  if (!read)
+    return read;
+  CScanSettings settings = m_settings;
+  MergeCorrections(settings, read.Value(), strFile);
+  SetSettings(settings);
+  return read;
+}
+
+bool CScanDocument::Measure() {
+  if (m_pWorking == nullptr)
+    return false;
+  CFeatureCodes codes = m_settings.m_codes;
+  m_bEdgesDetected = m_settings.m_bAutoEdges && DetectEdgeCodes(*m_pWorking, codes.m_chEdge);
+  CMeasured measured = ::Measure(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank);
+  m_measured = std::move(measured.m_measurement);
+  m_pMeasuredImage = std::move(measured.m_pMeasuredImage);
+  m_pPerfImage = std::move(measured.m_pPerfImage);
+  m_measuredMethod = m_settings.m_method;
+  m_bMeasured = true;
+  Regrade();
+  return true;
+}
+
+void CScanDocument::SetSettings(const CScanSettings& settings) {
+  m_settings = settings;
+  if (IsOpen())
+    Regrade();
+}
+
+void CScanDocument::SetCodes(const CFeatureCodes& codes) { m_settings.m_codes = codes; }
+
+void CScanDocument::SetMethod(EMethod method) { m_settings.m_method = method; }
+
+void CScanDocument::SetGivenDpi(int nDpi) {
+  CScanSettings settings = m_settings;
+  settings.m_nGivenDpi = IsValidDpi(nDpi) ? nDpi : 0;
+  SetSettings(settings);
+}
+
+void CScanDocument::SetDefaultDpi(int nDpi) {
+  CScanSettings settings = m_settings;
+  settings.m_nDefaultDpi = nDpi;
+  SetSettings(settings);
+}
+
+void CScanDocument::SetDetails(const CStampDetails& details) {
+  CScanSettings settings = m_settings;
+  settings.m_details = details;
+  SetSettings(settings);
+}
+
+void CScanDocument::SetHandLines(const CHandLines& lines) {
+  if (lines == m_settings.m_handLines)
+    return;
+  CScanSettings settings = m_settings;
+  settings.m_handLines = lines;
+  SetSettings(settings);
+}
+
+const CMeasurement* CScanDocument::Measured() const { return m_bMeasured ? &m_measured : nullptr; }
+
+bool CScanDocument::DetectEdges(char chEdge[4]) const {
+  return m_pWorking != nullptr && DetectEdgeCodes(*m_pWorking, chEdge);
+}
+
+void CScanDocument::Regrade() {
+  auto pSnapshot = std::make_shared<CScanGrading>();
+  CScanGrading& g = *pSnapshot;
+  g.m_strPath = m_strPath;
+  g.m_nWidth = m_pSource->GetWidth();
+  g.m_nHeight = m_pSource->GetHeight();
+  g.m_nBitCount = m_pSource->GetBitCount();
+  g.m_pSourceImage = m_pSource;
+  g.m_pWorkingImage = m_pWorking;
+  const CResolution resolution =
+      ResolveDpi(m_settings.m_nGivenDpi, m_nFileDpi, m_settings.m_nDefaultDpi);
+  g.m_nDpi = resolution.m_nDpi;
+  g.m_dpiSource = resolution.m_source;
+  g.m_details = m_settings.m_details;
+  g.m_strCorrections = m_settings.m_strCorrections;
+  if (m_bMeasured) {
+    g.m_method = m_measuredMethod;
+    g.m_bAutoEdges = m_settings.m_bAutoEdges;
+    g.m_bEdgesDetected = m_bEdgesDetected;
+    // A full copy: the placed lines replace measured ones, every row and other line stays.
+    auto pGraded = std::make_shared<CMeasurement>(m_measured);
+    ApplyHandLines(*pGraded, m_settings.m_handLines);
+    g.m_handLines = m_settings.m_handLines;
+    g.m_checks = CheckMeasurement(*pGraded, m_pWorking.get(), g.m_nDpi, g.m_dpiSource);
+    auto pResult = std::make_shared<const CGradeResult>(*pGraded);
+    g.m_pGauge = std::make_shared<const CGaugeReport>(*pGraded, g.m_nDpi);
+    g.m_pReport = std::make_shared<const CGradeReport>(*pResult);
+    g.m_pResult = std::move(pResult);
+    g.m_pMeasurement = std::move(pGraded);
+    g.m_pMeasuredImage = m_pMeasuredImage;
+    g.m_pPerfImage = m_pPerfImage;
+    g.m_bGraded = true;
+  }
+  Publish(pSnapshot);
+}
+
+void CScanDocument::Publish(std::shared_ptr<const CScanGrading> pSnapshot) {
+  m_pSnapshot = std::move(pSnapshot);
+  if (m_changed)
+    m_changed();
+}

@@ -1,0 +1,109 @@
+#pragma once
+// One open scan, in the document/view sense: what the user gave for it (codes, resolution,
+// method, stamp details, lines placed by hand, a corrections file merged in) and the one graded
+// snapshot every front end reads. The desktop view shows a document and asks it to change; the
+// command-line grader opens one per scan and writes its snapshot out.
+//
+// The scan is measured once per Measure(); everything else (resolution, details, placed lines)
+// regrades a full copy of that measurement, so a regrade is cheap and never loses a part.
+// Each change publishes a new snapshot and calls the changed callback. Snapshot() is never null;
+// a published snapshot is never changed. Not thread-safe: one document per thread.
+
+#include "grading/Corrections.h"
+#include "grading/ScanGrader.h"
+#include "image/Result.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CKernelBank;
+
+// What the user gave for a scan.
+struct CScanSettings {
+  CFeatureCodes m_codes;
+  // The user gave these codes himself: a corrections file's do not replace them.
+  bool m_bEdgesGiven = false;
+  bool m_bFramesGiven = false;
+  bool m_bAutoEdges = false;  // read each side's edge code from the scan when measuring
+  int m_nGivenDpi = 0;        // for this scan; 0 or out of range: none given
+  int m_nDefaultDpi = DEFAULT_SCAN_DPI;
+  EMethod m_method = EMethod::Standard;
+  CStampDetails m_details;
+  CHandLines m_handLines;
+  std::string m_strCorrections;  // the corrections file merged in, empty for none
+};
+
+// The settings of the codes, resolution (0: none) and method a caller gives.
+CScanSettings GivenSettings(const char chEdge[4], const char chFrame[4], int nGivenDpi,
+                            EMethod method, bool bAutoEdges = false);
+
+// The one rule for a corrections file over what the user gave: its codes unless the user gave
+// them, its resolution unless the user gave one, its placed lines and its stamp details.
+void MergeCorrections(CScanSettings& settings, const CCorrections& corrections,
+                      const std::string& strFile);
+
+class CScanDocument {
+public:
+  CScanDocument();
+  ~CScanDocument();
+  CScanDocument(const CScanDocument&) = delete;
+  CScanDocument& operator=(const CScanDocument&) = delete;
+
+  // Loads the scan and makes its gray working image; not measured yet. A failure (the image
+  // library's reason) leaves the document closed, its snapshot naming the file and the reason.
+  CResult<void> Open(const std::string& strPath);
+  // The same for an image already in memory (a stamp cut from a page); strName names it.
+  CResult<void> Open(std::shared_ptr<CStampImage> pImage, const std::string& strName);
+  void Close();
+  bool IsOpen() const { return m_pWorking != nullptr; }
+  bool IsMeasured() const { return m_bMeasured; }
+
+  // Reads a corrections file (its lines checked against the scan's size) and merges it into
+  // the settings; regrades when measured. A failure leaves the settings as they were.
+  CResult<CCorrections> ApplyCorrections(const std::string& strFile);
+
+  // Runs the measuring pass with the settings' codes and method, then grades. False when no
+  // scan is open.
+  bool Measure();
+
+  const CScanSettings& Settings() const { return m_settings; }
+  // Codes, method and reading the edges take effect at the next Measure(); the other settings
+  // at once, in a new snapshot, when a scan is open.
+  void SetSettings(const CScanSettings& settings);
+  void SetCodes(const CFeatureCodes& codes);
+  void SetMethod(EMethod method);
+  void SetGivenDpi(int nDpi);
+  void SetDefaultDpi(int nDpi);
+  void SetDetails(const CStampDetails& details);
+  void SetHandLines(const CHandLines& lines);
+
+  // The measurement as the pass left it (no placed lines); null before Measure().
+  const CMeasurement* Measured() const;
+  // The edge codes read from the working image; false, codes untouched, when they cannot be.
+  bool DetectEdges(char chEdge[4]) const;
+
+  std::shared_ptr<const CScanGrading> Snapshot() const { return m_pSnapshot; }
+  // Called after each new snapshot.
+  void SetChanged(std::function<void()> changed) { m_changed = std::move(changed); }
+
+private:
+  CResult<void> Fail(const std::string& strPath, int nStatus);
+  void Regrade();
+  void Publish(std::shared_ptr<const CScanGrading> pSnapshot);
+
+  CScanSettings m_settings;
+  std::unique_ptr<CKernelBank> m_pKernelBank;
+  std::string m_strPath;
+  std::shared_ptr<CStampImage> m_pSource;
+  std::shared_ptr<CStampImage> m_pWorking;
+  int m_nFileDpi = 0;
+  bool m_bMeasured = false;
+  bool m_bEdgesDetected = false;
+  EMethod m_measuredMethod = EMethod::Standard;
+  CMeasurement m_measured;
+  std::shared_ptr<CStampImage> m_pMeasuredImage;
+  std::shared_ptr<CStampImage> m_pPerfImage;
+  std::shared_ptr<const CScanGrading> m_pSnapshot;
+  std::function<void()> m_changed;
+};
