@@ -1,12 +1,13 @@
 // libFuzzer target: arbitrary bytes as a corrections file. Reading either fails with a message
 // that names the file in words (no NUL, none of the parser's own text) or gives lines the checks
-// accept; accepted lines then go through the regrade, the checks over a small gray scan and the
-// overlays, which must all finish (libFuzzer's timeout catches a loop that does not).
+// accept; accepted lines then replace measured ones in a copy that is checked over a small gray
+// scan, graded and drawn, which must all finish (libFuzzer's timeout catches a loop that does not).
 
 #include "engine/PixelGrid.h"
 #include "grading/Checks.h"
 #include "grading/Corrections.h"
 #include "grading/GradeReport.h"
+#include "grading/GradeResult.h"
 #include "grading/HandLines.h"
 #include "grading/Resolution.h"
 
@@ -96,7 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   if (!s_scan.HasPixels())
     MakeScan(s_scan);
   static const std::unique_ptr<CMeasurement> s_pMeasured = MakeMeasurement();
-  static const CGaugeReport s_gauge(*s_pMeasured, 300);
 
   const std::string strText(reinterpret_cast<const char*>(pData), nSize);
   const CResult<CCorrections> any = ParseCorrections(strText, FILE_NAME);
@@ -112,12 +112,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
   const CHandLines& lines = read.Value().m_lines;
   Check(CheckHandLines(lines, 0, 0).IsOk());
 
-  const CRegrade regrade = RegradeWithHandLines(*s_pMeasured, s_gauge, lines);
-  const CResult<void> ordered =
-      CheckPlacedAmongMeasured(*regrade.m_pMeasurement, lines, SCAN_WIDTH, SCAN_HEIGHT);
+  CMeasurement graded(*s_pMeasured);
+  ApplyHandLines(graded, lines);
+  const CResult<void> ordered = CheckPlacedAmongMeasured(graded, lines, SCAN_WIDTH, SCAN_HEIGHT);
   if (!ordered)
     Check(!ordered.Message().empty() && ordered.Message().find('\0') == std::string::npos);
-  CheckMeasurement(*regrade.m_pMeasurement, &s_scan, 300, EDpiSource::Given);
+  CheckMeasurement(graded, &s_scan, 300, EDpiSource::Given);
+  const CGradeResult result(graded);
+  const CGaugeReport gauge(graded, 300);
   CStampImage drawn;
   MakeScan(drawn);
   DrawHandLineOverlays(lines, drawn);
