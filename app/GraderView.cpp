@@ -100,6 +100,8 @@ const CCommandEntry g_viewCommands[] = {
     {ID_FILE_STAMP_DETAILS, &CGraderView::OnFileStampDetails, &CGraderView::OnUpdateImageLoaded},
     {ID_VIEW_NEXT_SCAN, &CGraderView::OnViewNextScan, &CGraderView::OnUpdateScanPath},
     {ID_VIEW_PREV_SCAN, &CGraderView::OnViewPrevScan, &CGraderView::OnUpdateScanPath},
+    {ID_VIEW_NEXT_STAMP, &CGraderView::OnViewNextStamp, &CGraderView::OnUpdateScanPath},
+    {ID_VIEW_PREV_STAMP, &CGraderView::OnViewPrevStamp, &CGraderView::OnUpdateScanPath},
     {ID_FILE_SCAN, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     {ID_EDIT_PASTE_IMAGE, &CGraderView::OnPlaceholder, &CGraderView::OnUpdateDisabled},
     // Lines placed by hand and zoom (GraderViewHandLines.cpp).
@@ -403,7 +405,7 @@ int CGraderView::LoadScan() {
   settings.m_method = MeasuringMethod();
   m_pDocument->SetSettings(settings);
   // A depth without a gray form cannot be measured: treated as a file that cannot be read.
-  if (const CResult<void> opened = m_pDocument->Open(m_strImagePath); !opened) {
+  if (const CResult<void> opened = OpenScanOrStamp(); !opened) {
     GraderMessageBox(
         this, "? File Load Error",
         QString("%1\n%2").arg(Native(m_strImagePath), QString::fromStdString(opened.Message())));
@@ -590,6 +592,7 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
     m_strImagePath = strPath;
     emit ScanOpened(QString::fromStdString(strPath));
   }
+  OpenPageOf(strPath);
   if (LoadScan()) {
     m_strCorrectionsNotice = ApplyCorrectionsFile();
     RememberRecentFile(strPath);

@@ -6,6 +6,8 @@
 // that snapshot. It handles nearly every command.
 
 #include "app/ImagePopupWnd.h"
+#include "app/PageWnd.h"
+#include "grading/PageSession.h"
 #include "grading/Checks.h"
 #include "engine/MeasuringMethod.h"
 #include "engine/Side.h"
@@ -211,6 +213,14 @@ public:
   void OpenRecentFile(int nIndex);
   void OnViewNextScan();
   void OnViewPrevScan();
+  // A page of several stamps (app/GraderViewPage.cpp): the stamp after or before the current
+  // one, then on to the next or previous scan.
+  void OnViewNextStamp();
+  void OnViewPrevStamp();
+  // Makes a stamp of the page current: the form and image windows show it.
+  void SelectStamp(int nIndex);
+  CPageWnd* PageWindow() const { return m_pPageWnd.get(); }
+  const CPageSession* Page() const { return m_pPage.get(); }
   // The recent files, most recent first (at most RECENT_FILE_COUNT), kept in the settings.
   const std::vector<std::string>& RecentFiles() const;
   void OnUpdateScanPath(CCmdUI* pCmdUI);
@@ -263,4 +273,12 @@ private:
   QString m_strNotice;
   QToolButton* m_pChecksSign = nullptr;
   std::unique_ptr<CChecksWnd> m_pChecksWnd;
+
+  // Finds the stamps of the scan about to open; several get the page window.
+  void OpenPageOf(const std::string& strPath);
+  void ShowPageWindow();
+  // Opens the scan, or the current stamp's cut-out when the scan is a page of several.
+  CResult<void> OpenScanOrStamp();
+  std::unique_ptr<CPageSession> m_pPage;  // null unless the scan holds several stamps
+  std::unique_ptr<CPageWnd> m_pPageWnd;
 };

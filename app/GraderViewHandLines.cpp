@@ -34,7 +34,8 @@ QString CGraderView::HandLinesNotice() const {
 
 QString CGraderView::ApplyCorrectionsFile() {
   m_pHandLines->Clear();
-  if (!m_pDocument->IsOpen())
+  // A page's file keeps its lines in the page's pixels, not a stamp's cut-out's.
+  if (!m_pDocument->IsOpen() || m_pPage != nullptr)
     return QString();
   const std::string strFile = CorrectionsPath(m_strImagePath);
   // A link that leads nowhere is reported, not taken for no file.

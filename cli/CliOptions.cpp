@@ -126,6 +126,11 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   app.add_option("--certificate", options.m_strCertificate,
                  "Write the certificate page as a PDF file")
       ->type_name("FILE.pdf");
+  app.add_option("--crops", options.m_strCrops,
+                 "Write each stamp's cut-out into this folder (lossless PNG)")
+      ->type_name("FOLDER");
+  app.add_flag("--grade-touching", options.m_bGradeTouching,
+               "Grade stamps that touch each other as one piece");
   app.add_option("--jobs", options.m_nJobs, "Scans graded at once (default: number of cores)")
       ->type_name("N")
       ->check(CLI::Range(1, 1024).description(""));

@@ -19,8 +19,10 @@ public:
   bool m_bCsv = false;        // a header row and one row per scan
   std::string m_strMeasured;  // empty: not written
   std::string m_strPerforations;
-  std::string m_strCertificate;  // empty: no certificate PDF
-  int m_nJobs = 0;               // 0: one per core
+  std::string m_strCertificate;   // empty: no certificate PDF
+  std::string m_strCrops;         // folder for each stamp's cut-out; empty: none written
+  bool m_bGradeTouching = false;  // grade stamps that touch each other as one piece
+  int m_nJobs = 0;                // 0: one per core
   EMethod m_method = EMethod::Standard;
   bool m_bAutoEdges = false;  // --edges auto: each scan's edge codes read from the scan
 

@@ -6,6 +6,7 @@
 #include "grading/Units.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -75,6 +76,9 @@ CJson PerfRowJson(const CPerfRow* pRow) {
   CJson row;
   row["gaps"] = pRow->m_nGaps;
   row["pitch"] = Number(pRow->m_dPitch);
+  // Rows fitted to their holes: holes in the fit and holes left out as missed or doubled.
+  row["holes"] = pRow->IsFitted() ? CJson(pRow->m_nHoles) : CJson(nullptr);
+  row["dropped"] = pRow->IsFitted() ? CJson(pRow->m_nDropped) : CJson(nullptr);
   return row;
 }
 
@@ -91,6 +95,12 @@ CSideArray<std::string> QuarterTexts(const CMeasurement& m, const CGaugeReport& 
     if (m.m_chEdge[SideIndex(side)] == 'P')
       texts[side] = QuarterText(NearestQuarter(gauge.m_dGauge[side]));
   return texts;
+}
+
+// "± 0.02", empty when the side's uncertainty is unknown.
+std::string UncertaintyText(const CGaugeReport& gauge, ESide side) {
+  const double dShown = ShownUncertainty(gauge.m_dUncertainty[side]);
+  return dShown > 0 ? "\u00b1 " + HundredthsText(dShown) : std::string();
 }
 
 // A figure as the report shows it ("11.99", " 0.71") as a number; null for a text that is no
@@ -247,6 +257,13 @@ std::string TextReport(const CScanGrading& g) {
   s += "    Nearest quarter: left " + Shown(quarters[ESide::Left]) + ", top " +
        Shown(quarters[ESide::Top]) + ", right " + Shown(quarters[ESide::Right]) + ", bottom " +
        Shown(quarters[ESide::Bottom]) + "\n";
+  // Rows fitted to their holes give the uncertainty of each gauge.
+  if (std::any_of(gauge.m_dUncertainty.begin(), gauge.m_dUncertainty.end(),
+                  [](double d) { return d > 0; }))
+    s += "    Uncertainty: left " + Shown(UncertaintyText(gauge, ESide::Left)) + ", top " +
+         Shown(UncertaintyText(gauge, ESide::Top)) + ", right " +
+         Shown(UncertaintyText(gauge, ESide::Right)) + ", bottom " +
+         Shown(UncertaintyText(gauge, ESide::Bottom)) + "\n";
   s += "    " + PerforationNotation(m, g.m_nDpi) + "\n";
 
   if (!g.m_pResult->m_warnings.empty()) {
@@ -349,6 +366,10 @@ CJson JsonReport(const CScanGrading& g) {
     gauges["quarters"][SideName(side)] =
         m.m_chEdge[SideIndex(side)] == 'P' && dQuarter > 0 ? CJson(dQuarter) : CJson(nullptr);
   }
+  for (const ESide side : kSides)
+    gauges["uncertainty"][SideName(side)] =
+        gauge.m_dUncertainty[side] > 0 ? CJson(ShownUncertainty(gauge.m_dUncertainty[side]))
+                                       : CJson(nullptr);
   gauges["notation"] = PerforationNotation(m, g.m_nDpi);
 
   json["warnings"] = result.m_warnings;

@@ -15,6 +15,11 @@ struct CCsvColumn {
 // The columns, in order. A new figure is one line here.
 const CCsvColumn g_columns[] = {
     {"file", "/file"},
+    {"stamp_index", "/stamp_index"},
+    {"stamp_box_x", "/stamp_box/0"},
+    {"stamp_box_y", "/stamp_box/1"},
+    {"stamp_box_width", "/stamp_box/2"},
+    {"stamp_box_height", "/stamp_box/3"},
     {"edges", "/edges"},
     {"frames", "/frames"},
     {"dpi", "/dpi"},

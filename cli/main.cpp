@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
 #include "cli/CsvReport.h"
+#include "cli/PageJob.h"
 #include "image/imageload/DibBlock.h"
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
@@ -28,13 +29,6 @@
 
 namespace {
 
-// One scan's outcome, filled by a worker and printed by the main thread in the order given.
-struct CJob {
-  std::shared_ptr<const CScanGrading> m_pGrading;
-  std::vector<std::string> m_errors;  // file and reason, one line each
-  bool m_bDone = false;
-};
-
 // The corrections file that applies to a scan, empty for none.
 std::string CorrectionsFor(const CCliOptions& options, const std::string& strScan) {
   if (!options.m_strCorrections.empty())
@@ -54,11 +48,58 @@ CScanSettings SettingsOf(const CCliOptions& options) {
   return settings;
 }
 
-// Opens the scan's document, merges its corrections, measures, and keeps the snapshot.
-void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job) {
+// The resolution stamps are looked for at: the option's, else the corrections file's.
+int PageDpi(const CCliOptions& options, const std::string& strScan) {
+  if (options.m_nDpi > 0)
+    return options.m_nDpi;
+  const std::string strCorrections = CorrectionsFor(options, strScan);
+  if (strCorrections.empty())
+    return 0;
+  const CResult<CCorrections> read = ReadCorrections(strCorrections);
+  return read ? read.Value().m_nDpi : 0;
+}
+
+// Merges the scan's corrections into the document: for a page of several stamps the file's
+// codes and resolution, then the stamp's own entry (its lines already in the cut-out's pixels).
+CResult<void> ApplyCorrectionsTo(const std::string& strCorrections, const CJob& job,
+                                 CScanDocument& document) {
+  if (job.m_nStamps == 1) {
+    if (strCorrections.empty())
+      return {};
+    const CResult<CCorrections> applied = document.ApplyCorrections(strCorrections);
+    return applied ? CResult<void>() : CResult<void>::Failure(applied.Message());
+  }
+  CScanSettings settings = document.Settings();
+  if (!strCorrections.empty()) {
+    const CResult<CCorrections> read = ReadCorrections(strCorrections);
+    if (!read)
+      return CResult<void>::Failure(read.Message());
+    // Lines placed on a page of several stamps lie in the page's pixels, not a cut-out's.
+    CCorrections page = read.Value();
+    page.m_lines = CHandLines();
+    MergeCorrections(settings, page, strCorrections);
+  }
+  if (job.m_stampCorrections) {
+    const CScanGrading& opened = *document.Snapshot();
+    if (const CResult<void> checked =
+            CheckHandLines(job.m_stampCorrections->m_lines, opened.m_nWidth, opened.m_nHeight);
+        !checked)
+      return CResult<void>::Failure(strCorrections + ": " + checked.Message());
+    MergeCorrections(settings, *job.m_stampCorrections, strCorrections);
+  }
+  document.SetSettings(settings);
+  return {};
+}
+
+// Opens one stamp of a scan (the whole scan for a scan of one) as a document, merges its
+// corrections, measures, and keeps the snapshot; strOutput names the files written for it.
+void GradeJob(const CCliOptions& options, const std::string& strScan, const std::string& strOutput,
+              std::unique_ptr<CStampImage> pImage, CJob& job) {
   CScanDocument document;
   document.SetSettings(SettingsOf(options));
-  if (const CResult<void> opened = document.Open(strScan); !opened) {
+  if (const CResult<void> opened =
+          document.Open(std::shared_ptr<CStampImage>(std::move(pImage)), strScan);
+      !opened) {
     job.m_pGrading = document.Snapshot();
     job.m_errors.push_back(strScan + ": " + opened.Message());
     return;
@@ -70,10 +111,8 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
     job.m_pGrading = pFailed;
     job.m_errors.push_back(strMessage);
   };
-  if (!strCorrections.empty()) {
-    if (const CResult<CCorrections> read = document.ApplyCorrections(strCorrections); !read)
-      return Refuse(read.Message());
-  }
+  if (const CResult<void> applied = ApplyCorrectionsTo(strCorrections, job, document); !applied)
+    return Refuse(applied.Message());
   document.Measure();
   const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
   // A placed line on the wrong side of the measured line it faces grades nothing sensible.
@@ -95,7 +134,7 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
     const std::unique_ptr<CStampImage> pImage = output.pDraw(*pSnapshot);
     if (!pImage)
       continue;
-    const std::string strPath = OutputPath(output.strOption, strScan);
+    const std::string strPath = OutputPath(output.strOption, strOutput);
     const int nResult = pImage->Save(strPath.c_str(), -1);
     if (nResult != 1)
       job.m_errors.push_back(strPath + ": " +
@@ -113,11 +152,12 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, CJob& job)
 }
 
 // A scan too large for the memory left is that scan's error; the other workers go on.
-void GradeJobSafely(const CCliOptions& options, const std::string& strScan, CJob& job) {
+void GradeJobSafely(const CCliOptions& options, const std::string& strScan,
+                    const std::string& strOutput, std::unique_ptr<CStampImage> pImage, CJob& job) {
   try {
-    GradeJob(options, strScan, job);
+    GradeJob(options, strScan, strOutput, std::move(pImage), job);
   } catch (const std::bad_alloc&) {
-    job = CJob();
+    job.m_errors.clear();
     job.m_pGrading = std::make_shared<CScanGrading>();
     job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
   }
@@ -184,7 +224,7 @@ int main(int argc, char** argv) {
                                              : std::max(1u, std::thread::hardware_concurrency());
   nThreads = std::min(nThreads, nScans);
 
-  std::vector<CJob> jobs(nScans);
+  std::vector<CPageJob> jobs(nScans);
   std::size_t nDone = 0;  // guarded by mutex, like jobs
   std::mutex mutex;
   std::condition_variable finished;
@@ -193,8 +233,14 @@ int main(int argc, char** argv) {
   for (std::size_t t = 0; t < nThreads; ++t) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
-        CJob job;
-        GradeJobSafely(options, options.m_scans[i], job);
+        CPageJob job;
+        const std::string& strScan = options.m_scans[i];
+        GradePage(options, strScan, PageDpi(options, strScan), CorrectionsFor(options, strScan),
+                  job,
+                  [&](const std::string& strName, const std::string& strOutput,
+                      std::unique_ptr<CStampImage> pImage, CJob& stamp) {
+                    GradeJobSafely(options, strName, strOutput, std::move(pImage), stamp);
+                  });
         std::lock_guard<std::mutex> lock(mutex);
         jobs[i] = std::move(job);
         jobs[i].m_bDone = true;
@@ -205,15 +251,15 @@ int main(int argc, char** argv) {
   }
 
   // Print each scan as soon as it and all before it are done.
-  const bool bArray = options.m_bJson && nScans > 1;
+  // One scan of one stamp prints a lone object; anything more an array.
+  bool bArray = options.m_bJson && nScans > 1;
+  bool bStarted = false;
   bool bFailed = false;
   std::size_t nPrinted = 0;
   std::size_t nDoneSeen = 0;
   std::size_t nReports = 0;
   CProgress progress(nScans);
   const bool bStdoutTerminal = isatty(STDOUT_FILENO) != 0;
-  if (bArray)
-    std::fputs("[", stdout);
   if (options.m_bCsv)
     std::fputs(CsvHeader().c_str(), stdout);
   while (nPrinted < nScans) {
@@ -225,42 +271,58 @@ int main(int argc, char** argv) {
       progress.Show(nDoneSeen);
       continue;
     }
-    CJob job = std::move(jobs[nPrinted]);
+    CPageJob page = std::move(jobs[nPrinted]);
     lock.unlock();
+    if (!bStarted) {
+      bArray = bArray || (options.m_bJson && page.m_stamps.size() > 1);
+      if (bArray)
+        std::fputs("[", stdout);
+      bStarted = true;
+    }
 
-    // The progress line shares the terminal with the report only when stdout is one too.
-    if (bStdoutTerminal || !job.m_errors.empty())
-      progress.Clear();
-    const CScanGrading& grading = *job.m_pGrading;
-    if (grading.m_bGraded) {
-      if (options.m_bCsv) {
-        std::fputs(CsvRow(JsonReport(grading)).c_str(), stdout);
-      } else if (options.m_bJson) {
-        const std::string strJson = DumpJson(JsonReport(grading), bArray ? 2 : 0);
-        if (bArray)
-          std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
-        std::fputs(strJson.c_str(), stdout);
-        if (!bArray)
-          std::fputs("\n", stdout);
-        ++nReports;
-      } else {
-        if (nReports > 0)
-          std::fputs("\n", stdout);
-        std::fputs(TextReport(grading).c_str(), stdout);
-        ++nReports;
+    for (const std::string& strNote : page.m_notes)
+      std::fprintf(stderr, "centrova-cli: %s\n", strNote.c_str());
+    for (CJob& job : page.m_stamps) {
+      // The progress line shares the terminal with the report only when stdout is one too.
+      if (bStdoutTerminal || !job.m_errors.empty())
+        progress.Clear();
+      const CScanGrading& grading = *job.m_pGrading;
+      if (grading.m_bGraded) {
+        if (options.m_bCsv) {
+          std::fputs(CsvRow(StampJson(JsonReport(grading), job)).c_str(), stdout);
+        } else if (options.m_bJson) {
+          const std::string strJson = DumpJson(StampJson(JsonReport(grading), job), bArray ? 2 : 0);
+          if (bArray)
+            std::fputs(nReports > 0 ? ",\n  " : "\n  ", stdout);
+          std::fputs(strJson.c_str(), stdout);
+          if (!bArray)
+            std::fputs("\n", stdout);
+          ++nReports;
+        } else {
+          if (nReports > 0)
+            std::fputs("\n", stdout);
+          if (job.m_nStamps > 1)
+            std::fputs(
+                (StampHeading(grading.m_strPath, job.m_nStamp, job.m_nStamps) + "\n").c_str(),
+                stdout);
+          std::fputs(TextReport(grading).c_str(), stdout);
+          ++nReports;
+        }
+        std::fflush(stdout);
       }
-      std::fflush(stdout);
-    }
 #ifdef CENTROVA_CERTIFICATE
-    if (grading.m_bGraded && pCertificateApp) {
-      const std::string strPath = CertificatePath(options.m_strCertificate, grading.m_strPath);
-      if (const CResult<void> written = WriteScanCertificatePdf(grading, strPath); !written)
-        job.m_errors.push_back(strPath + ": " + written.Message());
-    }
+      if (grading.m_bGraded && pCertificateApp) {
+        const std::string strPath =
+            CertificatePath(options.m_strCertificate,
+                            StampFileName(grading.m_strPath, job.m_nStamp, job.m_nStamps));
+        if (const CResult<void> written = WriteScanCertificatePdf(grading, strPath); !written)
+          job.m_errors.push_back(strPath + ": " + written.Message());
+      }
 #endif
-    for (const std::string& strError : job.m_errors) {
-      std::fprintf(stderr, "centrova-cli: %s\n", strError.c_str());
-      bFailed = true;
+      for (const std::string& strError : job.m_errors) {
+        std::fprintf(stderr, "centrova-cli: %s\n", strError.c_str());
+        bFailed = true;
+      }
     }
     ++nPrinted;
     if (nPrinted < nScans)

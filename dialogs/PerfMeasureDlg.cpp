@@ -72,8 +72,25 @@ void CPerfMeasureDlg::OnRecompute() {
     m_strDesignMm = MetricPairText(mm.m_bDesign, mm.m_dDesignMm);
     m_strNotation = PerforationNotation(*m_pMeasurement, m_nResolution);
   }
+  if (m_pMeasurement != nullptr)
+    ShowGaugeUncertainties();
   if (m_nResolution != nLastValid)
     m_dpiSource = EDpiSource::Given;
   m_strDpiSource = std::string("(") + DpiSourceWords(m_dpiSource) + ")";
   UpdateData(false);
+}
+
+void CPerfMeasureDlg::ShowGaugeUncertainties() {
+  // The fields have room for the gauge only: a row fitted to its holes tells its uncertainty
+  // ("13.94 ± 0.03") over its field.
+  for (const auto& [nId, side] :
+       {std::pair{IDC_PM_LEFT_GAUGE, ESide::Left}, std::pair{IDC_PM_TOP_GAUGE, ESide::Top},
+        std::pair{IDC_PM_RIGHT_GAUGE, ESide::Right}, std::pair{IDC_PM_BOTTOM_GAUGE, ESide::Bottom}})
+    if (QWidget* pField = GetDlgItem(nId)) {
+      const double dUncertainty = m_pMeasurement->GetPerfGaugeUncertainty(side, m_nResolution);
+      pField->setToolTip(dUncertainty > 0
+                             ? QString::fromStdString(GaugeWithUncertaintyText(
+                                   m_pMeasurement->GetPerfGauge(side, m_nResolution), dUncertainty))
+                             : QString());
+    }
 }

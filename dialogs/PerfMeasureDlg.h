@@ -24,6 +24,7 @@ public:
   // Reads the resolution and shows the figures for it. A resolution that fails its check is
   // reported, and the last valid one goes back into the field with its figures kept.
   void OnRecompute();
+  void ShowGaugeUncertainties();
 
   int m_nResolution = 0;
   std::string m_strBottomGauge;

@@ -67,6 +67,15 @@ double CMeasurement::GetPerfGauge(ESide side, int nDpi) const {
   return (2.0 * nDpi) / (pRow->m_dPitch * 2.54);
 }
 
+double CMeasurement::GetPerfGaugeUncertainty(ESide side, int nDpi) const {
+  const double dGauge = GetPerfGauge(side, nDpi);
+  const CPerfRow* pRow = dGauge > 0 ? m_pPerfRow[side].get() : nullptr;
+  if (pRow == nullptr || !pRow->IsFitted() || !std::isfinite(dGauge))
+    return 0;
+  // The gauge is inversely proportional to the pitch, so their relative errors agree.
+  return dGauge * pRow->m_dPitchError / pRow->m_dPitch;
+}
+
 double CMeasurement::GetDesignSize(EAxis axis, int nDpi) const {
   if (axis != EAxis::Horizontal && axis != EAxis::Vertical)
     return 0;

@@ -39,6 +39,8 @@ public:
 
   // Perforation gauge of a side and design size along an axis; 0 means no figure.
   double GetPerfGauge(ESide side, int nDpi) const;
+  // Standard uncertainty of that gauge, from a fitted row's pitch; 0 when unknown.
+  double GetPerfGaugeUncertainty(ESide side, int nDpi) const;
   double GetDesignSize(EAxis axis, int nDpi) const;
 
   // The codes of a side: m_chEdge and m_chFrame are kept in display order.

@@ -34,6 +34,6 @@ int CRobustMeasuringPass::Measure() {
     SetFit(*m.m_pMargin[side], edge.line, edge.points, dMiddle);
   }
   MeasureFrames(gray, edges, dRotation, m);
-  MeasurePerfRows(edges, m);
+  MeasurePerfRows(gray, background, edges, m);
   return 1;
 }

@@ -1,7 +1,10 @@
 #include "grading/Checks.h"
 
 #include "engine/fast/LazyGrid.h"
+#include "grading/GradeReport.h"
+#include "grading/PerfGauge.h"
 #include "grading/ScanGrader.h"
+#include "grading/Units.h"
 #include "image/PixelEditor.h"
 #include "image/StampImage.h"
 
@@ -89,6 +92,9 @@ public:
       CheckGauge(side);
     CheckRows(ESide::Left);
     CheckRows(ESide::Top);
+    for (ESide side : kSides)
+      CheckRowHoles(side);
+    CheckBetweenQuarters();
     return std::move(m_checks);
   }
 
@@ -364,13 +370,18 @@ private:
     Add(Line(side, ELineKind::Perf), CHECK_GAUGE_RANGE,
         "The " + std::string(SideName(side)) + " perforation gauges " + Fixed(dGauge, 2) + " at " +
             std::to_string(m_nDpi) + " dpi, outside the " + Fixed(m_tol.m_dMinGauge, 0) + " to " +
-            Fixed(m_tol.m_dMaxGauge, 0) + " of stamps" + strCause);
+            Fixed(m_tol.m_dMaxGauge, 0) + " of stamps" + strCause +
+            (pRow->IsFitted() ? " It stays out of the notation." : ""));
   }
 
   void CheckRows(ESide first) {
     const ESide second = OppositeSide(first);
     const CPerfRow* pA = m_m.m_pPerfRow[first].get();
     const CPerfRow* pB = m_m.m_pPerfRow[second].get();
+    if (pA != nullptr && pB != nullptr && pA->IsFitted() && pB->IsFitted()) {
+      CheckFittedRows(first);
+      return;
+    }
     if (CodeOf(m_m.m_chEdge, first) != 'P' || CodeOf(m_m.m_chEdge, second) != 'P' ||
         pA == nullptr || pB == nullptr || !(pA->m_dPitch > 0) || !(pB->m_dPitch > 0))
       return;
@@ -384,6 +395,92 @@ private:
         "The " + std::string(SideName(first)) + " and " + SideName(second) +
             " perforation rows disagree (hole spacing " + Fixed(pA->m_dPitch, 1) + " and " +
             Fixed(pB->m_dPitch, 1) + " px): a hole may have been missed or doubled.");
+  }
+
+  // The gauge rules of the notation with this checker's tolerances.
+  CGaugeRules GaugeRules() const {
+    CGaugeRules rules;
+    rules.m_dMinGauge = m_tol.m_dMinGauge;
+    rules.m_dMaxGauge = m_tol.m_dMaxGauge;
+    rules.m_dTenthUncertainty = m_tol.m_dTenthUncertainty;
+    rules.m_dAgreement = m_tol.m_dGaugeAgreement;
+    return rules;
+  }
+
+  // "13.94 ± 0.03"
+  static std::string GaugeFigure(const CSideGauge& gauge) {
+    return GaugeWithUncertaintyText(gauge.m_dGauge, gauge.m_dUncertainty);
+  }
+
+  // Rows fitted to their holes disagree when their gauges differ beyond their uncertainty;
+  // the less certain row is named.
+  void CheckFittedRows(ESide first) {
+    const ESide second = OppositeSide(first);
+    if (m_nDpi <= 0 || CodeOf(m_m.m_chEdge, first) != 'P' || CodeOf(m_m.m_chEdge, second) != 'P')
+      return;
+    const CGaugeRules rules = GaugeRules();
+    const CSideArray<CSideGauge> gauges = SideGauges(m_m, m_nDpi, rules);
+    const CSideGauge& a = gauges[first];
+    const CSideGauge& b = gauges[second];
+    if (!GaugesDisagree(a, b, rules))
+      return;
+    const ESide named = a.m_dUncertainty > b.m_dUncertainty ? first : second;
+    Add(Line(named, ELineKind::Perf), CHECK_ROWS_DISAGREE,
+        "The " + std::string(SideName(first)) + " and " + SideName(second) +
+            " perforation rows disagree beyond their uncertainty (gauges " + GaugeFigure(a) +
+            " and " + GaugeFigure(b) + "): a hole may have been missed or doubled, or the " +
+            "sides differ.");
+  }
+
+  // A fitted row whose holes are too few, or too scattered, for a gauge to a tenth.
+  void CheckRowHoles(ESide side) {
+    const CPerfRow* pRow = m_m.m_pPerfRow[side].get();
+    if (m_nDpi <= 0 || CodeOf(m_m.m_chEdge, side) != 'P' || pRow == nullptr || !pRow->IsFitted())
+      return;
+    const CSideGauge gauge = SideGauges(m_m, m_nDpi, GaugeRules())[side];
+    const std::string strRow = "The " + std::string(SideName(side)) + " perforation row";
+    const std::string strHoles =
+        std::to_string(pRow->m_nHoles) + (pRow->m_nHoles == 1 ? " hole" : " holes");
+    if (gauge.m_state == ESideGauge::None)
+      Add(Line(side, ELineKind::Perf), CHECK_FEW_HOLES,
+          strRow + " has " + strHoles + ", too few for a gauge.");
+    else if (gauge.m_state == ESideGauge::FewHoles)
+      Add(Line(side, ELineKind::Perf), CHECK_FEW_HOLES,
+          strRow + " gives its gauge from " + strHoles + " (" + GaugeFigure(gauge) +
+              "): too few for a gauge to a tenth; it stays out of the notation.");
+  }
+
+  // A figure of the notation that lies between quarters is given to a tenth.
+  void CheckBetweenQuarters() {
+    if (m_nDpi <= 0 || !HasFittedRows(m_m))
+      return;
+    const CGaugeRules rules = GaugeRules();
+    const CSideArray<CSideGauge> gauges = SideGauges(m_m, m_nDpi, rules);
+    for (const ESide first : {ESide::Top, ESide::Left}) {
+      const ESide second = OppositeSide(first);
+      const CPairGauge pair = PairGauge(gauges[first], gauges[second], rules);
+      std::vector<std::pair<std::string, double>> figures;
+      if (pair.m_bSplit) {
+        figures.emplace_back(SideName(first), gauges[first].m_dGauge);
+        figures.emplace_back(SideName(second), gauges[second].m_dGauge);
+      } else if (pair.m_dGauge > 0) {
+        const bool bBoth = gauges[first].m_state == ESideGauge::Usable &&
+                           gauges[second].m_state == ESideGauge::Usable;
+        const ESide only = gauges[first].m_state == ESideGauge::Usable ? first : second;
+        figures.emplace_back(bBoth ? std::string(SideName(first)) + " and " + SideName(second)
+                                   : std::string(SideName(only)),
+                             pair.m_dGauge);
+      }
+      for (const auto& [strSides, dGauge] : figures) {
+        if (!BetweenQuarters(dGauge, rules))
+          continue;
+        const double dLow = std::floor(dGauge * 4) / 4;
+        Add(std::nullopt, CHECK_BETWEEN_QUARTERS,
+            "The " + strSides + " perforation gauge " + HundredthsText(dGauge) + " lies between " +
+                QuarterText(dLow) + " and " + QuarterText(dLow + 0.25) +
+                ": the notation gives it to a tenth.");
+      }
+    }
   }
 
   const CMeasurement& m_m;

@@ -60,6 +60,10 @@ struct CCheckTolerances {
   // Opposite rows' pitches, as a share of their mean: one hole missed or doubled in a row of
   // ten gaps.
   double m_dRowDisagreement = 0.10;
+  // Rows fitted to their holes: opposite gauges disagree beyond this many times their
+  // combined uncertainty, and a row less certain than this cannot give its gauge to a tenth.
+  double m_dGaugeAgreement = 3.0;
+  double m_dTenthUncertainty = 0.025;
 };
 
 // The codes, in the order the checks are listed.
@@ -74,6 +78,8 @@ inline constexpr const char* CHECK_EDGES_NOT_PARALLEL = "edges_not_parallel";
 inline constexpr const char* CHECK_BACKGROUND = "background_light";
 inline constexpr const char* CHECK_GAUGE_RANGE = "gauge_range";
 inline constexpr const char* CHECK_ROWS_DISAGREE = "perf_rows_disagree";
+inline constexpr const char* CHECK_FEW_HOLES = "perf_few_holes";
+inline constexpr const char* CHECK_BETWEEN_QUARTERS = "gauge_between_quarters";
 
 // The checks of one measurement, lines in the order left, top, right, bottom within each
 // signal. pWorking may be null (no image signals); nDpi below 1 skips the signals that need

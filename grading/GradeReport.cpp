@@ -2,8 +2,10 @@
 
 #include "grading/FigureText.h"
 #include "grading/GradeResult.h"
+#include "grading/Units.h"
 #include "engine/Measurement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +26,24 @@ bool FrameUsable(const CFeatureLine* pLine) {
 
 std::string GaugeText(double dGauge) {
   return Showable(dGauge) ? FixedFigure(dGauge + 0.005, 2, 5) : std::string("SE");
+}
+
+std::string GaugeWithUncertaintyText(double dGauge, double dUncertainty) {
+  if (!Showable(dGauge))
+    return "SE";
+  // The gauge as GaugeText gives it, so that both texts of a side show the same figure.
+  std::string strGauge = GaugeText(dGauge);
+  strGauge.erase(0, strGauge.find_first_not_of(' '));
+  if (!Showable(dUncertainty))
+    return strGauge;
+  return strGauge + " \u00b1 " + HundredthsText(ShownUncertainty(dUncertainty));
+}
+
+double ShownUncertainty(double dUncertainty) {
+  if (!Showable(dUncertainty))
+    return 0;
+  // Rounded up, so that a small uncertainty never reads as none.
+  return std::max(0.01, std::ceil(dUncertainty * 100 - 1e-6) / 100);
 }
 
 std::string DesignSizeText(double dInches) {
@@ -65,6 +85,9 @@ CGaugeReport::CGaugeReport(const CMeasurement& m, int nDpi) : m_nDpi(nDpi) {
   for (const ESide side : kSides) {
     m_dGauge[side] = m.GetPerfGauge(side, nDpi);
     m_strGauge[side] = GaugeText(m_dGauge[side]);
+    m_dUncertainty[side] = m.GetPerfGaugeUncertainty(side, nDpi);
+    m_strGaugeWithUncertainty[side] =
+        GaugeWithUncertaintyText(m_dGauge[side], m_dUncertainty[side]);
   }
   m_bDesignWidthWithheld =
       !FrameUsable(m.m_pFrame[ESide::Left].get()) || !FrameUsable(m.m_pFrame[ESide::Right].get());

@@ -10,6 +10,11 @@ class CMeasurement;
 
 // "%5.2f" of the gauge + 0.005, or "SE" when there is no gauge.
 std::string GaugeText(double dGauge);
+// "13.94 ± 0.03": the gauge to hundredths and its uncertainty, at least 0.01; the gauge alone
+// when the uncertainty is unknown (0), "SE" when there is no gauge.
+std::string GaugeWithUncertaintyText(double dGauge, double dUncertainty);
+// The uncertainty as shown: rounded up to hundredths, at least 0.01; 0 when unknown.
+double ShownUncertainty(double dUncertainty);
 // "%5.2f" of the size in inches + 0.005, or empty when there is no size.
 std::string DesignSizeText(double dInches);
 // "%.2f" of the stored edge ratio (which already holds its + 0.005).
@@ -50,6 +55,10 @@ public:
   int m_nDpi = 0;
   CSideArray<double> m_dGauge;  // 0: no gauge
   CSideArray<std::string> m_strGauge;
+  // Standard uncertainty of each gauge (0: unknown, as for rows not fitted to their holes),
+  // and the gauge with it: "13.94 ± 0.03".
+  CSideArray<double> m_dUncertainty;
+  CSideArray<std::string> m_strGaugeWithUncertainty;
   double m_dDesignWidth = 0;
   double m_dDesignHeight = 0;
   std::string m_strDesignWidth;

@@ -39,15 +39,19 @@ int ImageDpi(const CStampImage& image) {
   return static_cast<int>(dDpi);
 }
 
-std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request) {
-  CScanDocument document;
+namespace {
+
+// A document with the request's settings; the scan is opened by the caller.
+void ApplyRequest(const CScanRequest& request, CScanDocument& document) {
   CScanSettings settings = GivenSettings(request.m_chEdge, request.m_chFrame, request.m_nDpi,
                                          request.m_method, request.m_bAutoEdges);
   settings.m_handLines = request.m_handLines;
   settings.m_details = request.m_details;
   document.SetSettings(settings);
-  if (!document.Open(request.m_strPath))
-    return document.Snapshot();
+}
+
+std::shared_ptr<const CScanGrading> MeasureOpened(const CScanRequest& request,
+                                                  CScanDocument& document) {
   document.Measure();
   auto pGrading = std::make_shared<CScanGrading>(*document.Snapshot());
   if (!request.m_bKeepScan) {
@@ -55,6 +59,25 @@ std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request) {
     pGrading->m_pWorkingImage.reset();
   }
   return pGrading;
+}
+
+}  // namespace
+
+std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request) {
+  CScanDocument document;
+  ApplyRequest(request, document);
+  if (!document.Open(request.m_strPath))
+    return document.Snapshot();
+  return MeasureOpened(request, document);
+}
+
+std::shared_ptr<const CScanGrading> GradeScanImage(const CScanRequest& request,
+                                                   std::shared_ptr<CStampImage> pImage) {
+  CScanDocument document;
+  ApplyRequest(request, document);
+  if (!document.Open(std::move(pImage), request.m_strPath))
+    return document.Snapshot();
+  return MeasureOpened(request, document);
 }
 
 void DrawMeasuredOverlays(const CMeasurement& measurement, CStampImage& measuredImage) {

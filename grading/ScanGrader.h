@@ -89,6 +89,10 @@ int ImageDpi(const CStampImage& image);
 // A scan graded through a scan document; never null. Never throws on bad input: a file that
 // cannot be read comes back with m_bGraded false and the library's reason.
 std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request);
+// The same for an image already in memory (a stamp cut out of a page, say) in place of the
+// request's file; m_strPath names the scan.
+std::shared_ptr<const CScanGrading> GradeScanImage(const CScanRequest& request,
+                                                   std::shared_ptr<CStampImage> pImage);
 
 // Draws the overlays of a measurement as the desktop program shows them.
 void DrawMeasuredOverlays(const CMeasurement& measurement, CStampImage& measuredImage);

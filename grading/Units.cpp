@@ -2,6 +2,7 @@
 
 #include "engine/Measurement.h"
 #include "grading/GradeResult.h"
+#include "grading/PerfGauge.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -93,45 +94,35 @@ std::string QuarterText(double dQuarter) {
   return nQuarters > 0 ? QuarterCountText(nQuarters) : std::string();
 }
 
-std::string PerforationNotation(const CSideArray<bool>& perforated,
-                                const CSideArray<double>& gauges) {
+std::string ComposeNotation(const CNotationFigures& figures) {
   constexpr ESide kClockwise[4] = {ESide::Top, ESide::Right, ESide::Bottom, ESide::Left};
-  CSideArray<long long> quarters;
+  const CSideArray<bool>& perforated = figures.m_bPerforated;
   int nPerforated = 0;
-  for (const ESide side : kSides) {
-    quarters[side] = perforated[side] ? QuarterCount(gauges[side]) : 0;
+  for (const ESide side : kSides)
     nPerforated += perforated[side] ? 1 : 0;
-  }
   if (nPerforated == 0)
     return "Imperf";
 
-  // A pair's value: its perforated sides' common quarter, -1 when they differ, 0 unknown.
-  const auto pairValue = [&](ESide first, ESide second) -> long long {
-    const long long a = quarters[first], b = quarters[second];
-    if (a > 0 && b > 0)
-      return a == b ? a : -1;
-    return a > 0 ? a : b;
-  };
-  const long long nHorz = pairValue(ESide::Top, ESide::Bottom);
-  const long long nVert = pairValue(ESide::Left, ESide::Right);
   const bool bHorzPair = perforated[ESide::Top] || perforated[ESide::Bottom];
   const bool bVertPair = perforated[ESide::Left] || perforated[ESide::Right];
+  const std::string& strHorz = figures.m_strPair[0];
+  const std::string& strVert = figures.m_strPair[1];
 
   std::string strText = "Perf ";
   bool bSuffix = true;
-  if (nHorz < 0 || nVert < 0) {
+  if (figures.m_bSplit[0] || figures.m_bSplit[1]) {
     std::vector<std::string> parts;
     for (const ESide side : kClockwise)
       if (perforated[side])
-        parts.push_back(QuarterCountText(quarters[side]));
+        parts.push_back(figures.m_strSide[side]);
     for (std::size_t i = 0; i < parts.size(); ++i)
       strText += (i > 0 ? " \u00d7 " : "") + parts[i];
   } else if (bHorzPair && bVertPair) {
-    strText += QuarterCountText(nHorz);
-    if (nHorz != nVert)
-      strText += " \u00d7 " + QuarterCountText(nVert);
+    strText += strHorz;
+    if (strHorz != strVert)
+      strText += " \u00d7 " + strVert;
   } else {
-    strText += QuarterCountText(bHorzPair ? nHorz : nVert);
+    strText += bHorzPair ? strHorz : strVert;
     if (nPerforated == 2) {
       strText += bHorzPair ? " horizontally" : " vertically";
       bSuffix = false;
@@ -150,7 +141,34 @@ std::string PerforationNotation(const CSideArray<bool>& perforated,
   return strText;
 }
 
+std::string PerforationNotation(const CSideArray<bool>& perforated,
+                                const CSideArray<double>& gauges) {
+  CSideArray<long long> quarters;
+  CNotationFigures figures;
+  figures.m_bPerforated = perforated;
+  for (const ESide side : kSides) {
+    quarters[side] = perforated[side] ? QuarterCount(gauges[side]) : 0;
+    figures.m_strSide[side] = QuarterCountText(quarters[side]);
+  }
+  // A pair's value: its perforated sides' common quarter, -1 when they differ, 0 unknown.
+  const auto pairValue = [&](ESide first, ESide second) -> long long {
+    const long long a = quarters[first], b = quarters[second];
+    if (a > 0 && b > 0)
+      return a == b ? a : -1;
+    return a > 0 ? a : b;
+  };
+  const long long nPairs[2] = {pairValue(ESide::Top, ESide::Bottom),
+                               pairValue(ESide::Left, ESide::Right)};
+  for (int i = 0; i < 2; ++i) {
+    figures.m_bSplit[i] = nPairs[i] < 0;
+    figures.m_strPair[i] = QuarterCountText(nPairs[i]);
+  }
+  return ComposeNotation(figures);
+}
+
 std::string PerforationNotation(const CMeasurement& measurement, int nDpi) {
+  if (HasFittedRows(measurement))
+    return CatalogueNotation(SideGauges(measurement, nDpi));
   CSideArray<bool> perforated;
   CSideArray<double> gauges;
   for (const ESide side : kSides) {

@@ -65,5 +65,18 @@ std::string QuarterText(double dQuarter);
 // A pair whose perforated sides have no gauge shows "?".
 std::string PerforationNotation(const CSideArray<bool>& perforated,
                                 const CSideArray<double>& gauges);
-// The same for a finished measurement at a resolution (edge code 'P' is perforated).
+// The same for a finished measurement at a resolution (edge code 'P' is perforated); rows
+// fitted to their holes give the notation of grading/PerfGauge.h instead.
 std::string PerforationNotation(const CMeasurement& measurement, int nDpi);
+
+// The notation's figures: each perforated side's text, and each pair's (horizontal: top and
+// bottom; vertical: left and right) unless its sides differ (split), when the sides are
+// listed on their own.
+struct CNotationFigures {
+  CSideArray<bool> m_bPerforated;
+  CSideArray<std::string> m_strSide;
+  std::string m_strPair[2];
+  bool m_bSplit[2] = {false, false};
+};
+// The notation as PerforationNotation lays it out, from the figures' texts.
+std::string ComposeNotation(const CNotationFigures& figures);

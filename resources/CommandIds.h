@@ -43,5 +43,7 @@ enum : int {
   ID_FILE_STAMP_DETAILS = 32814,  // country, catalogue number and note
   ID_VIEW_NEXT_SCAN = 32815,      // the next image file of the scan's folder
   ID_VIEW_PREV_SCAN = 32816,
+  ID_VIEW_NEXT_STAMP = 32846,  // the next stamp of a page of several, then the next scan
+  ID_VIEW_PREV_STAMP = 32847,
   ID_FILE_MRU_FILE1 = 57616,  // the recent files, ID_FILE_MRU_FILE1 + 0 .. 7
 };

@@ -50,6 +50,8 @@ const CMenuItem g_viewMenu[] = {
     {0, nullptr, 0},
     {ID_VIEW_NEXT_SCAN, "&Next Scan\tPage Down", MF_GRAYED},
     {ID_VIEW_PREV_SCAN, "&Previous Scan\tPage Up", MF_GRAYED},
+    {ID_VIEW_NEXT_STAMP, "Next S&tamp\tCtrl+Page Down", MF_GRAYED},
+    {ID_VIEW_PREV_STAMP, "Previous St&amp\tCtrl+Page Up", MF_GRAYED},
 };
 const CMenuItem g_helpMenu[] = {
     {ID_HELP_MANUAL, "Manual", MF_ENABLED},
@@ -83,6 +85,8 @@ const std::map<int, const char*> g_strings = {
     {ID_FILE_STAMP_DETAILS, "Country, catalogue number and note"},
     {ID_VIEW_NEXT_SCAN, "Open the next image file of this folder"},
     {ID_VIEW_PREV_SCAN, "Open the previous image file of this folder"},
+    {ID_VIEW_NEXT_STAMP, "Show the next stamp of this page, then the next scan"},
+    {ID_VIEW_PREV_STAMP, "Show the previous stamp of this page, then the previous scan"},
     {ID_HELP_MANUAL, "Open Centrova Manual\nManual"},
     {ID_OPTIONS_SPECIFY, "Specify Features"},
     {ID_OPTIONS_PERFORATIONS, "View Perforation data"},
@@ -109,14 +113,30 @@ const CMenuPopup g_menuMain[] = {
 const std::size_t g_nMenuMain = std::size(g_menuMain);
 
 const CAccelerator g_accelMain[] = {
-    {"Ctrl+N", ID_FILE_NEW},     {"Ctrl+O", ID_FILE_OPEN},        {"Ctrl+S", ID_FILE_SAVE_SOURCE},
-    {"Ctrl+P", ID_FILE_PRINT},   {"Ctrl+Z", ID_EDIT_UNDO},        {"Alt+Backspace", ID_EDIT_UNDO},
-    {"Ctrl+X", ID_EDIT_CUT},     {"Shift+Del", ID_EDIT_CUT},      {"Ctrl+C", ID_EDIT_COPY},
-    {"Ctrl+Ins", ID_EDIT_COPY},  {"Ctrl+V", ID_EDIT_PASTE},       {"Shift+Ins", ID_EDIT_PASTE},
-    {"F6", ID_NEXT_PANE},        {"Shift+F6", ID_PREV_PANE},      {"Ctrl+Y", ID_EDIT_REDO},
-    {"Ctrl+0", ID_VIEW_FIT},     {"Ctrl+1", ID_VIEW_ACTUAL_SIZE}, {"Ctrl++", ID_VIEW_ZOOM_IN},
-    {"Ctrl+=", ID_VIEW_ZOOM_IN}, {"Ctrl+-", ID_VIEW_ZOOM_OUT},    {"PgDown", ID_VIEW_NEXT_SCAN},
+    {"Ctrl+N", ID_FILE_NEW},
+    {"Ctrl+O", ID_FILE_OPEN},
+    {"Ctrl+S", ID_FILE_SAVE_SOURCE},
+    {"Ctrl+P", ID_FILE_PRINT},
+    {"Ctrl+Z", ID_EDIT_UNDO},
+    {"Alt+Backspace", ID_EDIT_UNDO},
+    {"Ctrl+X", ID_EDIT_CUT},
+    {"Shift+Del", ID_EDIT_CUT},
+    {"Ctrl+C", ID_EDIT_COPY},
+    {"Ctrl+Ins", ID_EDIT_COPY},
+    {"Ctrl+V", ID_EDIT_PASTE},
+    {"Shift+Ins", ID_EDIT_PASTE},
+    {"F6", ID_NEXT_PANE},
+    {"Shift+F6", ID_PREV_PANE},
+    {"Ctrl+Y", ID_EDIT_REDO},
+    {"Ctrl+0", ID_VIEW_FIT},
+    {"Ctrl+1", ID_VIEW_ACTUAL_SIZE},
+    {"Ctrl++", ID_VIEW_ZOOM_IN},
+    {"Ctrl+=", ID_VIEW_ZOOM_IN},
+    {"Ctrl+-", ID_VIEW_ZOOM_OUT},
+    {"PgDown", ID_VIEW_NEXT_SCAN},
     {"PgUp", ID_VIEW_PREV_SCAN},
+    {"Ctrl+PgDown", ID_VIEW_NEXT_STAMP},
+    {"Ctrl+PgUp", ID_VIEW_PREV_STAMP},
 };
 const std::size_t g_nAccelMain = std::size(g_accelMain);
 

@@ -1,6 +1,7 @@
 #include "engine/robust/PerfRows.h"
 
 #include "engine/PerfRow.h"
+#include "engine/robust/HoleRow.h"
 
 namespace robust {
 
@@ -13,11 +14,12 @@ const char* PerfLineName(ESide side) {
 
 }  // namespace
 
-void MeasurePerfRows(const CSideArray<CEdge>& edges, CMeasurement& m) {
+void MeasurePerfRows(const fastpass::CGrayLevels& gray, const CLevel& background,
+                     const CSideArray<CEdge>& edges, CMeasurement& m) {
   for (const ESide side : kSides)
     m.m_pPerf[side] = MakeLine(side, edges[side].outline, PerfLineName(side));
 
-  // Perforation rows as the standard pass makes them, from the whole outline of the side.
+  // Perforation lines as the standard pass keeps them, for the overlays; rows from the holes.
   for (const ESide side : kSides) {
     if (m.m_chEdge[SideIndex(side)] == 'I')
       continue;
@@ -25,7 +27,7 @@ void MeasurePerfRows(const CSideArray<CEdge>& edges, CMeasurement& m) {
     perf.KeepNearEdge(*m.m_pMargin[side]);
     perf.KeepSide(side == ESide::Left || side == ESide::Top ? 1 : -1);
     m.TrimPerfRow(side);
-    m.m_pPerfRow[side] = std::make_unique<CPerfRow>(perf);
+    m.m_pPerfRow[side] = MeasureHoleRow(gray, m, side, background.dLevel);
   }
 }
 

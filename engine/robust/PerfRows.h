@@ -7,7 +7,8 @@
 namespace robust {
 
 // Fills the measurement's perforation lines from the edges' outlines, and the rows of its
-// perforated sides; needs the margins (edge lines) in place.
-void MeasurePerfRows(const CSideArray<CEdge>& edges, CMeasurement& m);
+// perforated sides from their holes' centres; needs the margins (edge lines) in place.
+void MeasurePerfRows(const fastpass::CGrayLevels& gray, const CLevel& background,
+                     const CSideArray<CEdge>& edges, CMeasurement& m);
 
 }  // namespace robust

@@ -17,7 +17,7 @@ enum : int {
   PIC_TGA = 4,
   PIC_JPG = 5,
   PIC_TIF = 6,
-  PIC_PNG = 7,  // read only: modern scanners write it
+  PIC_PNG = 7,  // modern scanners write it; written only by SavePNG, not by CStampImage::Save
 };
 
 // Error codes: negative and distinct from the image's own status codes (-50, -51, -200 ...).
@@ -52,6 +52,8 @@ int SavePCX(const char* pszFileName, HDIB hDib);
 int SaveTGA(const char* pszFileName, HDIB hDib);
 int SaveJPG(const char* pszFileName, HDIB hDib, int nQuality);
 int SaveTIF(const char* pszFileName, HDIB hDib);
+// Lossless, with the resolution; 1, 4, 8, 24 and 32 bits per pixel.
+int SavePNG(const char* pszFileName, HDIB hDib);
 
 int GetLastPicLibError();
 // A short human-readable reason for an error code (library or image status).

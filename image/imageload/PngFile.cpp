@@ -1,11 +1,14 @@
-// PNG files through libpng (read only). Palettes keep their depth (2 bits become 4) and
+// PNG files through libpng. Palettes keep their depth (2 bits become 4) and
 // ignore their transparency, gray becomes 8 bits (1 bit stays 1), colour 24 bits, anything
-// with alpha or a transparent colour 32 bits; 16-bit samples are scaled to 8.
+// with alpha or a transparent colour 32 bits; 16-bit samples are scaled to 8. Writing is
+// lossless and gives back the same block when read: 8-bit gray-ramp blocks as gray, other
+// colour tables as palettes, 24 and 32 bits as colour (with alpha); 16-bit blocks have no form.
 
 #include "image/imageload/PicLib.h"
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -181,6 +184,81 @@ int CheckChunks(const std::uint8_t* p, std::size_t n) {
   return 0;
 }
 
+struct CPngWriter {
+  png_structp m_png = nullptr;
+  png_infop m_info = nullptr;
+  COutBuffer* m_pOut = nullptr;
+
+  CPngWriter() = default;
+  CPngWriter(const CPngWriter&) = delete;
+  CPngWriter& operator=(const CPngWriter&) = delete;
+  ~CPngWriter() {
+    if (m_png)
+      png_destroy_write_struct(&m_png, m_info ? &m_info : nullptr);
+  }
+};
+
+void WriteData(png_structp png, png_bytep pData, png_size_t nBytes) {
+  static_cast<CPngWriter*>(png_get_io_ptr(png))->m_pOut->Append(pData, nBytes);
+}
+
+void FlushData(png_structp) {}
+
+bool Encode(CPngWriter* w, const CDibView& view) {
+  if (setjmp(png_jmpbuf(w->m_png)))
+    return false;
+  png_structp png = w->m_png;
+  png_infop info = w->m_info;
+  png_set_write_fn(png, w, WriteData, FlushData);
+  const int nBits = view.Bits();
+  int nColorType = PNG_COLOR_TYPE_PALETTE;
+  int nDepth = nBits;
+  if (nBits == 24 || nBits == 32) {
+    nColorType = nBits == 24 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA;
+    nDepth = 8;
+  } else if (nBits == 8 && view.IsGrayRamp()) {
+    nColorType = PNG_COLOR_TYPE_GRAY;
+  }
+  png_set_IHDR(png, info, static_cast<png_uint_32>(view.Width()),
+               static_cast<png_uint_32>(view.Height()), nDepth, nColorType, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  if (nColorType == PNG_COLOR_TYPE_PALETTE) {
+    const int nEntries = std::max(1, std::min(view.Colors(), 1 << nBits));
+    for (int i = 0; i < nEntries; ++i) {
+      const std::uint8_t* pEntry = i < view.Colors() ? view.Color(i) : nullptr;
+      palette[i].blue = pEntry ? pEntry[0] : 0;
+      palette[i].green = pEntry ? pEntry[1] : 0;
+      palette[i].red = pEntry ? pEntry[2] : 0;
+    }
+    png_set_PLTE(png, info, palette, nEntries);
+  }
+  if (view.PpmX() > 0 && view.PpmY() > 0)
+    png_set_pHYs(png, info, static_cast<png_uint_32>(view.PpmX()),
+                 static_cast<png_uint_32>(view.PpmY()), PNG_RESOLUTION_METER);
+  png_write_info(png, info);
+  if (nBits >= 24)
+    png_set_bgr(png);
+  for (int y = 0; y < view.Height(); ++y)
+    png_write_row(png, const_cast<png_bytep>(view.Row(y)));
+  png_write_end(png, info);
+  return true;
+}
+
+int EncodePNG(const CDibView& view, COutBuffer& out, int) {
+  const int nBits = view.Bits();
+  if (nBits != 1 && nBits != 4 && nBits != 8 && nBits != 24 && nBits != 32)
+    return PIC_ERR_DEPTH;
+  CPngWriter writer;
+  writer.m_pOut = &out;
+  writer.m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  if (writer.m_png)
+    writer.m_info = png_create_info_struct(writer.m_png);
+  if (!writer.m_png || !writer.m_info)
+    return PIC_ERR_NO_MEMORY;
+  return Encode(&writer, view) ? 1 : PIC_ERR_NO_MEMORY;
+}
+
 }  // namespace
 
 HDIB DecodePNG(const std::uint8_t* p, std::size_t n) {
@@ -204,3 +282,7 @@ HDIB DecodePNG(const std::uint8_t* p, std::size_t n) {
 }  // namespace piclib
 
 HDIB LoadPNG(const char* pszFileName) { return piclib::LoadWith(pszFileName, piclib::DecodePNG); }
+
+int SavePNG(const char* pszFileName, HDIB hDib) {
+  return piclib::SaveWith(pszFileName, hDib, piclib::EncodePNG, 0);
+}

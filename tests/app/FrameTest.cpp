@@ -82,7 +82,7 @@ TEST_F(FrameTest, EveryShortcutAMenuShowsRunsItsCommand) {
       ++nShown;
     }
   }
-  EXPECT_EQ(nShown, 17);
+  EXPECT_EQ(nShown, 19);
   const struct {
     const char* key;
     int command;

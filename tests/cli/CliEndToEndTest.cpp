@@ -163,9 +163,10 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_EQ(all.size(), 2u);
 
   const std::vector<std::string> kKeys = {
-      "format_version", "file",      "width",  "height",      "bits_per_pixel", "edges",
-      "frames",         "dpi",       "method", "corrections", "dpi_source",     "stamp",
-      "lines",          "perf_rows", "grade",  "gauge",       "warnings",       "checks"};
+      "format_version", "file",           "stamp_index", "stamp_box", "width",
+      "height",         "bits_per_pixel", "edges",       "frames",    "dpi",
+      "method",         "corrections",    "dpi_source",  "stamp",     "lines",
+      "perf_rows",      "grade",          "gauge",       "warnings",  "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -180,6 +181,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     const CMeasurement& m = *pGrading->m_pMeasurement;
     const CGradeResult& r = *pGrading->m_pResult;
     EXPECT_EQ(json["file"], Path(pszName));
+    // A scan of one stamp is stamp 1 of its page.
+    EXPECT_EQ(json["stamp_index"], 1);
+    EXPECT_EQ(json["stamp_box"].size(), 4u);
     EXPECT_EQ(json["width"], pGrading->m_nWidth);
     EXPECT_EQ(json["bits_per_pixel"], 24);
     EXPECT_EQ(json["edges"], "PPPP");
@@ -920,7 +924,34 @@ TEST_F(CliEndToEnd, BundledSampleGrades) {
   request.m_strPath = strSample;
   const auto pGrading = GradeScan(request);
   EXPECT_EQ(json["grade"]["grade_text"], pGrading->m_pResult->m_strGradeText);
-  EXPECT_EQ(json, JsonReport(*pGrading));
+  CJson figures = json;
+  figures.erase("stamp_index");
+  figures.erase("stamp_box");
+  EXPECT_EQ(figures, JsonReport(*pGrading));
+}
+
+// The robust method's rows are fitted to their holes: each gauge has an uncertainty, a number in
+// the JSON and a line in the report; the standard method's have none.
+TEST_F(CliEndToEnd, RobustGaugesCarryTheirUncertainty) {
+  const CRun robust = Run("--json --method robust '" + Path("centred.bmp") + "'");
+  ASSERT_EQ(robust.m_nExit, 0) << robust.m_strErr;
+  const CJson json = CJson::parse(robust.m_strOut);
+  const CRun standard = Run("--json '" + Path("centred.bmp") + "'");
+  const CJson plain = CJson::parse(standard.m_strOut);
+  for (const char* pszSide : {"left", "top", "right", "bottom"}) {
+    SCOPED_TRACE(pszSide);
+    const CJson& uncertainty = json["gauge"]["uncertainty"][pszSide];
+    ASSERT_TRUE(uncertainty.is_number());
+    EXPECT_GE(uncertainty.get<double>(), 0.01);
+    EXPECT_LE(uncertainty.get<double>(), 0.05);
+    EXPECT_GE(json["perf_rows"][pszSide]["holes"].get<int>(), 5);
+    EXPECT_TRUE(plain["gauge"]["uncertainty"][pszSide].is_null());
+    EXPECT_TRUE(plain["perf_rows"][pszSide]["holes"].is_null());
+  }
+  const CRun text = Run("--method robust '" + Path("centred.bmp") + "'");
+  EXPECT_NE(text.m_strOut.find("Uncertainty: left \u00b1 0.0"), std::string::npos) << text.m_strOut;
+  const CRun plainText = Run("'" + Path("centred.bmp") + "'");
+  EXPECT_EQ(plainText.m_strOut.find("Uncertainty"), std::string::npos) << plainText.m_strOut;
 }
 
 }  // namespace

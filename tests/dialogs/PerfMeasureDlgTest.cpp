@@ -99,6 +99,22 @@ TEST_F(PerfMeasureDlgTest, GaugesAndDesignSizeAtEachResolution) {
   EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join("; ").toStdString();
 }
 
+// A row fitted to its holes tells its gauge's uncertainty over the field, at the resolution
+// shown; a row built from a line's points has none to tell.
+TEST_F(PerfMeasureDlgTest, FittedRowsShowTheirUncertaintyOverTheField) {
+  const auto pMeasurement = KnownMeasurement();
+  CPerfRow& top = *pMeasurement->m_pPerfRow[ESide::Top];
+  top.m_nHoles = 12;
+  top.m_dPitchError = 0.1;  // 0.2 % of the pitch
+  CPerfMeasureDlg dlg(pMeasurement.get(), 600);
+  dlg.OnInitDialog();
+  EXPECT_EQ(dlg.GetDlgItem(IDC_PM_TOP_GAUGE)->toolTip(), QString::fromUtf8("9.45 \u00b1 0.02"));
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_PM_BOTTOM_GAUGE)->toolTip().isEmpty());
+  EXPECT_TRUE(dlg.GetDlgItem(IDC_PM_LEFT_GAUGE)->toolTip().isEmpty());
+  Recompute(dlg, "1200");
+  EXPECT_EQ(dlg.GetDlgItem(IDC_PM_TOP_GAUGE)->toolTip(), QString::fromUtf8("18.90 \u00b1 0.04"));
+}
+
 // A rejected resolution is reported; the dialog keeps the last valid one, in its member
 // and its field, and the figures that belong to it.
 TEST_F(PerfMeasureDlgTest, ARejectedResolutionKeepsTheLastValidOneAndItsFigures) {

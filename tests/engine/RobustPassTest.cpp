@@ -71,8 +71,8 @@ TEST(RobustPass, GeneratedScansGiveTheTrueMarginsGaugesAndCodesTheirLines) {
         EXPECT_EQ(pRun->Row(k), nullptr);
       } else {
         ASSERT_NE(pRun->Row(k), nullptr);
-        // Rows come from the outline as the standard pass makes them: as near as its own.
-        EXPECT_NEAR(pRun->Gauge(k), pRun->truth.m_dGauge[k], 0.3);
+        // Rows come from the holes' centres: a twentieth, a tenth at 300 dpi.
+        EXPECT_NEAR(pRun->Gauge(k), pRun->truth.m_dGauge[k], c.nDpi >= 600 ? 0.05 : 0.1);
       }
       if (c.pszFrames[k] == 'N') {
         EXPECT_EQ(pRun->Frame(k).m_dPosition, pRun->Margin(k).m_dPosition);
@@ -87,6 +87,52 @@ TEST(RobustPass, GeneratedScansGiveTheTrueMarginsGaugesAndCodesTheirLines) {
       EXPECT_EQ(pRun->Frame(k).m_strName, names[k]);
     ASSERT_TRUE(pRun->pMeasured && pRun->pPerf);
     EXPECT_EQ(pRun->pMeasured->GetWidth(), pRun->truth.m_nWidth);
+  }
+}
+
+// Gauges in quarters, compound, with torn holes, turned and noisy: each side to a twentieth
+// (a tenth at 300 dpi) with an uncertainty that covers the error, from every whole hole.
+TEST(RobustPass, GaugesToATwentiethFromEveryWholeHole) {
+  const struct {
+    int nDpi;
+    double dHorizontal, dVertical;  // top and bottom, left and right
+    bool bRough;
+    double dRotation, dNoise;
+  } cases[] = {
+      {300, 14, 14, false, 0.0, 0},        {300, 8.75, 15.5, true, -1.1, 4},
+      {600, 13.25, 12.5, true, 0.7, 3},    {600, 16, 8, false, 1.4, 0},
+      {1200, 10.75, 11.25, true, -0.4, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nDpi << " dpi, " << c.dHorizontal << " x " << c.dVertical
+                                      << (c.bRough ? ", torn" : ""));
+    CSampleSpec spec;
+    spec.m_nDpi = c.nDpi;
+    spec.m_bRoughHoles = c.bRough;
+    spec.m_dRotationDeg = c.dRotation;
+    spec.m_dNoise = c.dNoise;
+    const double gauges[4] = {c.dVertical, c.dHorizontal, c.dVertical, c.dHorizontal};
+    std::memcpy(spec.m_dGauge, gauges, sizeof gauges);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun);
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(kSides[k]);
+      const CPerfRow* pRow = pRun->Row(k);
+      ASSERT_NE(pRow, nullptr);
+      ASSERT_TRUE(pRow->IsFitted());
+      const double dError = std::fabs(pRun->Gauge(k) - gauges[k]);
+      EXPECT_LE(dError, c.nDpi >= 600 ? 0.05 : 0.1);
+      const double dUncertainty = pRun->pMeasurement->GetPerfGaugeUncertainty(kSides[k], c.nDpi);
+      EXPECT_GT(dUncertainty, 0.0);
+      EXPECT_LT(dUncertainty, 0.025);
+      EXPECT_LE(dError, 3 * dUncertainty);
+      // The holes between the corners: the side's length over the pitch, less the two cut
+      // at the corners at most.
+      const double dLength =
+          (k % 2 == 0 ? spec.m_dPaperHeightMm : spec.m_dPaperWidthMm) / 25.4 * c.nDpi;
+      EXPECT_GE(pRow->m_nGaps + 1, std::floor(dLength / pRow->m_dPitch) - 2);
+      EXPECT_EQ(pRow->m_nDropped, 0);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +201,43 @@ TEST(SampleScan, HoleSpacingMatchesTheGauge) {
       EXPECT_EQ(test.dGauge[nSide], truth.m_dGauge[nSide]);
     }
   }
+}
+
+// Torn holes change the scan between the hole bottoms and the tips of the teeth only, on
+// every side, and leave the truth as it was.
+TEST(SampleScan, TornHolesChangeOnlyTheHoles) {
+  CSampleSpec spec = CleanSpec();
+  spec.m_nDpi = 600;
+  const double gauges[4] = {14, 12.5, 14, 12.5};
+  std::memcpy(spec.m_dGauge, gauges, sizeof gauges);
+  CStampImage clean, torn;
+  CSampleTruth cleanTruth, tornTruth;
+  ASSERT_TRUE(RenderSampleScan(spec, clean, cleanTruth));
+  spec.m_bRoughHoles = true;
+  ASSERT_TRUE(RenderSampleScan(spec, torn, tornTruth));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(cleanTruth.m_dGauge[i], tornTruth.m_dGauge[i]);
+    EXPECT_EQ(cleanTruth.m_nPaperEdge[i], tornTruth.m_nPaperEdge[i]);
+  }
+  const CGray a = ReadGray(clean), b = ReadGray(torn);
+  ASSERT_EQ(a.m_nWidth, b.m_nWidth);
+  ASSERT_EQ(a.m_nHeight, b.m_nHeight);
+  // How far outside the hole bottoms a pixel lies, on the side it is nearest.
+  const int* pEdge = cleanTruth.m_nPaperEdge;
+  std::vector<int> changedPerSide(4, 0);
+  for (int y = 0; y < a.m_nHeight; ++y)
+    for (int x = 0; x < a.m_nWidth; ++x) {
+      if (a.At(x, y) == b.At(x, y))
+        continue;
+      const int outside[4] = {pEdge[0] - x, pEdge[1] - y, x - pEdge[2], y - pEdge[3]};
+      const int nSide = static_cast<int>(std::max_element(outside, outside + 4) - outside);
+      const double dRadius = 0.275 * cleanTruth.m_dPitchPx[nSide];
+      EXPECT_GT(outside[nSide], 0) << x << ", " << y;
+      EXPECT_LE(outside[nSide], dRadius + 1) << x << ", " << y;
+      ++changedPerSide[static_cast<std::size_t>(nSide)];
+    }
+  for (int nSide = 0; nSide < 4; ++nSide)
+    EXPECT_GT(changedPerSide[static_cast<std::size_t>(nSide)], 100) << nSide;
 }
 
 TEST(SampleScan, TruthFileHoldsTheFigures) {

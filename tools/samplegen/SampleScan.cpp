@@ -88,6 +88,7 @@ public:
   CSideArray<char> m_chEdge, m_chFrame;
   bool m_bTexture = false;
   bool m_bLettering = false;
+  bool m_bRoughHoles = false;
   CColor m_background{};
   double m_dPxPerMm = 1;
   std::uint64_t m_nSalt = 0;
@@ -123,6 +124,7 @@ bool CScene::Setup(const CSampleSpec& spec) {
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
   m_bTexture = spec.m_bTexture;
   m_bLettering = spec.m_bLettering;
+  m_bRoughHoles = spec.m_bRoughHoles;
   m_background = spec.m_bWhiteBackground ? WHITE_BACKGROUND : BACKGROUND;
   m_nSalt = Mix(0x5EED0000ull + spec.m_nSeed);
   m_ink = INKS[spec.m_nSeed % 4];
@@ -204,7 +206,18 @@ bool CScene::InHole(ESide side, double u, double v) const {
   const double k = std::round((dAlong - m_dHoleOrigin[side]) / m_dPitch[side]);
   const double dCentreAlong = m_dHoleOrigin[side] + k * m_dPitch[side];
   const double da = dAlong - dCentreAlong, dc = dAcross - dCentreAcross;
-  return da * da + dc * dc < m_dRadius[side] * m_dRadius[side];
+  if (!m_bRoughHoles)
+    return da * da + dc * dc < m_dRadius[side] * m_dRadius[side];
+  // A torn outline: a slow waver of the rim, and fibres of about 0.03 mm reaching up to
+  // 0.08 mm into the hole, different for every hole.
+  const double dArc = m_dRadius[side] * std::atan2(dc, da);
+  const double dHole = 1000.0 * (k + 4096.0 * static_cast<double>(SideIndex(side)));
+  const double dWaver = 0.04 * m_dRadius[side] *
+                        ValueNoise(m_nSalt ^ 8, dArc, dHole, std::max(2.0, 0.3 * m_dRadius[side]));
+  const double dFibre = ValueNoise(m_nSalt ^ 9, dArc, dHole, std::max(1.0, 0.03 * m_dPxPerMm));
+  const double dReach = dFibre > 0 ? 0.08 * m_dPxPerMm * dFibre * dFibre : 0.0;
+  const double r = m_dRadius[side] + dWaver - dReach;
+  return da * da + dc * dc < r * r;
 }
 
 bool CScene::InPaper(double u, double v) const {

@@ -28,6 +28,8 @@ struct CSampleSpec {
   // the paper edge and the frame, on part of the side only (not beside a free-form design).
   bool m_bLettering = false;
   bool m_bWhiteBackground = false;  // a near-white background instead of the near-black one
+  // Holes torn rather than cleanly punched: a wavering outline with paper fibres reaching in.
+  bool m_bRoughHoles = false;
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/imageload/ImageLoad.h"
+#include "tools/samplegen/SamplePage.h"
 #include "tools/samplegen/SampleScan.h"
 
 namespace {
@@ -43,7 +44,50 @@ int OutputType(const std::string& strPath) {
     return PIC_JPG;
   if (strLower.ends_with(".tiff"))
     return PIC_TIF;
+  if (strLower.ends_with(".png"))
+    return PIC_PNG;
   return CStampImage::TypeFromExtension(strPath.c_str());
+}
+
+// --page: a page of several stamps, with one truth file per stamp.
+int WritePage(CPageSpec page, const CSampleSpec& spec, const std::string& strOut, int nType,
+              const std::string& strTruth, int nJpegQuality) {
+  page.m_nDpi = spec.m_nDpi;
+  page.m_dNoise = spec.m_dNoise;
+  page.m_bTexture = spec.m_bTexture;
+  page.m_dBlur = spec.m_dBlur;
+  page.m_bWhiteBackground = spec.m_bWhiteBackground;
+  page.m_nBitCount = spec.m_nBitCount;
+  page.m_nSeed = spec.m_nSeed;
+  CStampImage image;
+  std::vector<CPageStampTruth> stamps;
+  if (!RenderSamplePage(page, image, stamps)) {
+    std::fprintf(stderr,
+                 "cannot render this page: a value is out of range, the stamps do not "
+                 "fit or memory is short\n");
+    return 1;
+  }
+  image.m_nJpegQuality = nJpegQuality;
+  const int nResult = nType == PIC_PNG ? SavePNG(strOut.c_str(), image.GetBlock())
+                                       : image.Save(strOut.c_str(), nType);
+  if (nResult != 1) {
+    std::fprintf(stderr, "%s: %s\n", strOut.c_str(), PicLibErrorText(nResult));
+    return 1;
+  }
+  std::string strStem = strTruth;
+  if (strStem.ends_with(".json"))
+    strStem.resize(strStem.size() - 5);
+  if (!strTruth.empty() && !WritePageTruthFiles(strStem, stamps)) {
+    std::fprintf(stderr, "%s: cannot write the truth files\n", strTruth.c_str());
+    return 1;
+  }
+  std::printf("%s: %d x %d px, %zu stamps\n", strOut.c_str(), image.GetWidth(), image.GetHeight(),
+              stamps.size());
+  for (std::size_t i = 0; i < stamps.size(); ++i)
+    std::printf("stamp %zu: box %d %d %d %d, edges %.4s, frames %.4s\n", i + 1, stamps[i].m_nBox[0],
+                stamps[i].m_nBox[1], stamps[i].m_nBox[2], stamps[i].m_nBox[3],
+                stamps[i].m_truth.m_chEdge, stamps[i].m_truth.m_chFrame);
+  return 0;
 }
 
 }  // namespace
@@ -85,6 +129,8 @@ int main(int argc, char** argv) {
                "Lettering in the top margin and an imprint in the bottom margin");
   app.add_flag("--white-background", spec.m_bWhiteBackground,
                "A near-white background instead of the near-black one");
+  app.add_flag("--rough-holes", spec.m_bRoughHoles,
+               "Torn holes: a wavering outline with paper fibres reaching in");
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();
@@ -94,6 +140,19 @@ int main(int argc, char** argv) {
   app.add_option("--jpeg-quality", nJpegQuality, "Quality of a JPEG file")
       ->capture_default_str()
       ->check(CLI::Range(1, 100));
+  CPageSpec page;
+  page.m_nStamps = 0;
+  app.add_option("--page", page.m_nStamps,
+                 "Render a page of this many stamps (mixed codes, sizes, margins and turns)");
+  app.add_option("--gap", page.m_dGapMm, "With --page: least gap between stamps in mm")
+      ->capture_default_str();
+  app.add_option("--max-rotation", page.m_dMaxRotationDeg,
+                 "With --page: each stamp turned by up to this many degrees")
+      ->capture_default_str();
+  app.add_option("--page-width-mm", page.m_dPageWidthMm, "With --page: page width")
+      ->capture_default_str();
+  app.add_option("--page-height-mm", page.m_dPageHeightMm, "With --page: page height")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   if (!CopyCodes(strEdges, "PI", spec.m_chEdge)) {
@@ -110,6 +169,8 @@ int main(int argc, char** argv) {
   }
   spec.m_nBitCount = bGray ? 8 : 24;
   const int nType = OutputType(strOut);
+  if (page.m_nStamps > 0 && (nType == PIC_PNG || (nType >= PIC_BMP && nType <= PIC_TIF)))
+    return WritePage(page, spec, strOut, nType, strTruth, nJpegQuality);
   if (nType < PIC_BMP || nType > PIC_TIF) {
     std::fprintf(stderr, "%s: unknown image type (use .bmp .tif .jpg .gif .pcx .tga)\n",
                  strOut.c_str());

@@ -1,0 +1,215 @@
+#include "grading/PageCorrections.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using CJsonValue = nlohmann::ordered_json;
+
+namespace {
+
+constexpr double MM_PER_INCH = 25.4;
+constexpr double MATCH_MM = 2.0;
+constexpr ELineKind kPlaceable[] = {ELineKind::Edge, ELineKind::Frame};
+
+bool ReadBox(const CJsonValue& entry, CStampBox& box) {
+  const auto it = entry.find("box");
+  if (it == entry.end() || !it->is_array() || it->size() != 4)
+    return false;
+  for (const auto& value : *it)
+    if (!value.is_number_integer())
+      return false;
+  box = {(*it)[0].get<int>(), (*it)[1].get<int>(), (*it)[2].get<int>(), (*it)[3].get<int>()};
+  return box.m_nWidth > 0 && box.m_nHeight > 0;
+}
+
+bool Matches(const CStampBox& a, const CStampBox& b, int nDpi, double& dDistance) {
+  const double dTolerance =
+      std::max(MATCH_MM * nDpi / MM_PER_INCH, 0.1 * std::min(a.m_nWidth, a.m_nHeight));
+  const double dX = (2.0 * a.m_nX + a.m_nWidth - 2.0 * b.m_nX - b.m_nWidth) / 2;
+  const double dY = (2.0 * a.m_nY + a.m_nHeight - 2.0 * b.m_nY - b.m_nHeight) / 2;
+  dDistance = std::hypot(dX, dY);
+  return dDistance <= dTolerance && std::abs(a.m_nWidth - b.m_nWidth) <= dTolerance &&
+         std::abs(a.m_nHeight - b.m_nHeight) <= dTolerance;
+}
+
+CJsonValue EntryJson(const CStampCorrections& entry) {
+  const CCorrections& c = entry.m_corrections;
+  CJsonValue json = CJsonValue::object();
+  json["box"] = {entry.m_box.m_nX, entry.m_box.m_nY, entry.m_box.m_nWidth, entry.m_box.m_nHeight};
+  json["edges"] = std::string(c.m_chEdge, 4);
+  json["frames"] = std::string(c.m_chFrame, 4);
+  CJsonValue lines = CJsonValue::object();
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      if (const auto& line = c.m_lines.At(side, kind))
+        lines[LineKey(side, kind)] = {{"from", {line->m_dFromX, line->m_dFromY}},
+                                      {"to", {line->m_dToX, line->m_dToY}}};
+    }
+  }
+  if (!lines.empty())
+    json["lines"] = lines;
+  if (!c.m_details.IsEmpty())
+    json["stamp"] = {{"country", c.m_details.m_strCountry},
+                     {"catalogue", c.m_details.m_strCatalogue},
+                     {"note", c.m_details.m_strNote}};
+  return json;
+}
+
+bool ReadJson(const std::string& strPath, CJsonValue& json, std::string& strReason) {
+  std::ifstream file(strPath, std::ios::binary);
+  if (!file) {
+    strReason = std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  try {
+    json = CJsonValue::parse(text.str());
+  } catch (const CJsonValue::exception& error) {
+    strReason = std::string("not JSON: ") + error.what();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CResult<std::vector<CStampCorrections>> ReadStampCorrections(const std::string& strPath) {
+  using CRead = CResult<std::vector<CStampCorrections>>;
+  // The whole file first: a page's file is a corrections file like any other.
+  if (const CResult<CCorrections> page = ReadCorrections(strPath); !page)
+    return CRead::Failure(page.Message());
+  CJsonValue json;
+  std::string strReason;
+  if (!ReadJson(strPath, json, strReason))
+    return CRead::Failure(strPath + ": " + strReason);
+  std::vector<CStampCorrections> entries;
+  const auto stamps = json.find("stamps");
+  if (stamps == json.end())
+    return entries;
+  if (!stamps->is_array())
+    return CRead::Failure(strPath + ": \"stamps\" must be a list of stamp entries");
+  for (std::size_t i = 0; i < stamps->size(); ++i) {
+    const CJsonValue& entry = (*stamps)[i];
+    const std::string strEntry = strPath + ": stamp entry " + std::to_string(i + 1);
+    CStampCorrections read;
+    if (!entry.is_object() || !ReadBox(entry, read.m_box))
+      return CRead::Failure(strEntry +
+                            ": \"box\" must be four whole numbers [x, y, width, height]");
+    // Each entry reads as a corrections document of its own, with the same checks.
+    CJsonValue document = {{"format", json["format"]}, {"version", json["version"]}};
+    for (const char* pszKey : {"edges", "frames", "lines", "stamp"})
+      if (entry.contains(pszKey))
+        document[pszKey] = entry[pszKey];
+    const CResult<CCorrections> parsed = ParseCorrections(document.dump(), strEntry);
+    if (!parsed)
+      return CRead::Failure(parsed.Message());
+    read.m_corrections = parsed.Value();
+    entries.push_back(read);
+  }
+  return entries;
+}
+
+std::vector<int> MatchStampCorrections(const std::vector<CStampBox>& stamps,
+                                       const std::vector<CStampCorrections>& entries, int nDpi,
+                                       std::vector<std::size_t>& unmatched) {
+  struct CPair {
+    double m_dDistance;
+    std::size_t m_nStamp, m_nEntry;
+  };
+  std::vector<CPair> pairs;
+  for (std::size_t s = 0; s < stamps.size(); ++s) {
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      double dDistance = 0;
+      if (Matches(stamps[s], entries[e].m_box, nDpi, dDistance))
+        pairs.push_back({dDistance, s, e});
+    }
+  }
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const CPair& a, const CPair& b) { return a.m_dDistance < b.m_dDistance; });
+  std::vector<int> entryOf(stamps.size(), -1);
+  std::vector<bool> taken(entries.size(), false);
+  for (const CPair& pair : pairs) {
+    if (entryOf[pair.m_nStamp] >= 0 || taken[pair.m_nEntry])
+      continue;
+    entryOf[pair.m_nStamp] = static_cast<int>(pair.m_nEntry);
+    taken[pair.m_nEntry] = true;
+  }
+  unmatched.clear();
+  for (std::size_t e = 0; e < entries.size(); ++e)
+    if (!taken[e])
+      unmatched.push_back(e);
+  return entryOf;
+}
+
+CHandLines LinesInCutOut(const CHandLines& lines, int nX, int nY) {
+  CHandLines moved = lines;
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      if (auto& line = moved.At(side, kind)) {
+        line->m_dFromX -= nX;
+        line->m_dToX -= nX;
+        line->m_dFromY -= nY;
+        line->m_dToY -= nY;
+      }
+    }
+  }
+  return moved;
+}
+
+CResult<void> WriteStampCorrections(const std::string& strPath,
+                                    const std::vector<CStampCorrections>& entries, int nDpi) {
+  CJsonValue json = {{"format", "centrova-corrections"}, {"version", CORRECTIONS_VERSION}};
+  std::vector<CStampCorrections> old;
+  std::error_code exists;
+  if (std::filesystem::exists(strPath, exists)) {
+    const auto read = ReadStampCorrections(strPath);
+    std::string strReason;
+    if (!read || !ReadJson(strPath, json, strReason))
+      return CResult<void>::Failure(strPath + ": not replaced, the file there cannot be read (" +
+                                    (read ? strReason : read.Message()) + ")");
+    old = read.Value();
+  }
+  // Old entries that no new one takes stay as they were, in their place.
+  std::vector<CStampBox> newBoxes;
+  for (const CStampCorrections& entry : entries)
+    newBoxes.push_back(entry.m_box);
+  std::vector<std::size_t> kept;
+  MatchStampCorrections(newBoxes, old, nDpi, kept);
+  CJsonValue stamps = CJsonValue::array();
+  const CJsonValue oldStamps = json.contains("stamps") ? json["stamps"] : CJsonValue::array();
+  for (const std::size_t e : kept)
+    stamps.push_back(oldStamps[e]);
+  for (const CStampCorrections& entry : entries)
+    stamps.push_back(EntryJson(entry));
+  json["stamps"] = stamps;
+
+  const std::string strTemp = strPath + ".tmp";
+  {
+    std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
+    if (!file)
+      return CResult<void>::Failure(strTemp + ": " + std::strerror(errno));
+    file << json.dump(2) << "\n";
+    file.flush();
+    if (!file) {
+      file.close();
+      std::remove(strTemp.c_str());
+      return CResult<void>::Failure(strTemp + ": cannot be written");
+    }
+  }
+  std::error_code renamed;
+  std::filesystem::rename(strTemp, strPath, renamed);
+  if (renamed) {
+    std::remove(strTemp.c_str());
+    return CResult<void>::Failure(strPath + ": " + renamed.message());
+  }
+  return {};
+}
