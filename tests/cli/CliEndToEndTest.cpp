@@ -256,7 +256,7 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
 
 // The report shows the library's texts in the panel's places.
 TEST_F(CliEndToEnd, ReportShowsThePanelFigures) {
-  const CRun run = Run("--dpi 600 '" + Path("offset.bmp") + "'");
+  const CRun run = Run("--method standard --dpi 600 '" + Path("offset.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const auto pGrading = Grade("offset.bmp", 600);
   const CGradeReport r(*pGrading->m_pResult);
@@ -939,7 +939,7 @@ TEST_F(CliEndToEnd, RobustGaugesCarryTheirUncertainty) {
   const CRun robust = Run("--json --method robust '" + Path("centred.bmp") + "'");
   ASSERT_EQ(robust.m_nExit, 0) << robust.m_strErr;
   const CJson json = CJson::parse(robust.m_strOut);
-  const CRun standard = Run("--json '" + Path("centred.bmp") + "'");
+  const CRun standard = Run("--json --method standard '" + Path("centred.bmp") + "'");
   const CJson plain = CJson::parse(standard.m_strOut);
   for (const char* pszSide : {"left", "top", "right", "bottom"}) {
     SCOPED_TRACE(pszSide);
@@ -953,7 +953,7 @@ TEST_F(CliEndToEnd, RobustGaugesCarryTheirUncertainty) {
   }
   const CRun text = Run("--method robust '" + Path("centred.bmp") + "'");
   EXPECT_NE(text.m_strOut.find("Uncertainty: left \u00b1 0.0"), std::string::npos) << text.m_strOut;
-  const CRun plainText = Run("'" + Path("centred.bmp") + "'");
+  const CRun plainText = Run("--method standard '" + Path("centred.bmp") + "'");
   EXPECT_EQ(plainText.m_strOut.find("Uncertainty"), std::string::npos) << plainText.m_strOut;
 }
 
