@@ -5,6 +5,7 @@
 #include "tools/samplegen/SampleScan.h"
 #include "grading/ScanGrader.h"
 #include "tests/common/CommaLocale.h"
+#include "tests/common/CliRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,19 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CRun {
-  int m_nExit = -1;
-  std::string m_strOut;
-  std::string m_strErr;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class CliEndToEnd : public testing::Test {
 protected:
@@ -119,15 +107,7 @@ protected:
 
   // strPrefix goes before the program: "env LC_ALL=... ", "ulimit -v N; ".
   static CRun Run(const std::string& strArgs, const std::string& strPrefix = std::string()) {
-    CRun run;
-    const std::string strOut = Path("stdout.txt"), strErr = Path("stderr.txt");
-    const std::string strCommand =
-        strPrefix + "'" + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
-    const int nStatus = std::system(strCommand.c_str());
-    run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    run.m_strOut = ReadText(strOut);
-    run.m_strErr = ReadText(strErr);
-    return run;
+    return RunProgram(CENTROVA_CLI, s_dir, strArgs, strPrefix);
   }
 
   static std::shared_ptr<const CScanGrading> Grade(const std::string& strName, int nDpi = 0,
