@@ -243,6 +243,9 @@ std::string CheckOutputs(const CCliOptions& options) {
   } kOutputs[] = {{"--measured", options.m_strMeasured, OutputPath},
                   {"--perforations", options.m_strPerforations, OutputPath},
                   {"--certificate", options.m_strCertificate, CertificatePath}};
+  // Refused before any grading, so that a long batch does not end in one error per stamp.
+  if (!options.m_strCrops.empty() && !IsFolder(options.m_strCrops))
+    return "--crops " + options.m_strCrops + ": give an existing folder";
   for (const auto& output : kOutputs) {
     if (output.strPath.empty())
       continue;

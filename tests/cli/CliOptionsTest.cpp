@@ -158,6 +158,14 @@ TEST(CliOptions, OutputPathsFollowTheSaveNameRule) {
   over.m_scans = {strFolder + "/a.bmp"};
   over.m_strMeasured = strFolder + "/./a.png";
   EXPECT_NE(CheckOutputs(over).find("would overwrite the scan"), std::string::npos);
+
+  // Cut-outs go into a folder that exists, refused before any stamp is graded.
+  CCliOptions crops;
+  crops.m_scans = {"page.png"};
+  crops.m_strCrops = strFolder + "/missing";
+  EXPECT_NE(CheckOutputs(crops).find("--crops"), std::string::npos);
+  crops.m_strCrops = strFolder;
+  EXPECT_EQ(CheckOutputs(crops), "");
   std::filesystem::remove_all(folder);
 }
 
