@@ -280,6 +280,11 @@ CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& c
   } catch (const CJsonValue::exception& error) {
     return CWritten::Failure(strPath + ": " + error.what());
   }
+  return ReplaceFileText(strPath, strText);
+}
+
+CResult<void> ReplaceFileText(const std::string& strPath, const std::string& strText) {
+  using CWritten = CResult<void>;
   const std::string strTemp = strPath + ".tmp";
   {
     std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
