@@ -3,14 +3,22 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
   setWindowTitle("Checks");
   m_pSummary = new QLabel(this);
   m_pSummary->setWordWrap(true);
   m_pList = new QListWidget(this);
+  // Every sentence whole: wrapped, never elided, laid out again when the window is resized.
   m_pList->setWordWrap(true);
+  m_pList->setTextElideMode(Qt::ElideNone);
+  m_pList->setResizeMode(QListView::Adjust);
+  m_pList->setUniformItemSizes(false);
+  m_pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_pList->setSelectionMode(QAbstractItemView::NoSelection);
   m_pList->setSpacing(3);
   auto* pButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
@@ -19,10 +27,26 @@ CChecksWnd::CChecksWnd(QWidget* pParent) : QDialog(pParent) {
   pLayout->addWidget(m_pSummary);
   pLayout->addWidget(m_pList);
   pLayout->addWidget(pButtons);
-  resize(480, 260);
+  resize(520, 300);
 }
 
 CChecksWnd::~CChecksWnd() = default;
+
+QRect CChecksWnd::FirstPlace(QRect mainFrame, QRect available) {
+  // Room for the title bar and frame around the inside.
+  constexpr int kFrameTop = 30, kFrame = 8, kWidth = 520, kHeight = 220, kGap = 4;
+  int nLeft = mainFrame.right() + 1 + kGap + kFrame;
+  if (available.right() - nLeft < 320)
+    nLeft = available.left() + kFrame;
+  const int nWidth = std::min(kWidth, available.right() - kFrame - nLeft);
+  const int nTop = std::max(available.top() + kFrameTop, available.bottom() - kFrame - kHeight);
+  return QRect(nLeft, nTop, nWidth, available.bottom() - kFrame - nTop);
+}
+
+void CChecksWnd::PlaceFirst(QRect mainFrame) {
+  if (const QScreen* pScreen = screen())
+    setGeometry(FirstPlace(mainFrame, pScreen->availableGeometry()));
+}
 
 QString CChecksWnd::CheckText(const CCheck& check) {
   QString strLine =
@@ -40,6 +64,8 @@ void CChecksWnd::SetChecks(const std::vector<CCheck>& checks) {
                                 .arg(checks.size())
                                 .arg(checks.size() == 1 ? "" : "s"));
   m_pList->clear();
-  for (const CCheck& check : checks)
-    m_pList->addItem(CheckText(check));
+  for (const CCheck& check : checks) {
+    auto* pItem = new QListWidgetItem(CheckText(check), m_pList);
+    pItem->setToolTip(pItem->text());
+  }
 }

@@ -5,6 +5,7 @@
 #include "grading/Checks.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <vector>
 
@@ -19,6 +20,10 @@ public:
   ~CChecksWnd() override;
 
   void SetChecks(const std::vector<CCheck>& checks);
+  // Where the window first opens: at the foot of the available area, right of the main
+  // window when there is room, so that the form stays in view.
+  static QRect FirstPlace(QRect mainFrame, QRect available);
+  void PlaceFirst(QRect mainFrame);
 
   // "Bottom frame: The bottom frame is tilted ..." or "Whole scan: ...".
   static QString CheckText(const CCheck& check);

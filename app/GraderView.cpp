@@ -32,7 +32,6 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,9 +41,10 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
-#include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -191,25 +191,26 @@ CGraderView::~CGraderView() {
 
 void CGraderView::ShowStartupPicture() {
   m_pScanWnd = MakePopup(m_pShownImage.get(), "", -1);
-  if (m_pScanWnd->CreatePopup()) {
+  if (m_pScanWnd->CreatePopup())
     m_pScanWnd->show();
-    m_pScanWnd->repaint();
-  }
-  // The picture window is kept painted while it waits; nothing the user does is handled.
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < STARTUP_PICTURE_MS) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                    QEventLoop::ExcludeSocketNotifiers);
-    QThread::msleep(10);
-  }
-  m_pScanWnd.reset();
+  // The picture never holds up work: it goes after a while, or when a scan opens in its place.
+  QTimer::singleShot(STARTUP_PICTURE_MS, this, [this] {
+    if (m_pScanWnd != nullptr && m_pScanWnd->m_nMode == -1)
+      m_pScanWnd.reset();
+  });
 }
 
 std::unique_ptr<CImagePopupWnd> CGraderView::MakePopup(CStampImage* pImage,
                                                        const std::string& strTitle, int nMode) {
   auto pWnd = std::make_unique<CImagePopupWnd>(pImage, strTitle, nMode);
   pWnd->setWindowIcon(window()->windowIcon());
+  CImagePopupWnd::CPlace place;
+  place.m_mainFrame = window()->frameGeometry();
+  if (window()->windowHandle() != nullptr)
+    place.m_frame = window()->windowHandle()->frameMargins();
+  place.m_strPlacesFile = QString::fromStdString(m_strStartDir) + '/' + WINDOW_PLACES_FILE;
+  place.m_strKey = nMode == 2 ? "scan" : strTitle == "Perforations" ? "perforations" : "features";
+  pWnd->SetPlace(place);
   WatchForDrops(pWnd.get());
   connect(pWnd.get(), &CImagePopupWnd::Closed, this, &CGraderView::OnPopupClosed);
   return pWnd;
@@ -298,6 +299,10 @@ void CGraderView::ShowSnapshot(const CScanGrading& snapshot) {
   setText(IDC_GRADE_WORD, text(&CGradeReport::m_strGrade));
   setText(IDC_BALANCE_KIND, text(&CGradeReport::m_strBalanceLabel));
   setText(IDC_GRADE_LINE, text(&CGradeReport::m_strGradeText));
+  // Which method measured the figures shown.
+  if (auto* pMethod = qobject_cast<QLabel*>(GetControl(IDC_MEASURING_METHOD)))
+    pMethod->setText(pReport != nullptr ? QString("Method: ") + MethodName(pSnapshot->m_method)
+                                        : QString());
   // The lines placed by hand, in full in the tip when the line is too narrow for them.
   if (auto* pPlaced = qobject_cast<QLabel*>(GetControl(IDC_HAND_LINES))) {
     const QString strPlaced = HandLinesNotice();
@@ -312,6 +317,8 @@ void CGraderView::ShowSnapshot(const CScanGrading& snapshot) {
           : CCollectorTexts();
   setText(IDC_SCAN_RESOLUTION, collector.m_strResolution);
   setText(IDC_PERF_NOTATION, collector.m_strNotation);
+  if (QWidget* pNotation = GetControl(IDC_PERF_NOTATION))
+    pNotation->setToolTip(QString::fromStdString(PerforationNote()));
   setText(IDC_LEFT_MM, collector.m_strMarginMm[ESide::Left]);
   setText(IDC_TOP_MM, collector.m_strMarginMm[ESide::Top]);
   setText(IDC_RIGHT_MM, collector.m_strMarginMm[ESide::Right]);
@@ -363,7 +370,7 @@ void CGraderView::RedrawNow() {
 }
 
 EMethod CGraderView::MeasuringMethod() const {
-  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Standard;
+  return m_pPreferences != nullptr ? m_pPreferences->m_method : EMethod::Robust;
 }
 
 std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {
@@ -406,13 +413,17 @@ int CGraderView::LoadScan() {
   m_pDocument->SetSettings(settings);
   // A depth without a gray form cannot be measured: treated as a file that cannot be read.
   if (const CResult<void> opened = OpenScanOrStamp(); !opened) {
-    GraderMessageBox(
-        this, "? File Load Error",
-        QString("%1\n%2").arg(Native(m_strImagePath), QString::fromStdString(opened.Message())));
+    // The form is emptied before the message, so that no figures of another scan stand
+    // behind it.
     m_pDocument->Close();
+    UpdateData(false);
     emit StatusMessage(QString());
     m_bImageLoaded = 0;
     emit StateChanged();
+    RedrawNow();
+    GraderMessageBox(
+        this, "? File Load Error",
+        QString("%1\n%2").arg(Native(m_strImagePath), QString::fromStdString(opened.Message())));
     return 0;
   }
   m_pScanWnd = MakePopup(Snapshot()->m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
@@ -461,9 +472,10 @@ void CGraderView::CreateChecksSign() {
   m_pChecksSign->setStyleSheet("QToolButton { color: #b00000; font-weight: bold; }");
   m_pChecksSign->setText(QString::fromUtf8("\u26a0 0"));
   m_pChecksSign->adjustSize();
-  // Under the grade line, centred on it, inside the grade's box where room allows.
+  // Under the grade line, centred on it, inside the grade's box: one line of text high.
+  m_pChecksSign->setFixedHeight(m_pChecksSign->fontMetrics().height() + 2);
   const QRect grade = pGrade->geometry();
-  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 1);
+  m_pChecksSign->move(grade.center().x() - m_pChecksSign->width() / 2, grade.bottom() + 2);
   m_pChecksSign->hide();
   connect(m_pChecksSign, &QToolButton::clicked, this, [this] { OnViewChecks(); });
 }
@@ -481,6 +493,13 @@ void CGraderView::ShowChecks() {
   }
   if (m_pChecksWnd != nullptr)
     m_pChecksWnd->SetChecks(checks);
+}
+
+std::string CGraderView::PerforationNote() const {
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  if (pSnapshot->m_pMeasurement == nullptr || !m_bMeasured)
+    return std::string();
+  return PerforationUnknownText(*pSnapshot->m_pMeasurement, pSnapshot->m_nDpi);
 }
 
 QString CGraderView::ChecksNotice() const {
@@ -503,6 +522,7 @@ void CGraderView::OnViewChecks() {
   if (m_pChecksWnd == nullptr) {
     m_pChecksWnd = std::make_unique<CChecksWnd>(this);
     m_pChecksWnd->setWindowIcon(window()->windowIcon());
+    m_pChecksWnd->PlaceFirst(window()->frameGeometry());
   }
   m_pChecksWnd->SetChecks(Snapshot()->m_checks);
   m_pChecksWnd->show();
@@ -515,6 +535,8 @@ void CGraderView::PublishNotice() {
   if (pSnapshot->m_pResult != nullptr)
     for (const std::string& strWarning : pSnapshot->m_pResult->m_warnings)
       notices << QString::fromStdString(strWarning);
+  if (const std::string strPerf = PerforationNote(); !strPerf.empty())
+    notices << QString::fromStdString(strPerf);
   if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
     notices << strChecks;
   if (!m_strCorrectionsNotice.isEmpty())
@@ -551,9 +573,20 @@ void CGraderView::ShowIdentifiedFeatures() {
 
 void CGraderView::ShowPerforations() {
   m_pResultWnd.reset();
-  if (std::unique_ptr<CStampImage> pImage = PerfImageWithOverlays(*Snapshot()))
+  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
+  if (std::unique_ptr<CStampImage> pImage = PerfImageWithOverlays(*pSnapshot))
     m_pShownImage = std::move(pImage);
   ShowResultWindow(m_pShownImage.get(), "Perforations");
+  // The holes ringed at a size seen at every zoom: a pixel of a large scan is lost at fit.
+  if (m_pResultWnd != nullptr && m_pResultWnd->ZoomView() != nullptr &&
+      pSnapshot->m_pMeasurement != nullptr) {
+    std::vector<QPoint> holes;
+    for (const ESide side : kSides)
+      if (const CFeatureLine* pLine = pSnapshot->m_pMeasurement->m_pPerf[side].get())
+        for (int i = 0; i < pLine->m_nCount; ++i)
+          holes.emplace_back(pLine->m_pPoints[i].m_nX, pLine->m_pPoints[i].m_nY);
+    m_pResultWnd->ZoomView()->SetPointMarks(std::move(holes));
+  }
 }
 
 QString CGraderView::OpenDialogFilter() const {
@@ -738,6 +771,8 @@ void CGraderView::OnViewPerforations() {
   const CResolution resolution = ScanResolution();
   CPerfMeasureDlg dlg(pSnapshot->m_pMeasurement.get(), resolution.m_nDpi, this);
   dlg.m_dpiSource = resolution.m_source;
+  // Modal to the main window only: the Perforations window zooms and pans meanwhile.
+  dlg.setWindowModality(Qt::WindowModal);
   dlg.DoModal();
   // A resolution the user recomputed with becomes this scan's.
   if (dlg.m_nResolution != resolution.m_nDpi)
@@ -814,6 +849,22 @@ void CGraderView::OnPreferences() {
     GraderMessageBox(
         this, "The preferences could not be saved.",
         QString("%1\nThey apply until the program ends.").arg(Native(m_pPreferences->m_strPath)));
+  // The open scan is measured again by the method now chosen, so that the figures shown are
+  // that method's; lines placed by hand stay, and the collector is asked first.
+  if (m_bMeasured && Snapshot()->m_method != dlg.m_method) {
+    const QString strMethod = MethodName(dlg.m_method);
+    if (!Snapshot()->m_handLines.IsEmpty() &&
+        !GraderAskYesNo(this, QString("Lines are placed by hand on %1.\nMeasure it again with the "
+                                      "%2 method? The placed lines stay where they are.")
+                                  .arg(Native(m_strImagePath), strMethod))) {
+      emit StatusMessage(QString("The %1 method measures the next scan opened.").arg(strMethod));
+      return;
+    }
+    RedrawNow();
+    CWaitCursor wait;
+    Measure();
+    ShowIdentifiedFeatures();
+  }
 }
 
 void CGraderView::UpdateFormButtons() {

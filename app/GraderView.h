@@ -51,7 +51,7 @@ public:
 };
 
 struct CViewOptions {
-  bool m_bSplash = true;  // show the start-up picture for 4 seconds
+  bool m_bSplash = true;  // show the start-up picture for 4 seconds beside the work
   // The printer the certificate is printed on, chosen with Print Setup and kept by the
   // caller; null: the view keeps one of its own.
   QPrinter* m_pPrinter = nullptr;
@@ -63,6 +63,8 @@ inline constexpr const char* MANUAL_FILE_NAME = "Cvoman.pdf";
 inline constexpr const char* STARTUP_PICTURE_FILE = "cvospl.bmp";
 inline constexpr const char* CERTIFICATE_LOGO_FILE = "CertLogo.bmp";
 inline constexpr int STARTUP_PICTURE_MS = 4000;
+// Where the image windows' places are remembered, beside the preferences.
+inline constexpr const char* WINDOW_PLACES_FILE = "CvoWindows.ini";
 
 class CGraderView : public QScrollArea {
   Q_OBJECT
@@ -149,6 +151,8 @@ public:
   // The status bar's message after the last measurement: the sides that could not be measured,
   // and the lines the checks flag.
   QString MeasurementNotice() const { return m_strNotice; }
+  // Why the perforation shows "?" (sides coded perforate without holes found), or empty.
+  std::string PerforationNote() const;
   // "Check: bottom frame, left edge (2 checks; Options > Checks lists them)." or empty.
   QString ChecksNotice() const;
   // The warning sign beside the grade: shown with the count when there are checks.
@@ -178,6 +182,9 @@ public:
   // Lines placed by hand and the corrections file (app/HandLineSession.h, app/LineEditor.h).
   std::unique_ptr<CHandLineSession> m_pHandLines;
   std::unique_ptr<CLineEditor> m_pLineEditor;
+  // A resolution given for this scan (Perforation Measuring) that its corrections file does
+  // not hold.
+  bool ResolutionUnsaved() const;
   // Asks Save / Discard / Cancel when the corrections are not saved; false on Cancel.
   bool MaybeSaveCorrections();
   // Writes the corrections file beside the scan; false, with a message shown, when it cannot.

@@ -71,7 +71,7 @@ void CGraderView::OnLinesChanged() {
 }
 
 bool CGraderView::CurrentUnsaved() const {
-  return m_bMeasured && (m_pHandLines->LinesModified() || m_bDetailsUnsaved);
+  return m_bMeasured && (m_pHandLines->LinesModified() || m_bDetailsUnsaved || ResolutionUnsaved());
 }
 
 bool CGraderView::SaveCorrections() {
@@ -92,9 +92,13 @@ bool CGraderView::SaveCorrections() {
   return true;
 }
 
+bool CGraderView::ResolutionUnsaved() const {
+  return m_bMeasured && m_pDocument->Settings().m_nGivenDpi != m_pHandLines->File().m_nDpi;
+}
+
 bool CGraderView::MaybeSaveCorrections() {
-  // Only lines placed and not saved are asked about; codes and resolution go with them. On a
-  // page, every stamp's count.
+  // Lines placed, details written or a resolution given and not saved are asked about; the
+  // codes go with them. On a page, every stamp's count.
   std::vector<std::size_t> stamps;
   if (ShowsPageStamp()) {
     stamps = m_pPage->UnsavedStamps();

@@ -139,27 +139,33 @@ QString CGraderView::ApplyStampCorrections() {
   m_pDocument->SetSettings(settings);
   m_bDetailsUnsaved = false;
   QStringList notices;
+  // The page's resolution is saved at the file's top, for every stamp.
+  const auto fileState = [this](CCorrections file) {
+    file.m_nDpi = m_pPage->SavedDpi();
+    return file;
+  };
   const CCorrections* pEntry = stamp.m_entry ? &*stamp.m_entry : nullptr;
   if (!m_pPage->CorrectionsError().empty()) {
-    m_pHandLines->SetFile(strFile, CCorrections(), true);
+    m_pHandLines->SetFile(strFile, fileState(CCorrections()), true);
     notices << "Corrections not applied: " + strNative + " could not be read.";
   } else if (m_pPage->HasCorrectionsFile()) {
     if (const CResult<void> applied = ApplyPageCorrections(*m_pDocument, strFile, pEntry);
         !applied) {
-      m_pHandLines->SetFile(strFile, CCorrections(), false);
+      m_pHandLines->SetFile(strFile, fileState(CCorrections()), false);
       GraderMessageBox(this,
                        "The stamp's corrections could not be applied; it is shown as measured.",
                        QString::fromStdString(applied.Message()));
       notices << "Corrections not applied: the stamp's entry in " + strNative + " is not valid.";
     } else {
-      m_pHandLines->SetFile(strFile, pEntry != nullptr ? *pEntry : CCorrections(), false);
+      m_pHandLines->SetFile(strFile, fileState(pEntry != nullptr ? *pEntry : CCorrections()),
+                            false);
       QString strNotice = "Corrections applied from " + strNative;
       if (pEntry != nullptr && !pEntry->m_lines.IsEmpty())
         strNotice += "; placed by hand: " + QString::fromStdString(pEntry->m_lines.Names());
       notices << strNotice + ".";
     }
   } else {
-    m_pHandLines->SetFile(strFile, CCorrections(), false);
+    m_pHandLines->SetFile(strFile, fileState(CCorrections()), false);
   }
   for (const std::string& strNote : m_pPage->Notes())
     notices << QString::fromStdString(strNote) + ".";
@@ -214,10 +220,13 @@ bool CGraderView::SavePageCorrections() {
                      QString::fromStdString(saved.Message()));
     return false;
   }
+  m_pPage->SetSavedDpi(m_pDocument->Settings().m_nGivenDpi);
   for (const auto& [nIndex, corrections] : written) {
     m_pPage->SetSaved(nIndex, corrections);
     if (nIndex == m_pPage->Current() && m_bMeasured) {
-      m_pHandLines->SetFile(strFile, corrections, false);
+      CCorrections file = corrections;
+      file.m_nDpi = m_pPage->SavedDpi();
+      m_pHandLines->SetFile(strFile, file, false);
       if (!(m_pHandLines->Lines() == corrections.m_lines))
         m_pHandLines->SetLive(corrections.m_lines);
     }

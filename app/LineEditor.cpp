@@ -143,6 +143,9 @@ void CLineEditor::UpdateCursor(QPointF viewportPoint) {
 
 void CLineEditor::DragTo(QPointF viewportPoint) {
   CDrag& drag = *m_drag;
+  // A click, or the hand's tremble while clicking, is not a move: the line stays measured.
+  if (!drag.m_bMoved && (viewportPoint - drag.m_pressViewport).manhattanLength() < CLICK_TOLERANCE)
+    return;
   const QPointF delta = m_pView->ViewportToImage(viewportPoint) - drag.m_startImage;
   const ESide side = drag.m_hit.m_side;
   // Only across the line: along it the line would not change.
@@ -212,6 +215,7 @@ bool CLineEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
       drag.m_hit = *hit;
       drag.m_start = m_session.EndsOf(hit->m_side, hit->m_kind);
       drag.m_startImage = m_pView->ViewportToImage(pMouse->position());
+      drag.m_pressViewport = pMouse->position();
       drag.m_before = m_session.Lines();
       m_drag = drag;
       m_pView->setFocus();

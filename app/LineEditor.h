@@ -1,8 +1,9 @@
 #pragma once
 // Grabbing the eight lines (paper edges and frames) in the Identified Features window: the
 // middle of a line moves it parallel, near either end it turns about the other end. Esc puts
-// a dragged line back, Ctrl+Z and Ctrl+Y undo and redo. Paints the measured lines, the points
-// and the placed lines (sky blue, with their two ends marked) over a zoomable image.
+// a dragged line back, Ctrl+Z and Ctrl+Y undo and redo; a click that does not move the pointer
+// leaves the line as measured. Paints the measured lines, the points and the placed lines (sky
+// blue, with their two ends marked) over a zoomable image.
 
 #include "app/HandLineSession.h"
 
@@ -46,6 +47,8 @@ public:
 
   // Screen pixels within which a line is grabbed.
   static constexpr double GRAB_DISTANCE = 6;
+  // Screen pixels (along and across added) the pointer must travel before a press moves a line.
+  static constexpr double CLICK_TOLERANCE = 3;
 
 protected:
   bool eventFilter(QObject* pObject, QEvent* pEvent) override;
@@ -63,6 +66,7 @@ private:
     CHit m_hit;
     CHandLine m_start;
     QPointF m_startImage;
+    QPointF m_pressViewport;
     CHandLines m_before;
     bool m_bMoved = false;
   };

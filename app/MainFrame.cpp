@@ -18,6 +18,8 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -26,6 +28,25 @@
 namespace {
 
 QString FromResource(const std::string& strText) { return QString::fromStdString(strText); }
+
+// The status bar's message: never wider than the bar gives it, a text too long for it ending
+// in "…" with the whole text in its tip.
+class CMessagePane : public QLabel {
+public:
+  explicit CMessagePane(const QString& strText) : QLabel(strText) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(1);
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString strShown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                          strShown, foregroundRole());
+  }
+};
 
 }  // namespace
 
@@ -197,7 +218,7 @@ bool CMainFrame::eventFilter(QObject* pObject, QEvent* pEvent) {
 
 bool CMainFrame::CreateStatusBar() {
   QStatusBar* pBar = statusBar();
-  m_pMessagePane = new QLabel(FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE)));
+  m_pMessagePane = new CMessagePane(FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE)));
   // The lock keys' state cannot be read portably: their panes would stay empty and take the
   // prompts' room, so the message pane has the whole bar.
   pBar->addWidget(m_pMessagePane, 1);
@@ -216,13 +237,14 @@ void CMainFrame::CreateAccelerators() {
       QList<QKeySequence> keys = pAction->shortcuts();
       keys << key;
       pAction->setShortcuts(keys);
-      pAction->setShortcutContext(Qt::WindowShortcut);
+      pAction->setShortcutContext(Qt::ApplicationShortcut);
       continue;
     }
     // Keys of commands nothing handles: the key is taken and nothing happens.
     auto* pAction = new QAction(this);
     pAction->setData(accel.m_nCommand);
     pAction->setShortcut(key);
+    pAction->setShortcutContext(Qt::ApplicationShortcut);
     m_actions[accel.m_nCommand] = pAction;
     addAction(pAction);
   }
@@ -231,7 +253,7 @@ void CMainFrame::CreateAccelerators() {
 void CMainFrame::SetMessageText(const QString& strText) {
   m_pMessagePane->setText(strText.isEmpty() ? FromResource(LoadResourceString(AFX_IDS_IDLEMESSAGE))
                                             : strText);
-  // The pane is as narrow as the form: the whole message is in its tip.
+  // The pane is as narrow as the form: a message it cuts short is whole in its tip.
   m_pMessagePane->setToolTip(strText);
 }
 
@@ -290,7 +312,8 @@ void CMainFrame::UpdateCommandUI() {
 }
 
 void CMainFrame::AddShownShortcut(QAction* pAction) {
-  // The key a menu item names after its tab is the key that runs it.
+  // The key a menu item names after its tab is the key that runs it, in every window of the
+  // program: the image windows and the checks list too.
   const QString strText = pAction->text();
   const qsizetype nTab = strText.indexOf('\t');
   if (nTab < 0)
@@ -301,7 +324,7 @@ void CMainFrame::AddShownShortcut(QAction* pAction) {
   QList<QKeySequence> keys = pAction->shortcuts();
   keys << key;
   pAction->setShortcuts(keys);
-  pAction->setShortcutContext(Qt::WindowShortcut);
+  pAction->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 QAction* CMainFrame::ShortcutOwner(const QKeySequence& key) const {

@@ -64,6 +64,13 @@ bool GraderAskReplace(QWidget* pParent, const QString& strPath) {
          QMessageBox::Yes;
 }
 
+bool GraderAskYesNo(QWidget* pParent, const QString& strText) {
+  if (Hook())
+    return Hook()(EMessageKind::YesNoQuestion, strText, QString());
+  return RunBox(pParent, strText, QString(), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 namespace {
 CSaveQuestionHook& SaveHook() {
   static CSaveQuestionHook hook;

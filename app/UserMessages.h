@@ -8,13 +8,15 @@
 
 class QWidget;
 
-enum class EMessageKind { Notice, ReplaceQuestion, SaveQuestion };
+enum class EMessageKind { Notice, ReplaceQuestion, SaveQuestion, YesNoQuestion };
 
 // Shows a notice; strDetail, when given, is shown under the text (a file and the reason).
 void GraderMessageBox(QWidget* pParent, const QString& strText,
                       const QString& strDetail = QString());
 // Asks whether an existing file may be replaced; true for Yes.
 bool GraderAskReplace(QWidget* pParent, const QString& strPath);
+// Asks a question that Yes goes on with and No (the default) leaves; true for Yes.
+bool GraderAskYesNo(QWidget* pParent, const QString& strText);
 
 // Replaces the boxes: the hook gets the kind, the text and the detail, and answers a
 // question with true for Yes. An empty hook restores the boxes.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 CZoomImageView::CZoomImageView(QWidget* pParent) : QAbstractScrollArea(pParent) {
   setFrameStyle(QFrame::NoFrame);
@@ -141,6 +142,26 @@ void CZoomImageView::paintEvent(QPaintEvent* pEvent) {
     painter.setClipRect(viewport()->rect());
     m_paintOverlay(painter);
   }
+  if (!m_marks.empty()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    const QRectF area = QRectF(viewport()->rect()).adjusted(-8, -8, 8, 8);
+    // A light ring under a dark one: seen on black paper and on white.
+    for (const auto& [color, dWidth] :
+         {std::pair{QColor(255, 255, 255), 3.5}, std::pair{QColor(255, 20, 0), 1.8}}) {
+      painter.setPen(QPen(color, dWidth));
+      for (const QPoint& point : m_marks) {
+        const QPointF at = ImageToViewport(QPointF(point) + QPointF(0.5, 0.5));
+        if (area.contains(at))
+          painter.drawEllipse(at, MARK_RADIUS, MARK_RADIUS);
+      }
+    }
+  }
+}
+
+void CZoomImageView::SetPointMarks(std::vector<QPoint> points) {
+  m_marks = std::move(points);
+  viewport()->update();
 }
 
 void CZoomImageView::resizeEvent(QResizeEvent* pEvent) {

@@ -12,6 +12,7 @@
 #include <QPointF>
 
 #include <functional>
+#include <vector>
 
 class CZoomImageView : public QAbstractScrollArea {
   Q_OBJECT
@@ -50,6 +51,11 @@ public:
 
   // Painted over the image in viewport coordinates, clipped to the viewport.
   std::function<void(QPainter&)> m_paintOverlay;
+  // Image pixels marked with a ring of the same screen size at every zoom (the holes of the
+  // perforations), so that they show on a large scan fitted to its window.
+  void SetPointMarks(std::vector<QPoint> points);
+  const std::vector<QPoint>& PointMarks() const { return m_marks; }
+  static constexpr int MARK_RADIUS = 4;
 
 signals:
   void ZoomChanged(double dZoom);
@@ -72,6 +78,7 @@ private:
   void Rescale();
   QPointF PointerOrMiddle() const;
 
+  std::vector<QPoint> m_marks;
   QImage m_image;
   QImage m_scaled;  // m_image at m_dZoom when below 1:1
   double m_dZoom = 1;

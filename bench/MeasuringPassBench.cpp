@@ -24,6 +24,8 @@
 #include "engine/FastMeasuringPass.h"
 #include "engine/RobustMeasuringPass.h"
 #include "engine/MeasuringPass.h"
+#include "grading/Checks.h"
+#include "grading/ScanGrader.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/StampImage.h"
 #include "image/WorkingImage.h"
@@ -234,7 +236,44 @@ private:
   CRobustMeasuringPass m_pass;
 };
 
+// The robust pass as a robust grading runs it: with the standard fast pass beside it and the
+// checks of the one against the other.
+class CCrossCheckedBenchPass {
+public:
+  CCrossCheckedBenchPass(const CStampImage& working, const CKernelBank& bank,
+                         std::unique_ptr<CMeasurement>& pMeasurement,
+                         std::unique_ptr<CStampImage>& pMeasured,
+                         std::unique_ptr<CStampImage>& pPerf)
+      : m_working(working),
+        m_bank(bank),
+        m_pMeasurement(pMeasurement),
+        m_pass(working, pMeasurement, pMeasured, pPerf) {}
+  int Measure() {
+    const int nMeasured = m_pass.Measure();
+    auto pCross = std::make_unique<CMeasurement>();
+    std::unique_ptr<CStampImage> pMeasured, pPerf;
+    CFastMeasuringPass(m_working, m_bank, pCross, pMeasured, pPerf).Measure();
+    // As the grading does: the standard lines' own checks only where the methods disagree.
+    if (!CheckAgainstMethod(*m_pMeasurement, "robust", *pCross, "standard", {}, 600).empty()) {
+      const std::vector<CCheck> crossChecks =
+          CheckMeasurement(*pCross, &m_working, 600, EDpiSource::File);
+      benchmark::DoNotOptimize(
+          CheckAgainstMethod(*m_pMeasurement, "robust", *pCross, "standard", crossChecks, 600));
+    }
+    return nMeasured;
+  }
+
+private:
+  const CStampImage& m_working;
+  const CKernelBank& m_bank;
+  std::unique_ptr<CMeasurement>& m_pMeasurement;
+  CRobustMeasuringPass m_pass;
+};
+
 void BM_MeasuringPass(benchmark::State& state) { MeasureScan<CMeasuringPass>(state, "plain"); }
+void BM_RobustCrossChecked(benchmark::State& state) {
+  MeasureScan<CCrossCheckedBenchPass>(state, "robust+check");
+}
 void BM_RobustMeasuringPass(benchmark::State& state) {
   MeasureScan<CRobustBenchPass>(state, "robust");
 }
@@ -262,6 +301,9 @@ BENCHMARK(BM_FastMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
 });
 BENCHMARK(BM_RobustMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
   Configure(p, {1, 4, 10, 25, 110});
+});
+BENCHMARK(BM_RobustCrossChecked)->Apply([](benchmark::internal::Benchmark* p) {
+  Configure(p, {10, 110});
 });
 
 // --heap=program (the default): the allocator set up as the grader and the desktop program set

@@ -3,6 +3,8 @@
 #include "engine/Measurement.h"
 #include "image/StampImage.h"
 
+#include <algorithm>
+
 namespace {
 
 void SelectCertFont(CCertificateCanvas& canvas, const CCertFontSpec& spec) {
@@ -14,19 +16,19 @@ void RestoreFont(CCertificateCanvas& canvas, const CFontChoice& font) {
     canvas.SelectFont(font.m_strFace, font.m_nTenths);
 }
 
-// A temporary copy of an image, with the identified features drawn on it when a measurement
-// is given, resampled to the picture's size and drawn at its place.
+// A temporary copy of an image, with the points of the identified features marked on it when
+// a measurement is given, resampled to the picture's size and drawn at its place.
 void DrawPicture(CCertificateCanvas& canvas, const CStampImage& image, const CCertItem& item,
                  const CMeasurement* pOverlays, const COverlayColours& colours) {
   CStampImage copy;
   copy.CopyFrom(image);
   if (!copy.HasPixels())
     return;
-  if (pOverlays) {
-    pOverlays->DrawFeatureLines(&copy, colours.m_lines[0], colours.m_lines[1], colours.m_lines[2]);
+  // The lines are drawn over the picture on the page (a pixel wide line would fade when the
+  // picture is reduced); only the points are marked in its pixels.
+  if (pOverlays)
     pOverlays->DrawFeaturePoints(&copy, colours.m_points[0], colours.m_points[1],
                                  colours.m_points[2]);
-  }
   if (!copy.Resize(item.m_nX2, item.m_nY2))
     return;
   // Set the position directly: Draw reads -1 as "keep the old one".
@@ -65,7 +67,8 @@ void DrawBrandMark(CCertificateCanvas& canvas, int nPoints, int x, int y) {
 COverlayColours OverlayColours(int bColorPrinter) {
   if (bColorPrinter != 0)
     return {{239, 132, 0}, {255, 20, 0}};
-  return {{131, 131, 131}, {255, 255, 255}};
+  // In black and white the lines are as dark as the page's print.
+  return {{0, 0, 0}, {255, 255, 255}};
 }
 
 void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& data,
@@ -101,6 +104,16 @@ void DrawCertificateLayout(CCertificateCanvas& canvas, const CCertificateData& d
         if (data.m_pCertLogo)
           DrawPicture(canvas, *data.m_pCertLogo, item, nullptr, colours);
         break;
+      case EKind::FeatureLine: {
+        CLinePen pen;
+        std::copy(colours.m_lines, colours.m_lines + 3, pen.m_rgb);
+        pen.m_nWidth = item.m_nPoints;
+        pen.m_bDashed = item.m_bDashed;
+        canvas.SetLinePen(pen);
+        canvas.DrawLine(item.m_nX, item.m_nY, item.m_nX2, item.m_nY2);
+        canvas.SetLinePen(CLinePen());
+        break;
+      }
     }
   }
 }
@@ -117,6 +130,8 @@ void DrawCertificate(CCertificateCanvas& canvas, const CCertificateData& data, i
     sizes.m_nLogoWidth = data.m_pCertLogo->GetWidth();
     sizes.m_nLogoHeight = data.m_pCertLogo->GetHeight();
   }
+  sizes.m_nPageDpi = canvas.UnitsPerInch();
+  sizes.m_nScanDpi = data.m_nScanDpi;
   const CCertificateLayout layout = LayOutCertificate(data, nPageWidth, nPageHeight, sizes, canvas);
   DrawCertificateLayout(canvas, data, layout);
   RestoreFont(canvas, saved);

@@ -1,7 +1,8 @@
 #pragma once
 // What the certificate needs from a page: fonts made from a face and a size in tenths of a
 // point for the page's own resolution, text extents and metrics, top-aligned text, lines and
-// images at one device pixel per image pixel. Device units, origin at the page's top-left.
+// images at one device pixel per image pixel. Device units, origin at the page's top-left; the
+// page of a printer, preview or PDF is laid out in units of 1/600 inch over the whole paper.
 
 #include <string>
 
@@ -29,6 +30,16 @@ public:
   virtual CTextExtent GetTextExtent(const std::string& strText) = 0;
   // Character-cell height (ascent plus descent) of the selected font.
   virtual int GetCellHeight() = 0;
+  // Device units per inch of the page, for sizes in the world (0: not known).
+  virtual int UnitsPerInch() const = 0;
+};
+
+// How the lines drawn next look: colour, width in device units, solid or dashed. A canvas
+// starts with a solid black line one unit wide.
+struct CLinePen {
+  unsigned char m_rgb[3] = {0, 0, 0};
+  int m_nWidth = 1;
+  bool m_bDashed = false;
 };
 
 enum class ETextAlign { Left, Center };
@@ -40,6 +51,7 @@ public:
   // Text with its top at y; x is its left end or its centre, by the alignment.
   virtual void TextOut(int x, int y, const std::string& strText) = 0;
   virtual void DrawLine(int x0, int y0, int x1, int y1) = 0;
+  virtual void SetLinePen(const CLinePen& pen) = 0;
   // Where raster images are drawn (CStampImage::Draw).
   virtual CDrawSurface* Surface() = 0;
 };

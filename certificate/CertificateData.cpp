@@ -1,5 +1,7 @@
 #include "certificate/CertificateData.h"
 
+#include "engine/MeasuringMethod.h"
+
 #include "grading/GradeReport.h"
 #include "grading/Checks.h"
 #include "grading/FigureText.h"
@@ -68,6 +70,8 @@ CCertificateData MakeCertificateData(const CScanGrading& grading, const char* ps
   data.m_strImagePath = grading.m_strPath;
   SetCertificateChecks(data, grading.m_checks);
   data.m_strHandLines = grading.m_handLines.Names();
+  if (grading.m_pMeasurement != nullptr)
+    data.m_strMethod = MethodName(grading.m_method);
   if (grading.m_pResult != nullptr && grading.m_pMeasurement != nullptr)
     SetCertificateCollectorFigures(data, *grading.m_pResult, *grading.m_pMeasurement,
                                    {grading.m_nDpi, grading.m_dpiSource}, grading.m_details,
@@ -83,12 +87,14 @@ void SetCertificateChecks(CCertificateData& data, const std::vector<CCheck>& che
     strLine[0] = static_cast<char>(strLine[0] - 'a' + 'A');
     data.m_checks.push_back({strLine, check.m_strCode, check.m_strMessage});
   }
+  data.m_flaggedLines = FlaggedLines(checks);
 }
 
 void SetCertificateCollectorFigures(CCertificateData& data, const CGradeResult& result,
                                     const CMeasurement& measurement, const CResolution& resolution,
                                     const CStampDetails& details, const char* pszDefaultWords) {
   data.m_details = details;
+  data.m_nScanDpi = resolution.m_nDpi;
   data.m_strResolution =
       std::to_string(resolution.m_nDpi) + " dpi (" +
       (resolution.m_source == EDpiSource::Default ? pszDefaultWords

@@ -6,6 +6,7 @@
 // desktop view or the command-line grader, so that drawing needs nothing else.
 
 #include "engine/Side.h"
+#include "grading/Checks.h"
 #include "grading/Resolution.h"
 #include "grading/StampDetails.h"
 
@@ -15,7 +16,6 @@
 
 class CGradeReport;
 class CGradeResult;
-struct CCheck;
 class CMeasurement;
 class CScanGrading;
 class CStampImage;
@@ -64,6 +64,8 @@ struct CCertificateData {
     std::string m_strMessage;
   };
   std::vector<CCheckText> m_checks;
+  // The lines the checks doubt: drawn dashed on the second picture.
+  std::vector<CCheckLine> m_flaggedLines;
   // Footer date; empty gives today's local date when the page is drawn.
   std::string m_strDate;
 
@@ -71,7 +73,9 @@ struct CCertificateData {
   // used and its source, the perforation notation and the figures in millimetres.
   CStampDetails m_details;
   std::string m_strResolution;  // "600 dpi (from the file)"
+  int m_nScanDpi = 0;           // the same in figures; 0: not known
   std::string m_strNotation;
+  std::string m_strMethod;                // the measuring method's name, "robust"; empty: not said
   CSideArray<std::string> m_strMarginMm;  // "1.61", empty when not measured
   std::string m_strStampMm[2];            // width, height
   std::string m_strDesignMm[2];

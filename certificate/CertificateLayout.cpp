@@ -138,6 +138,12 @@ std::string ScaleSentence(float fScale) {
   return std::string();
 }
 
+double StampEnlargement(double dScale, int nScanDpi, int nPageDpi) {
+  if (!(dScale > 0) || nScanDpi <= 0 || nPageDpi <= 0)
+    return 0;
+  return dScale * nScanDpi / nPageDpi;
+}
+
 const CCertItem* CCertificateLayout::FindText(const std::string& strText) const {
   for (const CCertItem& item : m_items)
     if (item.m_kind == CCertItem::EKind::Text && item.m_strText == strText)
@@ -146,6 +152,15 @@ const CCertItem* CCertificateLayout::FindText(const std::string& strText) const 
 }
 
 namespace {
+
+// Truncation toward zero; values beyond int (never met on a real page) are clamped.
+int Trunc(double dValue) {
+  if (!(dValue > -2147483648.0))
+    return std::numeric_limits<int>::min();
+  if (!(dValue < 2147483648.0))
+    return std::numeric_limits<int>::max();
+  return static_cast<int>(dValue);
+}
 
 // Builds the item list, measuring each text in its own font as it goes.
 class CLayoutWriter {
@@ -185,8 +200,8 @@ public:
     item.m_nY2 = y1;
     m_layout.m_items.push_back(item);
   }
-  void Place(CCertItem::EKind kind, int x, int y, int nWidth, int nHeight,
-             ETextAlign align = ETextAlign::Left, int nPoints = 0) {
+  CCertItem& Place(CCertItem::EKind kind, int x, int y, int nWidth, int nHeight,
+                   ETextAlign align = ETextAlign::Left, int nPoints = 0) {
     CCertItem item;
     item.m_kind = kind;
     item.m_align = align;
@@ -196,6 +211,7 @@ public:
     item.m_nY2 = nHeight;
     item.m_nPoints = nPoints;
     m_layout.m_items.push_back(item);
+    return m_layout.m_items.back();
   }
 
 private:
@@ -230,7 +246,60 @@ std::vector<std::string> WrapText(CLayoutWriter& out, ECertFont font, const std:
 }
 
 // The most rows kept free for the checks above the divider.
-constexpr int MAX_CHECK_ROWS = 5;
+constexpr int MAX_CHECK_ROWS = 10;
+
+// The measured edges and frames over the second picture, drawn on the page rather than into
+// the picture's pixels, so that they keep their width at any scale.
+void LayOutFeatureLines(CLayoutWriter& out, const CCertificateData& data,
+                        const CPictureLayout& pictures, const CCertificateSizes& sizes) {
+  const CMeasurement* pMeasurement = data.m_pMeasurement;
+  const int iw = sizes.m_nImageWidth, ih = sizes.m_nImageHeight;
+  if (pMeasurement == nullptr || !pictures.HasPictures() || iw <= 0 || ih <= 0)
+    return;
+  // A fine pen, 1/150 inch, that a printer still prints solid.
+  const int nWidth = std::max(1, sizes.m_nPageDpi > 0 ? sizes.m_nPageDpi / 150 : 1);
+  const double dX = static_cast<double>(pictures.m_nWidth) / iw;
+  const double dY = static_cast<double>(pictures.m_nHeight) / ih;
+  for (const ELineKind kind : {ELineKind::Frame, ELineKind::Edge}) {
+    for (const ESide side : kSides) {
+      const CFeatureLine* pLine = kind == ELineKind::Edge ? pMeasurement->m_pMargin[side].get()
+                                                          : pMeasurement->m_pFrame[side].get();
+      if (pLine == nullptr || !pLine->m_bFitDefined)
+        continue;
+      // The stretch of the line inside the image.
+      const bool bVertical = IsVerticalSide(side);
+      const double dAlongMax = bVertical ? ih : iw, dAcrossMax = bVertical ? iw : ih;
+      const double dSlope = pLine->m_dSlope, dIntercept = pLine->m_dIntercept;
+      double dFrom = 0, dTo = dAlongMax;
+      if (std::fabs(dSlope) < 1e-12) {
+        if (!(dIntercept >= 0 && dIntercept <= dAcrossMax))
+          continue;
+      } else {
+        const double t0 = -dIntercept / dSlope, t1 = (dAcrossMax - dIntercept) / dSlope;
+        dFrom = std::max(dFrom, std::min(t0, t1));
+        dTo = std::min(dTo, std::max(t0, t1));
+        if (!(dFrom < dTo))
+          continue;
+      }
+      // Across, the line runs through the middle of its pixels.
+      const auto pageX = [&](double dAlong) {
+        const double x = bVertical ? dSlope * dAlong + dIntercept + 0.5 : dAlong;
+        return pictures.m_nX2 + Trunc(x * dX);
+      };
+      const auto pageY = [&](double dAlong) {
+        const double y = bVertical ? dAlong : dSlope * dAlong + dIntercept + 0.5;
+        return pictures.m_nY2 + Trunc(y * dY);
+      };
+      CCertItem& item = out.Place(CCertItem::EKind::FeatureLine, pageX(dFrom), pageY(dFrom), 0, 0);
+      item.m_nX2 = pageX(dTo);
+      item.m_nY2 = pageY(dTo);
+      item.m_nPoints = nWidth;
+      item.m_bDashed = std::any_of(
+          data.m_flaggedLines.begin(), data.m_flaggedLines.end(),
+          [&](const CCheckLine& line) { return line.m_side == side && line.m_kind == kind; });
+    }
+  }
+}
 
 // Rows of text pitch d whose first top is yTop and whose last ends by yBottom.
 int RowsBetween(int yTop, int yBottom, int nTextHeight, int d) {
@@ -274,6 +343,20 @@ void LayOutChecks(CLayoutWriter& out, const CCertificateData& data, const CCerti
   int nNeeded = 0;
   for (const auto& lines : wrapped)
     nNeeded += static_cast<int>(lines.size());
+  if (nNeeded > nRows) {
+    // Shorter: each sentence's first part, what may be wrong, without what to do.
+    entries.clear();
+    for (const CCertificateData::CCheckText& check : data.m_checks) {
+      const std::size_t nStop = check.m_strMessage.find(". ");
+      entries.push_back(check.m_strLine + ": " +
+                        (nStop == std::string::npos ? check.m_strMessage
+                                                    : check.m_strMessage.substr(0, nStop + 1)));
+    }
+    wrapped = wrap(entries);
+    nNeeded = 0;
+    for (const auto& lines : wrapped)
+      nNeeded += static_cast<int>(lines.size());
+  }
   if (nNeeded > nRows) {
     // Short form: "Bottom frame: frame_tilt, frame_spread".
     entries.clear();
@@ -321,15 +404,6 @@ void LayOutChecks(CLayoutWriter& out, const CCertificateData& data, const CCerti
 // A figure as the certificate prints it: "%d", or nothing when the grading withheld it.
 std::string Figure(const CCertificateData& data, unsigned nFigure, int nValue) {
   return (data.m_nWithheld & nFigure) != 0 ? std::string() : std::to_string(nValue);
-}
-
-// Truncation toward zero; values beyond int (never met on a real page) are clamped.
-int Trunc(double dValue) {
-  if (!(dValue > -2147483648.0))
-    return std::numeric_limits<int>::min();
-  if (!(dValue < 2147483648.0))
-    return std::numeric_limits<int>::max();
-  return static_cast<int>(dValue);
 }
 
 }  // namespace
@@ -445,6 +519,8 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
     strScanLine = "Measured at " + data.m_strResolution;
   if (!data.m_strNotation.empty())
     strScanLine += (strScanLine.empty() ? "" : "      ") + data.m_strNotation;
+  if (!data.m_strMethod.empty())
+    strScanLine += (strScanLine.empty() ? "" : "      ") + ("Method: " + data.m_strMethod);
   int nScanBand = 0;
   if (!strScanLine.empty()) {
     const int hLine = out.CellHeight(ECertFont::Text);
@@ -461,8 +537,12 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
               pictures.m_nHeight);
     out.Place(EKind::MarkedPicture, pictures.m_nX2, pictures.m_nY2, pictures.m_nWidth,
               pictures.m_nHeight);
+    LayOutFeatureLines(out, data, pictures, sizes);
   }
-  page.m_strScaleSentence = ScaleSentence(pictures.m_fScale);
+  // The stamp's enlargement on paper: the pictures' scale is page units per scan pixel.
+  page.m_dEnlargement =
+      StampEnlargement(static_cast<double>(pictures.m_fScale), sizes.m_nScanDpi, sizes.m_nPageDpi);
+  page.m_strScaleSentence = ScaleSentence(static_cast<float>(page.m_dEnlargement));
   out.Text(ECertFont::Text, kLeft, M, Y6 + k, page.m_strScaleSentence);
 
   // Centering.
@@ -539,23 +619,35 @@ CCertificateLayout LayOutPage(const CCertificateData& data, int nPageWidth, int 
     const int nLogoTop = sizes.m_nLogoWidth > 0 && sizes.m_nLogoHeight > 0
                              ? H - M - sizes.m_nLogoHeight
                              : H - M - 2 * hX2;
-    const int yUnder = std::max(Y6 + k, R9 + 2 * s) + d;
+    // Below the last row of the right column: the ratios, the millimetres, the placed lines.
+    const int yLastRight = !data.m_strHandLines.empty() ? R9 + 4 * s
+                           : bMarginMm                  ? R9 + 3 * s + Trunc(0.5 * s)
+                                                        : R9 + 2 * s;
+    const int yUnder = std::max(Y6 + k, yLastRight) + d;
     const int nUnder = RowsBetween(yUnder, std::min(nLogoTop, H - M - 2 * hX2) - g, hX, d);
     const int yBand = pictures.HasPictures()
                           ? std::max(pictures.m_nY1, pictures.m_nY2) + pictures.m_nHeight + g
                           : M;
-    const int nBand = RowsBetween(yBand, cy - g, hX, d);
-    // At least two rows, or all the checks need.
-    const int nWanted = std::min(FullCheckRows(out, data, page), MAX_CHECK_ROWS);
-    const int nEnough = std::min(nWanted, 2);
+    // Above the divider the resolution and perforation line keeps its own band.
+    const int yBandEnd = cy - nScanBand - g;
+    const int nBand = RowsBetween(yBand, yBandEnd, hX, d);
+    // The sentences in full where they fit: under the figures, else below the pictures, else
+    // in room kept above the divider; shortened only when none of these holds them.
+    const int nFull = FullCheckRows(out, data, page);
+    const int nReserveRows = std::min(nFull, MAX_CHECK_ROWS);
     if (nReserve > 0)
-      LayOutChecks(out, data, page, cy - nReserve, RowsBetween(cy - nReserve, cy - g, hX, d));
-    else if (nUnder >= nEnough && nUnder >= nBand)
+      LayOutChecks(out, data, page, cy - nScanBand - nReserve,
+                   RowsBetween(cy - nScanBand - nReserve, yBandEnd, hX, d));
+    else if (nUnder >= nFull)
       LayOutChecks(out, data, page, yUnder, nUnder);
-    else if (nBand >= nEnough)
+    else if (nBand >= nFull)
       LayOutChecks(out, data, page, yBand, nBand);
+    else if (nReserveRows > std::max(nUnder, nBand))
+      page.m_nChecksReserve = nReserveRows * d + g;
+    else if (nUnder >= nBand)
+      LayOutChecks(out, data, page, yUnder, nUnder);
     else
-      page.m_nChecksReserve = nWanted * d + g;
+      LayOutChecks(out, data, page, yBand, nBand);
   }
   const std::string strDate =
       data.m_strDate.empty() ? FormatCertificateDate(std::time(nullptr)) : data.m_strDate;

@@ -61,9 +61,15 @@ CPictureLayout LayOutPictures(int nPageWidth, int nPageHeight, int nImageWidth, 
 std::string StampDetailsText(const CStampDetails& details);
 // "Stamp Images enlarged 1.85 times" and the like; empty for a scale that is not positive.
 std::string ScaleSentence(float fScale);
+// How many times the stamp itself is enlarged on paper when its picture is drawn at dScale
+// page units per scan pixel: the scan's resolution gives the stamp's real size, the page's
+// units per inch its printed size. 0 when either is not known.
+double StampEnlargement(double dScale, int nScanDpi, int nPageDpi);
 
 struct CCertItem {
-  enum class EKind { Text, Line, BrandMark, SourcePicture, MarkedPicture, Logo };
+  // FeatureLine: a measured line over the second picture, from (m_nX, m_nY) to (m_nX2,
+  // m_nY2), m_nPoints wide, dashed when the checks doubt it.
+  enum class EKind { Text, Line, BrandMark, SourcePicture, MarkedPicture, Logo, FeatureLine };
   EKind m_kind = EKind::Text;
   ECertFont m_font = ECertFont::Text;
   ETextAlign m_align = ETextAlign::Left;
@@ -72,7 +78,8 @@ struct CCertItem {
   std::string m_strText;
   char m_chUnderline = 0;  // 'L' or 'C' for an underlined text
   CTextExtent m_extent;    // of the text, in its font
-  int m_nPoints = 0;       // size of a brand mark
+  int m_nPoints = 0;       // size of a brand mark, width of a feature line
+  bool m_bDashed = false;
 };
 
 struct CCertificateSizes {
@@ -80,6 +87,8 @@ struct CCertificateSizes {
   int m_nImageHeight = 0;
   int m_nLogoWidth = 0;  // 0 x 0 without a logo
   int m_nLogoHeight = 0;
+  int m_nPageDpi = 0;  // the page's units per inch; 0: not known
+  int m_nScanDpi = 0;  // the scan's resolution; 0: not known
 };
 
 struct CCertificateLayout : CPageGeometry {
@@ -99,6 +108,7 @@ struct CCertificateLayout : CPageGeometry {
   // Height kept free above the divider for the checks when they do not fit under the figures;
   // 0 when they do, or there are none.
   int m_nChecksReserve = 0;
+  double m_dEnlargement = 0;  // of the stamp on paper; 0: not known
   std::string m_strScaleSentence;
   std::vector<CCertItem> m_items;
 

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMarginsF>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -19,16 +21,43 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
+CCertificatePageFrame CertificatePageFrame(const QPaintDevice& device) {
+  CCertificatePageFrame frame;
+  const auto* pPaged = dynamic_cast<const QPagedPaintDevice*>(&device);
+  if (pPaged == nullptr || device.logicalDpiX() <= 0 || device.logicalDpiY() <= 0) {
+    frame.m_nWidth = device.width();
+    frame.m_nHeight = device.height();
+    return frame;
+  }
+  // The whole paper at a fixed number of units per inch; the device's origin is the corner of
+  // its printable area, which the paper's corner lies above and left of.
+  const QPageLayout layout = pPaged->pageLayout();
+  const QRectF paper = layout.fullRect(QPageLayout::Inch);
+  const QRectF printable = layout.paintRect(QPageLayout::Inch);
+  const double dDpiX = device.logicalDpiX(), dDpiY = device.logicalDpiY();
+  frame.m_nUnitsPerInch = CERTIFICATE_PAGE_DPI;
+  frame.m_nWidth = static_cast<int>(std::lround(paper.width() * CERTIFICATE_PAGE_DPI));
+  frame.m_nHeight = static_cast<int>(std::lround(paper.height() * CERTIFICATE_PAGE_DPI));
+  frame.m_toDevice.translate(-(printable.left() - paper.left()) * dDpiX,
+                             -(printable.top() - paper.top()) * dDpiY);
+  frame.m_toDevice.scale(dDpiX / CERTIFICATE_PAGE_DPI, dDpiY / CERTIFICATE_PAGE_DPI);
+  return frame;
+}
+
 void PaintCertificatePage(QPainter& painter, const CCertificateData& data) {
   QPaintDevice* pDevice = painter.device();
   if (!pDevice)
     return;
   painter.save();
-  // One device unit per unit, whatever the caller's painter was set to.
+  // The page's own units, whatever the caller's painter was set to.
   painter.setViewTransformEnabled(false);
-  painter.resetTransform();
-  CQtCertificateCanvas canvas(painter);
-  DrawCertificate(canvas, data, pDevice->width(), pDevice->height());
+  const CCertificatePageFrame frame = CertificatePageFrame(*pDevice);
+  painter.setWorldTransform(frame.m_toDevice);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  CQtCertificateCanvas canvas(painter, frame.m_nUnitsPerInch);
+  DrawCertificate(canvas, data, frame.m_nWidth, frame.m_nHeight);
   painter.restore();
 }
 

@@ -8,11 +8,13 @@
 #include <QDialog>
 #include <QPageSize>
 #include <QString>
+#include <QTransform>
 
 #include <vector>
 
 class QComboBox;
 class QPainter;
+class QPaintDevice;
 class QPrinter;
 class QRadioButton;
 class QWidget;
@@ -26,8 +28,20 @@ inline constexpr int CERTIFICATE_PDF_DPI = 600;
 inline constexpr const char* CERTIFICATE_JOB_NAME = "Centrova";
 inline constexpr int JOB_NAME_LENGTH = 31;
 
-// Draws the page on a painter that is active on a page: the drawing rectangle is the
-// device's area (for a printer, its printable area in device units).
+// The page of a printer, its preview or a PDF is the whole paper in units of 1/600 inch, the
+// same page on each: only the device's dots per inch and printable area differ.
+inline constexpr int CERTIFICATE_PAGE_DPI = 600;
+struct CCertificatePageFrame {
+  int m_nWidth = 0;  // the page in its units
+  int m_nHeight = 0;
+  int m_nUnitsPerInch = 0;  // 0: the device's own dots (a device that is not paper)
+  QTransform m_toDevice;    // page units to the device's
+};
+CCertificatePageFrame CertificatePageFrame(const QPaintDevice& device);
+
+// Draws the page on a painter that is active on a page: on paper (a printer, its preview, a
+// PDF) the whole sheet laid out in physical units; on any other device its whole area in
+// device units.
 void PaintCertificatePage(QPainter& painter, const CCertificateData& data);
 
 // Job name and page range 1 to 1. The printer should be made with QPrinter::HighResolution

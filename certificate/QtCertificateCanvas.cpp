@@ -45,12 +45,22 @@ QFont CertificateFont(const std::string& strFace, int nTenths, int nDpiY) {
   return font;
 }
 
-CQtCertificateCanvas::CQtCertificateCanvas(QPainter& painter)
+CQtCertificateCanvas::CQtCertificateCanvas(QPainter& painter, int nUnitsPerInch)
     : m_painter(painter),
       m_surface(painter),
-      m_nDpiY(painter.device() ? painter.device()->logicalDpiY() : 72) {
-  m_painter.setPen(QPen(Qt::black, 1));
+      m_nDpiY(nUnitsPerInch > 0  ? nUnitsPerInch
+              : painter.device() ? painter.device()->logicalDpiY()
+                                 : 72) {
+  SetLinePen(CLinePen());
   m_painter.setBrush(Qt::NoBrush);
+}
+
+void CQtCertificateCanvas::SetLinePen(const CLinePen& pen) {
+  QPen qpen(QColor(pen.m_rgb[0], pen.m_rgb[1], pen.m_rgb[2]), std::max(1, pen.m_nWidth));
+  qpen.setCapStyle(Qt::FlatCap);
+  if (pen.m_bDashed)
+    qpen.setDashPattern({4.0, 3.0});  // in line widths
+  m_painter.setPen(qpen);
 }
 
 void CQtCertificateCanvas::SelectFont(const std::string& strFace, int nTenths) {

@@ -27,8 +27,9 @@ QFont CertificateFont(const std::string& strFace, int nTenths, int nDpiY);
 
 class CQtCertificateCanvas : public CCertificateCanvas {
 public:
-  // The painter must be active on the page's device.
-  explicit CQtCertificateCanvas(QPainter& painter);
+  // The painter must be active on the page's device. nUnitsPerInch: the page's units when
+  // the painter scales them to the device (0: the device's own dots).
+  explicit CQtCertificateCanvas(QPainter& painter, int nUnitsPerInch = 0);
 
   void SelectFont(const std::string& strFace, int nTenths) override;
   CFontChoice SelectedFont() const override { return m_font; }
@@ -38,6 +39,8 @@ public:
   ETextAlign GetTextAlign() const override { return m_align; }
   void TextOut(int x, int y, const std::string& strText) override;
   void DrawLine(int x0, int y0, int x1, int y1) override;
+  void SetLinePen(const CLinePen& pen) override;
+  int UnitsPerInch() const override { return m_nDpiY; }
   CDrawSurface* Surface() override { return &m_surface; }
 
 private:

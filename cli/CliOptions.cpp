@@ -116,8 +116,8 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
                  "Scan resolution, 1 to 10000 (default: the file's, else 300)")
       ->type_name("N")
       ->check(CLI::Range(MIN_SCAN_DPI, MAX_SCAN_DPI).description(""));
-  std::string strMethod = "standard";
-  app.add_option("--method", strMethod, "Measuring method: standard or robust (default standard)")
+  std::string strMethod = "robust";
+  app.add_option("--method", strMethod, "Measuring method: robust or standard (default robust)")
       ->type_name("M");
   CLI::Option* pJson = app.add_flag("--json", options.m_bJson, "Print JSON instead of the report");
   app.add_flag("--csv", options.m_bCsv, "Print CSV: a header row and one row per scan")
@@ -163,7 +163,7 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
   if (options.m_bAutoEdges)
     strEdges = "PPPP";
   if (!ParseMethod(strMethod, options.m_method)) {
-    strText = "--method: '" + strMethod + "' is not a measuring method: standard or robust";
+    strText = "--method: '" + strMethod + "' is not a measuring method: robust or standard";
     return ECliParse::UsageError;
   }
   options.m_bEdgesGiven = app.count("--edges") > 0;

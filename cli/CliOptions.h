@@ -23,7 +23,7 @@ public:
   std::string m_strCrops;         // folder for each stamp's cut-out; empty: none written
   bool m_bGradeTouching = false;  // grade stamps that touch each other as one piece
   int m_nJobs = 0;                // 0: one per core
-  EMethod m_method = EMethod::Standard;
+  EMethod m_method = EMethod::Robust;
   bool m_bAutoEdges = false;  // --edges auto: each scan's edge codes read from the scan
 
   // Corrections files: "<scan>.centrova.json" beside each scan unless switched off, or one

@@ -149,11 +149,9 @@ CJson ChecksJson(const std::vector<CCheck>& checks) {
   return json;
 }
 
-// Said only when the run differs from the standard one, so standard reports stay as they were.
+// The method is always said: reports of the two methods differ in their figures.
 std::string MethodLines(const CScanGrading& g) {
-  std::string s;
-  if (g.m_method != EMethod::Standard)
-    s += std::string("  Method     ") + MethodName(g.m_method) + "\n";
+  std::string s = std::string("  Method     ") + MethodName(g.m_method) + "\n";
   if (g.m_bAutoEdges)
     s += g.m_bEdgesDetected ? "  Edges      read from the scan (P perforated, I cut)\n"
                             : "  Edges      could not be read from the scan: PPPP assumed\n";

@@ -36,6 +36,7 @@ CMeasurement& CMeasurement::operator=(const CMeasurement& other) {
     m_pPerf[side] = CopyLine(other.m_pPerf[side]);
     m_pPerfRow[side] =
         other.m_pPerfRow[side] ? std::make_unique<CPerfRow>(*other.m_pPerfRow[side]) : nullptr;
+    m_frameFinding[side] = other.m_frameFinding[side];
   }
   return *this;
 }
@@ -46,6 +47,7 @@ void CMeasurement::DestroyLines() {
     m_pMargin[side].reset();
     m_pPerf[side].reset();
     m_pPerfRow[side].reset();
+    m_frameFinding[side] = CFrameFinding();
   }
 }
 

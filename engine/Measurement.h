@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CStampImage;
 
@@ -63,4 +64,14 @@ public:
   CSideArray<std::unique_ptr<CFeatureLine>> m_pFrame;
   CSideArray<std::unique_ptr<CFeatureLine>> m_pPerf;
   CSideArray<std::unique_ptr<CPerfRow>> m_pPerfRow;
+
+  // What a pass saw of a side's frame besides the line it chose: a second candidate boundary
+  // (a picture's straight edge with lettering or emblems beyond it), at a position across like
+  // m_dPosition, and whether the frame was set on the outermost design instead of a straight
+  // run, so that its few points are expected.
+  struct CFrameFinding {
+    std::optional<double> m_otherPosition;
+    bool m_bOutermostDesign = false;
+  };
+  CSideArray<CFrameFinding> m_frameFinding;
 };

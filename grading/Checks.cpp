@@ -95,6 +95,11 @@ public:
     for (ESide side : kSides)
       CheckRowHoles(side);
     CheckBetweenQuarters();
+    for (ESide side : kSides)
+      CheckFrameCandidates(side);
+    for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
+      for (ESide side : kSides)
+        CheckLineMissing(side, kind);
     return std::move(m_checks);
   }
 
@@ -158,8 +163,10 @@ private:
       return;
     const std::string strEdge = Usable(pEdge) ? LineLabel(side, ELineKind::Edge) : "stamp";
     Add(Line(side, ELineKind::Frame), CHECK_FRAME_TILT,
-        "The " + LineLabel(side, ELineKind::Frame) + " is tilted " + Pixels(dBest) +
-            " against the " + strEdge + ": it may follow lettering or the design, not the frame.");
+        "The " + LineLabel(side, ELineKind::Frame) + " leans " + Pixels(dBest) + " against the " +
+            strEdge +
+            ", so it may follow lettering or the picture instead of the frame. Look at "
+            "it, and drag it onto the frame or try the code O or F.");
   }
 
   // Root mean square distance of a line's points from its fitted line.
@@ -181,8 +188,9 @@ private:
     if (!(dResidual > Tolerance(m_tol.m_dSpreadPx, m_tol.m_dSpreadMm)))
       return;
     Add(Line(side, ELineKind::Frame), CHECK_FRAME_SPREAD,
-        "The points of the " + LineLabel(side, ELineKind::Frame) + " lie " + Fixed(dResidual, 1) +
-            " px about its line on average: it may join two features.");
+        "The " + LineLabel(side, ELineKind::Frame) +
+            " may run along two different features. Look at it, and drag it onto the frame or "
+            "try the code F.");
   }
 
   void CheckFewPoints(ESide side) {
@@ -191,15 +199,19 @@ private:
     // A line placed by hand has only its two ends; partial, ornate and free-form frames have few.
     if (!Usable(pFrame) || pFrame->m_bPlaced || pFrame->m_nCount == 0 || chCode != 'S')
       return;
+    // So has a frame set on the outermost design, which touches it at a few places.
+    if (m_m.m_frameFinding[side].m_bOutermostDesign)
+      return;
     const double dLength = SideLength(side);
     if (!(dLength >= 1))
       return;
     if (pFrame->m_nCount >= m_tol.m_dMinCoverage * dLength)
       return;
     Add(Line(side, ELineKind::Frame), CHECK_FEW_POINTS,
-        "The " + LineLabel(side, ELineKind::Frame) + " rests on " +
-            std::to_string(pFrame->m_nCount) + " points over a side of " + Pixels(dLength) +
-            ": a straight frame should give many more.");
+        "The " + LineLabel(side, ELineKind::Frame) + " was found from only " +
+            std::to_string(pFrame->m_nCount) +
+            " points, so the frame may be faint or not straight. Look at it, and drag it onto "
+            "the frame or try the code O or P.");
   }
 
   // Across-position of a line at an along-position.
@@ -220,12 +232,15 @@ private:
     if (dMargin < -m_tol.m_dMinMarginPx || dMarginMiddle < -m_tol.m_dMinMarginPx) {
       Add(Line(side, ELineKind::Frame), CHECK_FRAME_OUTSIDE,
           "The " + LineLabel(side, ELineKind::Frame) + " lies outside the " +
-              LineLabel(side, ELineKind::Edge) + ": one of the two is not on its feature.");
+              LineLabel(side, ELineKind::Edge) +
+              ", so one of the two is on the wrong feature. Look at both, and drag the wrong "
+              "one into place.");
     } else if (std::fabs(dMargin) < m_tol.m_dMinMarginPx) {
       Add(Line(side, ELineKind::Frame), CHECK_ZERO_MARGIN,
           "The " + std::string(SideName(side)) +
-              " margin is zero although its frame is not coded N: the frame may have been "
-              "taken on the edge.");
+              " margin measures nothing, so the frame may have been found on the paper's edge. "
+              "Look at it, and drag it onto the frame; if the perforations cut into the "
+              "design, give the frame the code N.");
     }
   }
 
@@ -246,7 +261,8 @@ private:
       return;
     Add(Line(side, ELineKind::Edge), CHECK_EDGE_ON_BORDER,
         "The " + LineLabel(side, ELineKind::Edge) +
-            " lies on the image border: the paper may run off the scan.");
+            " lies on the border of the scan, so the paper may run off the picture. Scan the "
+            "stamp again with background all round it.");
   }
 
   // Opposite edges not parallel: the one further from the turn of the other two is named.
@@ -272,8 +288,9 @@ private:
     }
     Add(Line(named, ELineKind::Edge), CHECK_EDGES_NOT_PARALLEL,
         "The " + std::string(SideName(first)) + " and " + SideName(second) +
-            " edges are not parallel (" + Pixels(dTilt) + " over the side): the " +
-            LineLabel(named, ELineKind::Edge) + " may not be on the paper's edge.");
+            " edges are not parallel (" + Pixels(dTilt) + " apart over the side), so the " +
+            LineLabel(named, ELineKind::Edge) +
+            " may not be on the paper's edge. Look at it, and drag it onto the edge.");
   }
 
   static int Median(std::vector<int>& values) {
@@ -320,9 +337,10 @@ private:
     if (nInner + m_tol.m_nMarginStep > nOuter)
       return;
     Add(Line(side, ELineKind::Frame), CHECK_DESIGN_BEYOND,
-        "The " + std::string(SideName(side)) + " margin darkens towards the frame (gray " +
-            std::to_string(nOuter) + " to " + std::to_string(nInner) + "): the " +
-            LineLabel(side, ELineKind::Frame) + " may lie inside the design.");
+        "The " + std::string(SideName(side)) + " margin darkens towards the frame, so the " +
+            LineLabel(side, ELineKind::Frame) +
+            " may lie inside the design. Look at it, and drag it out to the design's outer "
+            "edge.");
   }
 
   // The scan's border against the paper between the edges and the frames.
@@ -347,9 +365,10 @@ private:
     if (nBorder + m_tol.m_nBackgroundContrast <= nPaper)
       return;
     Add(std::nullopt, CHECK_BACKGROUND,
-        "The background at the scan's border (gray " + std::to_string(nBorder) +
-            ") is not darker than the paper (gray " + std::to_string(nPaper) +
-            "): the edges may have been found inside the paper or on the border.");
+        std::string("The background around the stamp is not darker than the paper, so the "
+                    "edges may have been found inside the paper or on the border. Look at them, "
+                    "and drag them onto the paper's edges, or scan the stamp again on a dark "
+                    "background."));
   }
 
   void CheckGauge(ESide side) {
@@ -362,12 +381,15 @@ private:
       return;
     // A resolution from neither the file nor the user is the likelier cause.
     const std::string strCause = m_dpiSource == EDpiSource::Default
-                                     ? ": the resolution is a default guess; give the scan's own."
-                                     : ": the resolution or the holes found may be wrong.";
+                                     ? ": the resolution is a default guess. Give the scan's "
+                                       "own in Perforation Measuring."
+                                     : ": the resolution or the holes found may be wrong. "
+                                       "Check the resolution in Perforation Measuring, and "
+                                       "the holes in View Perforations.";
     Add(Line(side, ELineKind::Perf), CHECK_GAUGE_RANGE,
-        "The " + std::string(SideName(side)) + " perforation gauges " + Fixed(dGauge, 2) + " at " +
-            std::to_string(m_nDpi) + " dpi, outside the " + Fixed(m_tol.m_dMinGauge, 0) + " to " +
-            Fixed(m_tol.m_dMaxGauge, 0) + " of stamps" + strCause +
+        "The " + std::string(SideName(side)) + " perforation measures " + Fixed(dGauge, 2) +
+            " at " + std::to_string(m_nDpi) + " dpi, outside the " + Fixed(m_tol.m_dMinGauge, 0) +
+            " to " + Fixed(m_tol.m_dMaxGauge, 0) + " of stamps" + strCause +
             (pRow->IsFitted() ? " It stays out of the notation." : ""));
   }
 
@@ -390,8 +412,10 @@ private:
     const ESide named = pA->m_nGaps < pB->m_nGaps ? first : second;
     Add(Line(named, ELineKind::Perf), CHECK_ROWS_DISAGREE,
         "The " + std::string(SideName(first)) + " and " + SideName(second) +
-            " perforation rows disagree (hole spacing " + Fixed(pA->m_dPitch, 1) + " and " +
-            Fixed(pB->m_dPitch, 1) + " px): a hole may have been missed or doubled.");
+            " perforations have different hole spacings (" + Fixed(pA->m_dPitch, 1) + " and " +
+            Fixed(pB->m_dPitch, 1) +
+            " px), so a hole may have been missed or counted twice. Look at the holes in View "
+            "Perforations.");
   }
 
   // The gauge rules of the notation with this checker's tolerances.
@@ -480,6 +504,39 @@ private:
     }
   }
 
+  // A frame the pass put on a straight edge while design stands beyond it on part of the side,
+  // or the other way round: both are candidates and the collector chooses.
+  void CheckFrameCandidates(ESide side) {
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    const std::optional<double>& other = m_m.m_frameFinding[side].m_otherPosition;
+    if (!Usable(pFrame) || !other || !std::isfinite(*other))
+      return;
+    Add(Line(side, ELineKind::Frame), CHECK_FRAME_CANDIDATES,
+        "The " + LineLabel(side, ELineKind::Frame) + " lies on a straight edge at " +
+            Pixels(pFrame->m_dPosition) + ", but design stands beyond it up to " + Pixels(*other) +
+            ": drag it to the design's outer limit if that is the frame.");
+  }
+
+  // A line the pass could not place leaves the grade withheld: say which and why.
+  void CheckLineMissing(ESide side, ELineKind kind) {
+    const CFeatureLine* pLine =
+        kind == ELineKind::Edge ? m_m.m_pMargin[side].get() : m_m.m_pFrame[side].get();
+    if (Usable(pLine))
+      return;
+    // A frame on the edge is missing with its edge, which is named already.
+    if (kind == ELineKind::Frame && CodeOf(m_m.m_chFrame, side) == 'N' &&
+        !Usable(m_m.m_pMargin[side].get()))
+      return;
+    const std::string strWhy =
+        kind == ELineKind::Edge
+            ? ": the paper's outline was not found there (it may run off the scan or be as "
+              "light as the background)."
+            : ": no boundary of the design was found between the edges.";
+    Add(Line(side, kind), CHECK_LINE_MISSING,
+        "The " + LineLabel(side, kind) + " could not be measured" + strWhy +
+            " Place it by hand to grade the scan.");
+  }
+
   const CMeasurement& m_m;
   int m_nDpi;
   EDpiSource m_dpiSource;
@@ -501,6 +558,53 @@ std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CSta
                                      int nDpi, EDpiSource dpiSource,
                                      const CCheckTolerances& tolerances) {
   return CChecker(measurement, pWorking, nDpi, dpiSource, tolerances).Run();
+}
+
+std::vector<CCheck> CheckAgainstMethod(const CMeasurement& used, const char* pszUsed,
+                                       const CMeasurement& other, const char* pszOther,
+                                       const std::vector<CCheck>& otherChecks, int nDpi,
+                                       const CCheckTolerances& tolerances) {
+  std::vector<CCheck> checks;
+  const double dTolerance =
+      nDpi > 0 ? std::max(tolerances.m_dMethodsPx, tolerances.m_dMethodsMm * nDpi / MM_PER_INCH)
+               : tolerances.m_dMethodsPx;
+  auto doubted = [&](ESide side, ELineKind kind) {
+    return std::any_of(otherChecks.begin(), otherChecks.end(), [&](const CCheck& check) {
+      if (!check.m_line)
+        return kind == ELineKind::Edge && check.m_strCode == CHECK_BACKGROUND;
+      return check.m_line->m_side == side && check.m_line->m_kind == kind;
+    });
+  };
+  auto lines = [](const CMeasurement& m,
+                  ELineKind kind) -> const CSideArray<std::unique_ptr<CFeatureLine>>& {
+    return kind == ELineKind::Edge ? m.m_pMargin : m.m_pFrame;
+  };
+  for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
+    for (ESide side : kSides) {
+      const CFeatureLine* pUsed = lines(used, kind)[side].get();
+      const CFeatureLine* pOther = lines(other, kind)[side].get();
+      if (!Usable(pUsed) || !Usable(pOther) || pUsed->m_nCount == 0 || doubted(side, kind) ||
+          (kind == ELineKind::Frame && CodeOf(used.m_chFrame, side) == 'N'))
+        continue;
+      // Compared where the used method places the line, at the middle of the side's stamp.
+      const ESide first = IsVerticalSide(side) ? ESide::Top : ESide::Left;
+      const CFeatureLine* pA = used.m_pMargin[first].get();
+      const CFeatureLine* pB = used.m_pMargin[OppositeSide(first)].get();
+      double dUsed = pUsed->m_dPosition, dOther = pOther->m_dPosition;
+      if (Usable(pA) && Usable(pB)) {
+        const double dMiddle = (pA->m_dPosition + pB->m_dPosition) / 2;
+        dUsed = pUsed->m_dSlope * dMiddle + pUsed->m_dIntercept;
+        dOther = pOther->m_dSlope * dMiddle + pOther->m_dIntercept;
+      }
+      if (!(std::fabs(dUsed - dOther) > dTolerance))
+        continue;
+      checks.push_back(CCheck{CCheckLine{side, kind}, CHECK_METHODS_DISAGREE,
+                              "The " + std::string(pszUsed) + " method puts the " +
+                                  LineLabel(side, kind) + " at " + Pixels(dUsed) + ", the " +
+                                  pszOther + " method at " + Pixels(dOther) +
+                                  "; the figures use the " + pszUsed + " method's."});
+    }
+  return checks;
 }
 
 std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks) {

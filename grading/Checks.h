@@ -64,6 +64,10 @@ struct CCheckTolerances {
   // combined uncertainty, and a row less certain than this cannot give its gauge to a tenth.
   double m_dGaugeAgreement = 3.0;
   double m_dTenthUncertainty = 0.025;
+  // Two measuring methods placing a line apart by more than this: a few pixels, or the width
+  // of a printed rule at high resolution.
+  double m_dMethodsPx = 4.0;
+  double m_dMethodsMm = 0.2;
 };
 
 // The codes, in the order the checks are listed.
@@ -80,6 +84,9 @@ inline constexpr const char* CHECK_GAUGE_RANGE = "gauge_range";
 inline constexpr const char* CHECK_ROWS_DISAGREE = "perf_rows_disagree";
 inline constexpr const char* CHECK_FEW_HOLES = "perf_few_holes";
 inline constexpr const char* CHECK_BETWEEN_QUARTERS = "gauge_between_quarters";
+inline constexpr const char* CHECK_FRAME_CANDIDATES = "frame_candidates";
+inline constexpr const char* CHECK_LINE_MISSING = "line_missing";
+inline constexpr const char* CHECK_METHODS_DISAGREE = "methods_disagree";
 
 // The checks of one measurement, lines in the order left, top, right, bottom within each
 // signal. pWorking may be null (no image signals); nDpi below 1 skips the signals that need
@@ -87,6 +94,16 @@ inline constexpr const char* CHECK_BETWEEN_QUARTERS = "gauge_between_quarters";
 std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CStampImage* pWorking,
                                      int nDpi, EDpiSource dpiSource,
                                      const CCheckTolerances& tolerances = CCheckTolerances());
+
+// The lines on which a second method's measurement of the same scan lies further from the
+// used one than the tolerance, edges then frames, left, top, right, bottom; each check names
+// both positions and the method whose figures are used. A line the second method's own checks
+// already doubt, or one placed by hand (no points), is not compared, nor are the edges when
+// those checks find the background light (the second method then cannot be trusted on them).
+std::vector<CCheck> CheckAgainstMethod(const CMeasurement& used, const char* pszUsed,
+                                       const CMeasurement& other, const char* pszOther,
+                                       const std::vector<CCheck>& otherChecks, int nDpi,
+                                       const CCheckTolerances& tolerances = CCheckTolerances());
 
 // The lines named by the checks, each once, in the order of the checks.
 std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks);

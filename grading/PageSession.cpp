@@ -85,6 +85,7 @@ CResult<void> CPageSession::Open(const std::string& strPath, const CScanRequest&
   m_stamps = std::move(stamps);
   m_nCurrent = 0;
   m_nDpi = page.m_resolution.m_nDpi;
+  m_nSavedDpi = pageCorrections.m_nDpi;
   m_strCorrections = strCorrections;
   m_bCorrectionsFound = bFound;
   m_strCorrectionsError = strCorrectionsError;

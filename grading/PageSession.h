@@ -57,6 +57,9 @@ public:
   const std::string& CorrectionsFile() const { return m_strCorrections; }
   bool HasCorrectionsFile() const { return m_bCorrectionsFound; }
   const std::string& CorrectionsError() const { return m_strCorrectionsError; }
+  // The page's resolution as the file holds it (0: none).
+  int SavedDpi() const { return m_nSavedDpi; }
+  void SetSavedDpi(int nDpi) { m_nSavedDpi = nDpi; }
   // The entries of the file that no stamp took, said once.
   const std::vector<std::string>& Notes() const { return m_notes; }
 
@@ -74,6 +77,7 @@ private:
   std::vector<CStampEntry> m_stamps;
   std::size_t m_nCurrent = 0;
   int m_nDpi = 0;
+  int m_nSavedDpi = 0;
   std::string m_strCorrections;
   bool m_bCorrectionsFound = false;
   std::string m_strCorrectionsError;

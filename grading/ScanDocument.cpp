@@ -108,6 +108,13 @@ bool CScanDocument::Measure() {
     return false;
   CFeatureCodes codes = m_settings.m_codes;
   m_bEdgesDetected = m_settings.m_bAutoEdges && DetectEdgeCodes(*m_pWorking, codes.m_chEdge);
+  m_bCrossMeasured = m_settings.m_method == EMethod::Robust;
+  if (m_bCrossMeasured) {
+    // The standard pass with the same codes, only to check the robust lines against. It runs
+    // first: its images, freed at once, are the blocks the robust pass's images reuse.
+    m_crossMeasured =
+        ::Measure(*m_pWorking, EMethod::Standard, codes, *m_pKernelBank).m_measurement;
+  }
   CMeasured measured = ::Measure(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank);
   m_measured = std::move(measured.m_measurement);
   m_pMeasuredImage = std::move(measured.m_pMeasuredImage);
@@ -160,6 +167,19 @@ bool CScanDocument::DetectEdges(char chEdge[4]) const {
   return m_pWorking != nullptr && DetectEdgeCodes(*m_pWorking, chEdge);
 }
 
+std::vector<CCheck> CScanDocument::CrossChecks(const CMeasurement& graded, int nDpi,
+                                               EDpiSource dpiSource) const {
+  auto compare = [&](const std::vector<CCheck>& crossChecks) {
+    return CheckAgainstMethod(graded, MethodName(m_measuredMethod), m_crossMeasured,
+                              MethodName(EMethod::Standard), crossChecks, nDpi);
+  };
+  // The standard lines' own checks matter only where the methods disagree.
+  std::vector<CCheck> disagreements = compare({});
+  if (!disagreements.empty())
+    disagreements = compare(CheckMeasurement(m_crossMeasured, m_pWorking.get(), nDpi, dpiSource));
+  return disagreements;
+}
+
 void CScanDocument::Regrade() {
   auto pSnapshot = std::make_shared<CScanGrading>();
   CScanGrading& g = *pSnapshot;
@@ -184,6 +204,9 @@ void CScanDocument::Regrade() {
     ApplyHandLines(*pGraded, m_settings.m_handLines);
     g.m_handLines = m_settings.m_handLines;
     g.m_checks = CheckMeasurement(*pGraded, m_pWorking.get(), g.m_nDpi, g.m_dpiSource);
+    if (m_bCrossMeasured)
+      for (CCheck& check : CrossChecks(*pGraded, g.m_nDpi, g.m_dpiSource))
+        g.m_checks.push_back(std::move(check));
     auto pResult = std::make_shared<const CGradeResult>(*pGraded);
     g.m_pGauge = std::make_shared<const CGaugeReport>(*pGraded, g.m_nDpi);
     g.m_pReport = std::make_shared<const CGradeReport>(*pResult);

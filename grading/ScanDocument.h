@@ -90,6 +90,8 @@ public:
 private:
   CResult<void> Fail(const std::string& strPath, int nStatus);
   void Regrade();
+  // The checks of the graded robust lines against the standard pass's.
+  std::vector<CCheck> CrossChecks(const CMeasurement& graded, int nDpi, EDpiSource dpiSource) const;
   void Publish(std::shared_ptr<const CScanGrading> pSnapshot);
 
   CScanSettings m_settings;
@@ -102,6 +104,9 @@ private:
   bool m_bEdgesDetected = false;
   EMethod m_measuredMethod = EMethod::Standard;
   CMeasurement m_measured;
+  // The standard pass's lines beside the robust method's, to check one against the other.
+  bool m_bCrossMeasured = false;
+  CMeasurement m_crossMeasured;
   std::shared_ptr<CStampImage> m_pMeasuredImage;
   std::shared_ptr<CStampImage> m_pPerfImage;
   std::shared_ptr<const CScanGrading> m_pSnapshot;

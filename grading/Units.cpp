@@ -178,6 +178,23 @@ std::string PerforationNotation(const CMeasurement& measurement, int nDpi) {
   return PerforationNotation(perforated, gauges);
 }
 
+std::string PerforationUnknownText(const CMeasurement& measurement, int nDpi) {
+  std::vector<std::string> sides;
+  for (const ESide side : kSides)
+    if (measurement.m_chEdge[SideIndex(side)] == 'P' &&
+        QuarterCount(measurement.GetPerfGauge(side, nDpi)) <= 0)
+      sides.emplace_back(SideName(side));
+  if (sides.empty())
+    return std::string();
+  std::string strSides;
+  for (std::size_t i = 0; i < sides.size(); ++i)
+    strSides += (i == 0 ? "" : i + 1 == sides.size() ? " and " : ", ") + sides[i];
+  const bool bOne = sides.size() == 1;
+  return "No holes were found on the " + strSides + (bOne ? " side" : " sides") + ": if " +
+         (bOne ? "it is" : "they are") + " cut straight, give " + (bOne ? "it" : "them") +
+         " the code I (Specify Features, or its Auto button).";
+}
+
 CCollectorTexts CollectorTexts(const CGradeResult& result, const CMeasurement& measurement,
                                const CResolution& resolution) {
   CCollectorTexts texts;

@@ -80,3 +80,8 @@ struct CNotationFigures {
 };
 // The notation as PerforationNotation lays it out, from the figures' texts.
 std::string ComposeNotation(const CNotationFigures& figures);
+
+// Why a notation shows "?": "No holes were found on the left and top sides: if they are cut
+// straight, give them the code I (Specify Features, or its Auto button)."; empty when every
+// side coded perforate has its gauge.
+std::string PerforationUnknownText(const CMeasurement& measurement, int nDpi);

@@ -75,7 +75,7 @@ int CPreferences::Load() {
         m_strImageFormat = strValue;
         break;
       case 'M':
-        m_method = EMethod::Standard;
+        m_method = EMethod::Robust;
         ParseMethod(strValue, m_method);
         break;
       case 'H':
@@ -106,7 +106,7 @@ CResult<void> CPreferences::Save() {
   file << (m_bColorPrinter != 0 ? "P 1" : "P 0") << pszEnd;
   if (!m_strImageFormat.empty())
     file << 'F' << m_strImageFormat << pszEnd;
-  if (m_method != EMethod::Standard)
+  if (m_method != EMethod::Robust)
     file << 'M' << MethodName(m_method) << pszEnd;
   for (const std::string& strRecent : m_recentFiles)
     file << 'H' << strRecent << pszEnd;

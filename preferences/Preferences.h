@@ -35,9 +35,10 @@ public:
   std::string m_strAcrobatDir;
   int m_bColorPrinter = 0;
   std::string m_strImageFormat = ".bmp";
-  // Line "M": written only for the robust method, so files of the standard one stay as they
-  // were; a missing or unknown value means standard.
-  EMethod m_method = EMethod::Standard;
+  // Line "M": written only for the standard method ("Mstandard"), so that a choice of it is
+  // kept; a missing or unknown value means robust, the default ("Mrobust", which older
+  // versions wrote, still reads as robust).
+  EMethod m_method = EMethod::Robust;
   // Most recent first; one "H" line each, which older files do not have.
   std::vector<std::string> m_recentFiles;
 };

@@ -36,7 +36,7 @@ public:
   int m_nPrinterIndex = -1;
   std::string m_strImageFormat;
   int m_nPrinterType = 0;
-  EMethod m_method = EMethod::Standard;
+  EMethod m_method = EMethod::Robust;
 
 private:
   void SetUpMethodList();

@@ -24,7 +24,8 @@ enum : int {
   IDC_EDGE_RATIO = 1017,
   IDC_CORRECTED = 1019,
   IDC_BALANCE_KIND = 1020,
-  IDC_HAND_LINES = 1040,  // names the lines placed by hand
+  IDC_HAND_LINES = 1040,        // names the lines placed by hand
+  IDC_MEASURING_METHOD = 1041,  // "Method: robust": the method that measured the scan
 
   // The scan's resolution, its perforation and the figures in millimetres.
   IDC_SCAN_RESOLUTION = 1030,

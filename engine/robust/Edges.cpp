@@ -15,6 +15,10 @@ constexpr double MAX_PERFORATED_TILT = 0.01;
 constexpr double MAX_CUT_TILT = 0.025;
 // Share of a side's scan lines that must show a rim outside a closed hole.
 constexpr double RIM_SHARE = 0.1;
+// A keystoned photograph leans each side by its own slope: an edge whose points cover both
+// ends of the side keeps its own slope up to this far from the rotation.
+constexpr double MAX_KEYSTONE_TILT = 0.05;
+constexpr int MIN_SPAN_POINTS = 20;
 
 // Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
 // meets the background again just after the rim moves on to the hole's inner side.
@@ -200,13 +204,32 @@ double Rotation(const CSideArray<CEdge>& edges) {
   return n % 2 == 1 ? slopes[n / 2] : (slopes[n / 2 - 1] + slopes[n / 2]) / 2;
 }
 
+// Whether an edge's points lie in both outer quarters of its side's central range, enough of
+// them to fix a slope of their own.
+bool SpansSide(const CEdge& edge) {
+  if (edge.points.size() < MIN_SPAN_POINTS || edge.outline.size() < 10)
+    return false;
+  double dLow = 0, dHigh = 0;
+  CentralRange(edge.outline, dLow, dHigh);
+  const double dQuarter = (dHigh - dLow) / 4;
+  int nLow = 0, nHigh = 0;
+  for (const CHit& h : edge.points) {
+    nLow += h.nAlong <= dLow + dQuarter ? 1 : 0;
+    nHigh += h.nAlong >= dHigh - dQuarter ? 1 : 0;
+  }
+  const int nEnd = MIN_SPAN_POINTS / 4;
+  return nLow >= nEnd && nHigh >= nEnd;
+}
+
 void FollowRotation(const fastpass::CGrayLevels& gray, const char chEdge[4], double dRotation,
                     CSideArray<CEdge>& edges) {
   for (const ESide side : kSides) {
     const double dSlope = IsVerticalSide(side) ? dRotation : -dRotation;
     const bool bPerforated = chEdge[SideIndex(side)] != 'I';
     const double dMaxTilt = bPerforated ? MAX_PERFORATED_TILT : MAX_CUT_TILT;
-    if (!edges[side].line.bDefined || std::fabs(edges[side].line.dSlope - dSlope) > dMaxTilt)
+    const double dTilt = std::fabs(edges[side].line.dSlope - dSlope);
+    if (!edges[side].line.bDefined ||
+        (dTilt > dMaxTilt && (dTilt > MAX_KEYSTONE_TILT || !SpansSide(edges[side]))))
       FitEdge(CSideView(gray, side), bPerforated, &dSlope, dMaxTilt, edges[side]);
   }
 }

@@ -14,10 +14,27 @@ constexpr int DESIGN_RUNS = 3;
 constexpr double PEAK_SHARE = 0.75;
 // A frame fitted steeper than this against the stamp's rotation is laid parallel to it.
 constexpr double MAX_FRAME_TILT = 0.01;
+// Slopes tried against the rotation for a design that leans, and how much sharper its run
+// must be there.
+constexpr int LEAN_STEPS = 12;
+constexpr double LEAN_STEP = 0.004;
+constexpr double LEAN_GAIN = 1.5;
 // Share of a free-form side's scan lines that must reach its outermost design.
 constexpr double FREE_FORM_SHARE = 0.005;
 // How far beyond the threshold a free-form design's ink must reach.
 constexpr int STRONG_INK = 3;
+// A picture's straight edge bounds the design only where little stands beyond it: from this
+// share of a side's scan lines meeting design beyond it first, lettering or emblems there are
+// the design's outer limit; from the lower share they make a second candidate.
+constexpr double DESIGN_BEYOND_SHARE = 0.6;
+constexpr double CANDIDATE_SHARE = 0.4;
+// Design beyond the straight edge by more than this, in pixels, stands beyond it.
+constexpr double BEYOND_PX = 3;
+// A printed rule is a run of ink at most this wide, in pixels: small type beyond a rule is an
+// imprint, not design.
+constexpr double RULE_WIDTH = 6;
+// Share of the scan lines beyond the edge that must reach the outermost design.
+constexpr double OUTER_DESIGN_SHARE = 0.02;
 
 // Where each scan line inside the stamp meets the design coming in from the edge, moved to the
 // half-way level between paper and ink: the first run of ink (first) and the first few runs
@@ -31,18 +48,43 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
   auto start = [&](int a) {
     return static_cast<int>(std::lround(edge.At(a))) + 3 * view.m_nInward;
   };
-  std::vector<double> paper;
+  // The paper's level along the side from a sample of scan lines, each against its
+  // neighbours: photographs shade the paper from one end of a side to the other, which must
+  // count neither as ink nor as noise.
   const int nStep = std::max(1, (nToAlong - nFromAlong) / 400);
-  for (int a = nFromAlong; a <= nToAlong; a += nStep)
+  std::vector<double> lineLevels;
+  std::vector<std::vector<double>> samples;
+  for (int a = nFromAlong; a <= nToAlong; a += nStep) {
+    std::vector<double> line;
     for (int d = 0; d < 4; ++d) {
       const int x = start(a) + d * view.m_nInward;
       if (view.Inside(x))
-        paper.push_back(view.Sum3(a, x));
+        line.push_back(view.Sum3(a, x));
     }
-  const CLevel level = LevelOf(paper);
-  const int nPaper3 = static_cast<int>(std::lround(level.dLevel));
+    lineLevels.push_back(line.empty() ? std::nan("") : Quantile(line, 0.5));
+    samples.push_back(std::move(line));
+  }
+  const int nSampled = static_cast<int>(lineLevels.size());
+  const int nWindow = std::max(4, nSampled / 40);
+  std::vector<int> paperLevels(static_cast<std::size_t>(nSampled), 0);
+  std::vector<double> residuals;
+  for (int i = 0; i < nSampled; ++i) {
+    std::vector<double> near;
+    for (int j = std::max(0, i - nWindow); j <= std::min(nSampled - 1, i + nWindow); ++j)
+      if (std::isfinite(lineLevels[static_cast<std::size_t>(j)]))
+        near.push_back(lineLevels[static_cast<std::size_t>(j)]);
+    const double dLevel = Quantile(near, 0.5);
+    paperLevels[static_cast<std::size_t>(i)] = static_cast<int>(std::lround(dLevel));
+    for (const double v : samples[static_cast<std::size_t>(i)])
+      residuals.push_back(v - dLevel);
+  }
+  const CLevel level = LevelOf(residuals);
+  auto paperAt = [&](int a) {
+    const int i = std::clamp((a - nFromAlong + nStep / 2) / nStep, 0, nSampled - 1);
+    return paperLevels[static_cast<std::size_t>(i)];
+  };
   // Ink is darker than the paper; a white border printed round a picture is not the design.
-  auto ink = [&](int a, int x) { return std::max(0, nPaper3 - view.Sum3(a, x)); };
+  auto ink = [&](int a, int x) { return std::max(0, paperAt(a) - view.Sum3(a, x)); };
   const int nFirst3 = static_cast<int>(std::ceil(std::max(36.0, 4.0 * level.dNoise + 12.0)));
   const int nDepth = std::max(20, view.m_nAcross / 12);
   for (int a = nFromAlong; a <= nToAlong; ++a) {
@@ -74,31 +116,44 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
         first.push_back({a, x, nInk3 >= STRONG_INK * nFirst3});
         nLimit = x + nDepth * view.m_nInward;
       }
-      // Through the ink back to paper.
-      while (view.Inside(x) && view.BeforeMiddle(x) && x != nLimit && ink(a, x) >= nFirst3 / 2)
+      // Through the ink back to paper, and the run's width at half its depth on the way: a
+      // printed rule is narrow, a picture's edge is not.
+      int nWidth = 0;
+      bool bHalf = true;
+      while (view.Inside(x) && view.BeforeMiddle(x) && x != nLimit) {
+        const int nInk = ink(a, x);
+        if (nInk < nFirst3 / 2)
+          break;
+        bHalf = bHalf && nInk >= nHalf3;
+        nWidth += bHalf ? 1 : 0;
         x += view.m_nInward;
+      }
+      hits.back().nWidth = nWidth;
+      if (nRun == 0)
+        first.back().nWidth = nWidth;
     }
   }
 }
 
-// The straight run parallel to the rotation that most scan lines meet first.
-CLine ConsensusFrame(const CSideView& view, const std::vector<CHit>& hits, double dRotation,
-                     std::vector<CHit>& points) {
-  CLine line;
-  if (hits.size() < 4)
-    return line;
+// Offsets of hits from lines of one slope, three bins at a time: the outermost peak nearly as
+// strong as the strongest, so that an outer rule beats an inner one and lettering, whose runs
+// are broken, loses to both.
+struct CPeak {
+  double dOffset = 0;
+  int nCount = 0;
+};
+
+CPeak OuterPeak(const CSideView& view, const std::vector<CHit>& hits, double dSlope) {
   std::vector<double> offsets;
   offsets.reserve(hits.size());
   for (const CHit& h : hits)
-    offsets.push_back(view.Inwards(h.nAcross - dRotation * h.nAlong));
+    offsets.push_back(view.Inwards(h.nAcross - dSlope * h.nAlong));
   const double dMin = *std::min_element(offsets.begin(), offsets.end());
   const double dMax = *std::max_element(offsets.begin(), offsets.end());
   const std::size_t nBins = static_cast<std::size_t>(dMax - dMin) + 3;
   std::vector<int> counts(nBins, 0);
   for (const double o : offsets)
     ++counts[static_cast<std::size_t>(o - dMin) + 1];
-  // Three bins at a time: the outermost peak nearly as strong as the strongest, so that an
-  // outer rule beats an inner one and lettering, whose runs are broken, loses to both.
   std::vector<int> windows(nBins, 0);
   int nMost = 0;
   for (std::size_t b = 1; b + 1 < nBins; ++b) {
@@ -112,25 +167,46 @@ CLine ConsensusFrame(const CSideView& view, const std::vector<CHit>& hits, doubl
       nBest = b;
       break;
     }
-  const double dPeak = dMin + static_cast<double>(nBest) - 1 + 0.5;
+  return {dMin + static_cast<double>(nBest) - 1 + 0.5, windows[nBest]};
+}
+
+// The straight run that most scan lines meet first, parallel to the rotation unless the design
+// itself leans against it (a keystoned photograph, a design printed askew): then along the
+// slope at which its run is much the sharper.
+CLine ConsensusFrame(const CSideView& view, const std::vector<CHit>& hits, double dRotation,
+                     std::vector<CHit>& points) {
+  CLine line;
+  if (hits.size() < 4)
+    return line;
+  CPeak peak = OuterPeak(view, hits, dRotation);
+  double dSlope = dRotation;
+  const CPeak level = peak;
+  for (int k = -LEAN_STEPS; k <= LEAN_STEPS; ++k) {
+    const double dLean = dRotation + k * LEAN_STEP;
+    const CPeak leaning = k == 0 ? level : OuterPeak(view, hits, dLean);
+    if (leaning.nCount >= LEAN_GAIN * level.nCount && leaning.nCount > peak.nCount) {
+      peak = leaning;
+      dSlope = dLean;
+    }
+  }
   CLine guess;
-  guess.dSlope = dRotation;
-  guess.dIntercept = view.m_nInward * dPeak;
+  guess.dSlope = dSlope;
+  guess.dIntercept = view.m_nInward * peak.dOffset;
   guess.bDefined = true;
   points = Near(view, hits, guess, 2.0, 2.0);
-  guess = FitOffset(points, dRotation);
+  guess = FitOffset(points, dSlope);
   for (int k = 0; k < 2; ++k) {
     points = Near(view, hits, k == 0 ? guess : line, 1.5, 1.5);
     line = FitLine(points);
-    if (!line.bDefined || points.size() < 20 || std::fabs(line.dSlope - dRotation) > MAX_FRAME_TILT)
-      line = FitOffset(points, dRotation);
+    if (!line.bDefined || points.size() < 20 || std::fabs(line.dSlope - dSlope) > MAX_FRAME_TILT)
+      line = FitOffset(points, dSlope);
   }
   return line;
 }
 
 // A free-form frame: parallel to the edge, through the outermost design.
 CLine OutermostFrame(const CSideView& view, const std::vector<CHit>& hits, const CLine& edge,
-                     std::vector<CHit>& points) {
+                     std::vector<CHit>& points, double dShare = FREE_FORM_SHARE) {
   CLine line;
   if (hits.empty())
     return line;
@@ -145,7 +221,7 @@ CLine OutermostFrame(const CSideView& view, const std::vector<CHit>& hits, const
   // specks in the margin stand alone.
   std::sort(offsets.begin(), offsets.end());
   const std::size_t nSupport = std::max<std::size_t>(
-      3, static_cast<std::size_t>(FREE_FORM_SHARE * static_cast<double>(offsets.size())));
+      3, static_cast<std::size_t>(dShare * static_cast<double>(offsets.size())));
   double dOuter = offsets.back();
   for (std::size_t i = 0, j = 0; i < offsets.size(); ++i) {
     j = std::max(j, i);
@@ -161,6 +237,39 @@ CLine OutermostFrame(const CSideView& view, const std::vector<CHit>& hits, const
   line.bDefined = true;
   points = Near(view, hits, line, 1.0, 1.5);
   return line;
+}
+
+// A straight frame that is a picture's edge rather than a printed rule, with lettering or
+// emblems beyond it on much of the side: the frame moves to the outermost design, or, with
+// less beyond it, the outermost design is kept as the second candidate.
+void ChooseOuterDesign(const CSideView& view, const std::vector<CHit>& first, double dMiddle,
+                       CLine& frame, std::vector<CHit>& points,
+                       CMeasurement::CFrameFinding& finding) {
+  if (first.empty() || points.empty())
+    return;
+  std::vector<double> widths;
+  for (const CHit& h : points)
+    widths.push_back(h.nWidth);
+  if (Quantile(widths, 0.5) <= RULE_WIDTH)
+    return;
+  std::vector<CHit> beyond;
+  for (const CHit& h : first)
+    if (h.bStrong && view.Inwards(frame.At(h.nAlong) - h.nAcross) > BEYOND_PX)
+      beyond.push_back(h);
+  const double dShare = static_cast<double>(beyond.size()) / static_cast<double>(first.size());
+  if (dShare < CANDIDATE_SHARE)
+    return;
+  std::vector<CHit> outerPoints;
+  const CLine outer = OutermostFrame(view, beyond, frame, outerPoints, OUTER_DESIGN_SHARE);
+  if (!outer.bDefined || outerPoints.empty())
+    return;
+  if (dShare < DESIGN_BEYOND_SHARE) {
+    finding.m_otherPosition = outer.At(dMiddle);
+    return;
+  }
+  frame = outer;
+  points = std::move(outerPoints);
+  finding.m_bOutermostDesign = true;
 }
 
 // The along range of a side between two lines across it (its neighbouring edges, or the
@@ -230,6 +339,8 @@ void MeasureFrames(const fastpass::CGrayLevels& gray, const CSideArray<CEdge>& e
       const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
       frames[side] = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
                                     : ConsensusFrame(view, hits, dFrameSlope, points);
+      if (chFrame == 'S' && frames[side].bDefined)
+        ChooseOuterDesign(view, first, dMiddle, frames[side], points, m.m_frameFinding[side]);
       m.m_pFrame[side] = MakeLine(side, points, FrameLineName(side));
       SetFit(*m.m_pFrame[side], frames[side], points, dMiddle);
       if (chFrame == 'F') {

@@ -18,6 +18,7 @@ struct CHit {
   int nAlong = 0;
   int nAcross = 0;
   bool bStrong = true;  // a design hit whose ink is well beyond the threshold
+  int nWidth = 0;       // a design hit's run of ink across, in pixels
 };
 
 // A straight line across = slope * along + intercept.

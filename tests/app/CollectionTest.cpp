@@ -5,6 +5,7 @@
 #include "tests/app/QtTestEnvironment.h"
 
 #include "app/ScanFolder.h"
+#include "app/ZoomImageView.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "engine/Measurement.h"
 #include "grading/ScanDocument.h"
@@ -14,6 +15,7 @@
 #include "resources/ControlIds.h"
 #include "tools/samplegen/SampleScan.h"
 
+#include <QTest>
 #include <QAction>
 #include <QApplication>
 #include <QDropEvent>
@@ -64,6 +66,7 @@ TEST_F(CollectionTest, EverySampleShowsTheCommandLineGaugesNotationAndMillimetre
 
     CScanRequest request;
     request.m_strPath = strPath;
+    request.m_method = m_pView->m_pPreferences->m_method;
     std::memcpy(request.m_chEdge, sample.pszEdges, 4);
     std::memcpy(request.m_chFrame, sample.pszFrames, 4);
     const auto pGrading = GradeScan(request);
@@ -103,11 +106,39 @@ TEST_F(CollectionTest, TheUsersResolutionBelongsToOneScan) {
   EXPECT_EQ(Text(IDC_SCAN_RESOLUTION), "150 dpi (from the file)");
   m_pView->SetGivenDpi(600);
   EXPECT_EQ(Text(IDC_SCAN_RESOLUTION), "600 dpi (given)");
+  // Like a placed line, a resolution given and not saved is asked about before it is left.
+  std::vector<ESaveAnswer> answers;
+  QStringList asked;
+  SetSaveQuestionHook([&](const QString& strText) {
+    asked << strText;
+    const ESaveAnswer answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  answers = {ESaveAnswer::Discard};
   m_pView->OnFileReload();  // the same scan keeps it
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 600);
-  m_pView->OpenImageFile(Scan("b.bmp"));
+  answers = {ESaveAnswer::Discard};
+  const std::string strSecond = Scan("b.bmp");
+  m_pView->OpenImageFile(strSecond);
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 150);
   EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::File);
+  ASSERT_EQ(asked.size(), 2);
+  EXPECT_TRUE(asked[1].contains("a.bmp")) << asked[1].toStdString();
+  m_pView->OpenImageFile(strFirst);  // discarded: the file's again, and nothing to ask
+  EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 150);
+  EXPECT_EQ(asked.size(), 2);
+
+  // Saved, it is the scan's own when the scan is opened again.
+  m_pView->SetGivenDpi(600);
+  answers = {ESaveAnswer::Save};
+  m_pView->OpenImageFile(strSecond);
+  ASSERT_EQ(asked.size(), 3);
+  m_pView->OpenImageFile(strFirst);
+  EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 600);
+  EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Given);
+  EXPECT_EQ(asked.size(), 3);
+  SetSaveQuestionHook({});
 }
 
 TEST_F(CollectionTest, RecentFilesAreKeptInTheSettingsMostRecentFirst) {
@@ -177,6 +208,29 @@ TEST_F(CollectionTest, NextAndPreviousScanStepThroughTheFolderInNameOrder) {
       m_pFrame->GetAction(ID_VIEW_NEXT_SCAN)->shortcuts().contains(QKeySequence(Qt::Key_PageDown)));
   EXPECT_TRUE(
       m_pFrame->GetAction(ID_VIEW_PREV_SCAN)->shortcuts().contains(QKeySequence(Qt::Key_PageUp)));
+}
+
+// The menu keys act whichever of the program's windows has the focus: Page Down pressed in
+// the Identified Features window, which each step opens, keeps stepping.
+TEST_F(CollectionTest, MenuKeysWorkInTheImageWindows) {
+  for (const char* pszName : {"a.bmp", "b.bmp", "c.bmp"})
+    Scan(pszName);
+  m_pFrame->show();
+  m_pView->OpenImageFile(PathInDir("a.bmp"));
+  const auto press = [](CImagePopupWnd* pWnd, Qt::Key key) {
+    ASSERT_NE(pWnd, nullptr);
+    pWnd->show();
+    pWnd->activateWindow();
+    QApplication::setActiveWindow(pWnd);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(pWnd));
+    QTest::keyClick(pWnd->ZoomView(), key);
+  };
+  press(m_pView->m_pResultWnd.get(), Qt::Key_PageDown);
+  EXPECT_EQ(m_pView->m_strImagePath, PathInDir("b.bmp"));
+  press(m_pView->m_pResultWnd.get(), Qt::Key_PageDown);
+  EXPECT_EQ(m_pView->m_strImagePath, PathInDir("c.bmp"));
+  press(m_pView->m_pScanWnd.get(), Qt::Key_PageUp);
+  EXPECT_EQ(m_pView->m_strImagePath, PathInDir("b.bmp"));
 }
 
 TEST_F(CollectionTest, AFileDroppedOnAnyWindowIsOpened) {

@@ -142,6 +142,24 @@ TEST_F(FrameTest, StatusPromptsHaveTheRoomOfTheWholeBar) {
   }
 }
 
+// A notice longer than the bar never widens the frame: the pane shows what fits, ending in
+// "…", and its tip holds the whole text.
+TEST_F(FrameTest, LongNoticesKeepTheFrameAndAreWholeInTheTip) {
+  m_pView->OnInitialUpdate();
+  m_pFrame->show();
+  QCoreApplication::processEvents();
+  const int nWidth = m_pFrame->width();
+  const QString strLong =
+      "Corrections applied from /home/collector/scans/a-very-long-folder-name/stamp.jpg."
+      "centrova.json; placed by hand: left frame, bottom edge. Check: top frame (1 check; "
+      "Options > Checks lists them).";
+  emit m_pView->StatusMessage(strLong);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(m_pFrame->width(), nWidth);
+  EXPECT_EQ(m_pFrame->GetMessagePane()->text(), strLong);
+  EXPECT_EQ(m_pFrame->GetMessagePane()->toolTip(), strLong);
+}
+
 TEST_F(FrameTest, ToolbarHoldsEightButtonsInThreeGroups) {
   QList<int> commands;
   for (const QAction* pAction : m_pFrame->GetToolBar()->actions())
@@ -170,7 +188,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
   EXPECT_GT(builder.BaseUnitX(), 3);
   EXPECT_GT(builder.BaseUnitY(), 8);
   EXPECT_EQ(m_pView->FormSize(),
-            QSize(MulDiv(302, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
+            QSize(MulDiv(310, builder.BaseUnitX(), 4), MulDiv(331, builder.BaseUnitY(), 8)));
   int nChecked = 0;
   for (std::size_t i = 0; i < pForm->m_nItems; ++i) {
     const CDialogItem& item = pForm->m_pItems[i];
@@ -183,7 +201,7 @@ TEST_F(FrameTest, FormControlsStandWhereTheDialogUnitsPutThem) {
         << item.m_nId;
     ++nChecked;
   }
-  EXPECT_EQ(nChecked, 27);  // 19 of the panel, 8 of the scan column
+  EXPECT_EQ(nChecked, 28);  // 19 of the panel, 9 of the scan column
   // Never shown: the corrected-ratio box and its label, and "Actual".
   EXPECT_TRUE(m_pView->GetControl(IDC_CORRECTED)->isHidden());
   EXPECT_FALSE(m_pView->GetControl(IDC_CORRECTED)->isEnabled());

@@ -253,6 +253,41 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
   EXPECT_TRUE(m_messages.empty());
 }
 
+// Clicking a line, even with the pointer trembling by a pixel or two, places nothing: no
+// sky-blue line, no question about saving when the next scan opens.
+TEST_F(HandLinesTest, ClickWithoutMovingPlacesNoLine) {
+  const std::string strFirst = RenderScan("first.bmp");
+  m_pView->OpenImageFile(strFirst);
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  m_pView->m_pResultWnd->show();
+  QCoreApplication::processEvents();
+  CZoomImageView* pView = FeaturesView();
+  ASSERT_NE(pView, nullptr);
+  const struct {
+    ESide side;
+    ELineKind kind;
+    QPointF by;  // screen pixels between press and release
+  } kClicks[] = {{ESide::Left, ELineKind::Frame, QPointF(0, 0)},
+                 {ESide::Top, ELineKind::Edge, QPointF(1, 1)},
+                 {ESide::Right, ELineKind::Frame, QPointF(0, -2)}};
+  for (const auto& click : kClicks) {
+    const CHandLine ends = m_pView->m_pHandLines->EndsOf(click.side, click.kind);
+    const QPointF middle((ends.m_dFromX + ends.m_dToX) / 2, (ends.m_dFromY + ends.m_dToY) / 2);
+    ASSERT_TRUE(m_pView->m_pLineEditor->HitTest(pView->ImageToViewport(middle)).has_value());
+    Drag(middle, click.by, 2);
+    EXPECT_TRUE(m_pView->m_pHandLines->Lines().IsEmpty()) << click.by.y();
+  }
+  EXPECT_EQ(m_pView->ControlText(IDC_HAND_LINES), "");
+  int nAsked = 0;
+  SetSaveQuestionHook([&](const QString&) {
+    ++nAsked;
+    return ESaveAnswer::Discard;
+  });
+  m_pView->OpenImageFile(RenderScan("second.bmp"));
+  SetSaveQuestionHook({});
+  EXPECT_EQ(nAsked, 0);
+}
+
 // Unsaved lines are offered for saving before another scan opens: Cancel keeps the scan,
 // Discard opens the other, Save writes the file first.
 TEST_F(HandLinesTest, UnsavedLinesAreAskedAbout) {

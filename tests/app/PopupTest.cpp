@@ -1,13 +1,16 @@
 #include "tests/app/QtTestEnvironment.h"
 
+#include "app/ChecksWnd.h"
 #include "app/ImageAdapter.h"
 #include "app/ImagePopupWnd.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
+#include "tools/samplegen/SampleScan.h"
 
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
 #include <QImage>
 #include <QPainter>
 
@@ -74,16 +77,91 @@ TEST_F(PopupTest, TheViewKeepsTheStartUpPictureAsItsMeasuredImage) {
   EXPECT_EQ(m_pView->m_pScanWnd, nullptr);
 }
 
-TEST_F(PopupTest, ResultWindowHasACaptionButNoCloseBox) {
-  m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  const CImagePopupWnd* pWnd = m_pView->m_pResultWnd.get();
-  ASSERT_NE(pWnd, nullptr);
-  EXPECT_TRUE(pWnd->windowFlags() & Qt::WindowTitleHint);
-  EXPECT_FALSE(pWnd->windowFlags() & Qt::WindowCloseButtonHint);
-  EXPECT_FALSE(pWnd->windowFlags() & Qt::WindowSystemMenuHint);
-  EXPECT_EQ(pWnd->size(), QSize(m_pView->Snapshot()->m_pMeasuredImage->GetWidth() + 4,
-                                m_pView->Snapshot()->m_pMeasuredImage->GetHeight() + 4));
-  EXPECT_EQ(pWnd->minimumSize(), pWnd->maximumSize());
+TEST(PopupPlacement, ImageWindowsStandBesideTheMainWindow) {
+  const QRect available(0, 0, 1366, 738);  // a laptop screen under a 30-pixel panel
+  const struct {
+    QRect main;
+    int mode;
+    QRect slot;
+  } kCases[] = {
+      {{20, 20, 470, 560}, 1, {494, 0, 436, 738}},  // results next to the form
+      {{20, 20, 470, 560}, 2, {930, 0, 436, 738}},  // the scan beyond them
+      {{20, 20, 1000, 560}, 1, {0, 0, 683, 738}},   // no room beside: the whole area is shared
+      {{20, 20, 1000, 560}, 2, {683, 0, 683, 738}}, {{}, 2, {683, 0, 683, 738}},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(CImagePopupWnd::PopupSlot(c.mode, available, c.main), c.slot)
+        << c.main.width() << " mode " << c.mode;
+}
+
+// The checks list opens at the foot of the screen, clear of the form where there is room.
+TEST(PopupPlacement, ChecksListOpensUnderTheImagesNotOverTheForm) {
+  const QRect available(0, 0, 1366, 768);
+  const struct {
+    QRect main;
+    QRect place;
+  } kCases[] = {
+      {{20, 20, 468, 596}, {500, 539, 520, 220}},
+      {{20, 20, 1200, 596}, {8, 539, 520, 220}},  // no room beside: under the form
+  };
+  for (const auto& c : kCases) {
+    const QRect place = CChecksWnd::FirstPlace(c.main, available);
+    EXPECT_EQ(place, c.place) << c.main.width();
+    EXPECT_TRUE(available.contains(place.adjusted(-8, -30, 8, 8)));
+  }
+}
+
+// Both image windows are ordinary windows: a caption with a close box, resizable, fitted
+// beside the form and clear of each other.
+TEST_F(PopupTest, ImageWindowsCanBeMovedAndResizedAndLeaveTheFormFree) {
+  CSampleSpec spec;
+  spec.m_nDpi = 1200;  // larger than the screen: fitted
+  m_pView->OpenImageFile(RenderScan("stamp.bmp", spec));
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect form = m_pFrame->frameGeometry();
+  const CImagePopupWnd* pResult = m_pView->m_pResultWnd.get();
+  const CImagePopupWnd* pScan = m_pView->m_pScanWnd.get();
+  for (const CImagePopupWnd* pWnd : {pResult, pScan}) {
+    ASSERT_NE(pWnd, nullptr);
+    SCOPED_TRACE(pWnd->windowTitle().toStdString());
+    EXPECT_TRUE(pWnd->windowFlags() & Qt::WindowTitleHint);
+    EXPECT_TRUE(pWnd->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_LT(pWnd->minimumSize().height(), pWnd->maximumSize().height());
+    // Title bar included, whatever frame the window manager gives.
+    const QRect outer = pWnd->geometry().marginsAdded(pWnd->FrameMargins());
+    EXPECT_TRUE(available.contains(outer));
+    EXPECT_FALSE(outer.intersects(form));
+  }
+  EXPECT_FALSE(pResult->geometry()
+                   .marginsAdded(pResult->FrameMargins())
+                   .intersects(pScan->geometry().marginsAdded(pScan->FrameMargins())));
+  EXPECT_LT(pResult->frameGeometry().left(), pScan->frameGeometry().left());
+}
+
+// A place remembered from an earlier run is used again, kept on the screen.
+TEST_F(PopupTest, RememberedPlacesAreUsedInsideTheScreen) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    QRect remembered;
+    QPoint at;
+  } kCases[] = {
+      {{600, 100, 400, 500}, {600, 100}},
+      {{1200, -50, 400, 500}, {available.right() + 1 - 400, 0}},  // off the screen's corner
+  };
+  const std::string strScan = RenderScan("stamp.bmp");
+  for (const auto& c : kCases) {
+    {
+      QSettings places(m_dir.filePath(WINDOW_PLACES_FILE), QSettings::IniFormat);
+      places.setValue("windows/features", c.remembered);
+    }
+    m_pView->OpenImageFile(strScan);
+    const CImagePopupWnd* pWnd = m_pView->m_pResultWnd.get();
+    ASSERT_NE(pWnd, nullptr);
+    const QRect outer = pWnd->geometry().marginsAdded(pWnd->FrameMargins());
+    EXPECT_EQ(outer.topLeft(), c.at);
+    EXPECT_LE(outer.width(), 400);
+    EXPECT_LE(outer.height(), 500);
+  }
 }
 
 TEST(DibToQImage, ReadsEveryDepthBottomUp) {

@@ -27,6 +27,7 @@
 #include <QToolButton>
 
 #include "app/ChecksWnd.h"
+#include "app/ZoomImageView.h"
 #include "grading/Checks.h"
 #include <QRegularExpression>
 
@@ -53,6 +54,7 @@ protected:
   void ExpectPanelShows(const std::string& strPath) const {
     CScanRequest request;
     request.m_strPath = strPath;
+    request.m_method = m_pView->m_pPreferences->m_method;  // robust unless chosen otherwise
     const auto pGrading = GradeScan(request);
     ASSERT_TRUE(pGrading->m_bGraded) << strPath;
     const CGradeReport report(*pGrading->m_pResult);
@@ -230,8 +232,18 @@ TEST_F(ViewTest, UnreadableFileReportsLoadErrorAndClosesThePreviousScan) {
   bad.write("BM this is not a bitmap");
   bad.close();
 
+  // The message stands over an empty form, not over the previous stamp's figures.
+  QStringList shownBehind;
+  SetMessageHook([&](EMessageKind kind, const QString& strText, const QString& strDetail) {
+    for (const int nId : kResultBoxes)
+      shownBehind << m_pView->ControlText(nId);
+    shownBehind << m_pView->ControlText(IDC_SCAN_RESOLUTION);
+    m_messages.push_back({kind, strText, strDetail});
+    return true;
+  });
   m_pView->OpenImageFile(strBad);
   ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(shownBehind.join("").toStdString(), "");
   EXPECT_EQ(m_messages[0].m_strText, "? File Load Error");
   EXPECT_TRUE(m_messages[0].m_strDetail.startsWith(QString::fromStdString(strBad)));
   EXPECT_EQ(m_pView->m_bImageLoaded, 0);
@@ -504,6 +516,13 @@ TEST_F(ViewTest, PerforationsReplaceTheIdentifiedFeaturesWindow) {
   ASSERT_NE(m_pView->m_pResultWnd, nullptr);
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Perforations");
   EXPECT_EQ(m_pView->m_pResultWnd->m_pImage, m_pView->m_pShownImage.get());
+  // Every hole point is ringed over the image, whatever the zoom.
+  std::size_t nHoles = 0;
+  for (const ESide side : kSides)
+    nHoles +=
+        static_cast<std::size_t>(m_pView->Snapshot()->m_pMeasurement->m_pPerf[side]->m_nCount);
+  EXPECT_GT(nHoles, 0u);
+  EXPECT_EQ(m_pView->m_pResultWnd->ZoomView()->PointMarks().size(), nHoles);
   m_pView->ShowIdentifiedFeatures();
   EXPECT_EQ(m_pView->m_pResultWnd->windowTitle(), "Identified Features");
   int nResultWindows = 0;

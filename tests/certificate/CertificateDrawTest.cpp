@@ -95,16 +95,19 @@ TEST(CertificateDrawing, UnderlineByAlignment) {
   EXPECT_EQ(UnderlineStart('C', 100, 41), 80);  // w div 2
 }
 
-TEST(CertificateDrawing, PicturesAtTheirPlacesWithOverlaysInThePrinterColours) {
+// The points are marked in the second picture's pixels; the eight lines are drawn over it on
+// the page, in the printer's colours (black in black and white), dashed where a check doubts
+// them, 1/150 inch wide whatever the picture's scale.
+TEST(CertificateDrawing, PicturesAtTheirPlacesWithLinesInThePrinterColours) {
   const struct {
     int bColorPrinter;
     QRgb line, point;
-  } kCases[] = {{1, qRgb(239, 132, 0), qRgb(255, 20, 0)},
-                {0, qRgb(131, 131, 131), qRgb(255, 255, 255)}};
+  } kCases[] = {{1, qRgb(239, 132, 0), qRgb(255, 20, 0)}, {0, qRgb(0, 0, 0), qRgb(255, 255, 255)}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.bColorPrinter);
     CScanFixture scan;
     scan.m_data.m_bColorPrinter = c.bColorPrinter;
+    scan.m_data.m_flaggedLines = {{ESide::Bottom, ELineKind::Frame}};
     CFakeCanvas canvas;
     DrawCertificate(canvas, scan.m_data, 5100, 6600);
     const CPictureLayout place = LayOutPictures(5100, 6600, 40, 48);
@@ -118,7 +121,31 @@ TEST(CertificateDrawing, PicturesAtTheirPlacesWithOverlaysInThePrinterColours) {
     EXPECT_EQ(first.m_image.size(), QSize(place.m_nWidth, place.m_nHeight));
     EXPECT_EQ(second.m_image.size(), QSize(place.m_nWidth, place.m_nHeight));
     EXPECT_EQ(ColoursOf(first.m_image), std::set<QRgb>{qRgb(200, 220, 240)});
-    EXPECT_EQ(ColoursOf(second.m_image), (std::set<QRgb>{qRgb(128, 128, 128), c.line, c.point}));
+    EXPECT_EQ(ColoursOf(second.m_image), (std::set<QRgb>{qRgb(128, 128, 128), c.point}));
+
+    std::vector<certtest::CRecordedLine> features;
+    for (const auto& line : canvas.m_lines)
+      if (line.m_pen.m_nWidth > 1)
+        features.push_back(line);
+    ASSERT_EQ(features.size(), 8u);  // four frames, then four edges
+    for (const auto& line : features) {
+      EXPECT_EQ(qRgb(line.m_pen.m_rgb[0], line.m_pen.m_rgb[1], line.m_pen.m_rgb[2]), c.line);
+      EXPECT_EQ(line.m_pen.m_nWidth, 4);
+    }
+    // The left frame at column 9 runs down the whole picture through its pixels' middle; the
+    // bottom frame alone is dashed.
+    const double dScale = static_cast<double>(place.m_nWidth) / 40;
+    EXPECT_EQ(features[0].m_nX0, place.m_nX2 + static_cast<int>(9.5 * dScale));
+    EXPECT_EQ(features[0].m_nX1, features[0].m_nX0);
+    EXPECT_EQ(features[0].m_nY0, place.m_nY2);
+    EXPECT_EQ(features[0].m_nY1, place.m_nY2 + place.m_nHeight);
+    for (std::size_t i = 0; i < features.size(); ++i)
+      EXPECT_EQ(features[i].m_pen.m_bDashed, i == 3) << i;
+    // The page's own lines stay black and thin.
+    EXPECT_EQ(canvas.m_lines.size(), 6u + 8u + 8u);
+    EXPECT_EQ(canvas.m_pen.m_nWidth, 1);
+    EXPECT_FALSE(canvas.m_pen.m_bDashed);
+
     // The logo at its own size in the footer's corner.
     EXPECT_EQ(canvas.m_images[2].m_image.size(), QSize(16, 8));
     EXPECT_EQ(canvas.m_images[2].m_nX, 560);
@@ -158,8 +185,9 @@ TEST(CertificateDrawing, TextsFontsAndUnderlinesOfThePage) {
     EXPECT_EQ(pText->m_font.m_strFace, c.pszFace) << c.pszText;
     EXPECT_EQ(pText->m_font.m_nTenths, c.nTenths) << c.pszText;
   }
-  // Six frame lines and eight underlines: four headings, Edge, Frame, Width, Height.
-  EXPECT_EQ(canvas.m_lines.size(), 6u + 8u);
+  // Six frame lines and eight underlines: four headings, Edge, Frame, Width, Height; and the
+  // eight lines over the second picture.
+  EXPECT_EQ(canvas.m_lines.size(), 6u + 8u + 8u);
   // "Edge" is centred at 1445: its underline runs under it.
   const certtest::CRecordedText* pEdge = canvas.FindText("Edge");
   const int w = 4 * 47, h = 95;

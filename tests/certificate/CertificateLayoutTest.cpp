@@ -19,7 +19,7 @@ struct CLaidOut {
   CMeasurement m_measurement;
   CCertificateData m_data;
   CFakeCanvas m_canvas;
-  CCertificateSizes m_sizes{1000, 1200, 0, 0};
+  CCertificateSizes m_sizes{1000, 1200, 0, 0, 600, 600};  // a 600-dpi scan on 1/600 inch units
   CCertificateLayout Run(int nWidth = kLetterW, int nHeight = kLetterH) {
     m_data.m_pMeasurement = &m_measurement;
     return LayOutCertificate(m_data, nWidth, nHeight, m_sizes, m_canvas);
@@ -135,6 +135,33 @@ TEST(CertificateGeometry, PictureArrangementsAndScaleSentences) {
   }
   EXPECT_EQ(LayOutPictures(kLetterW, kLetterH, 1000, 1200).m_fScale, 2740.0f / 1480.0f);
   EXPECT_EQ(LayOutPictures(kLetterW, kLetterH, 3000, 1000).m_fScale, 2740.0f / 2420.0f);
+}
+
+// The sentence states how many times the stamp itself is enlarged on paper: the pictures'
+// scale in page units per scan pixel, through the scan's and the page's units per inch.
+TEST(CertificateGeometry, EnlargementIsTheStampsOnPaper) {
+  const struct {
+    double dScale;
+    int nScanDpi, nPageDpi;
+    const char* pszSentence;
+  } kCases[] = {
+      {1.851, 600, 600, "Stamp Images enlarged 1.85 times"},
+      {1.851, 1200, 600, "Stamp Images enlarged 3.70 times"},  // a finer scan is a smaller stamp
+      {0.729, 2400, 600, "Stamp Images enlarged 2.92 times"},  // the 8-megapixel scan
+      {1.851, 300, 600, "Stamp Images reduced 0.93 times"},
+      {2.0, 600, 1200, "Stamp Images printed unchanged"},
+      {1.851, 0, 600, ""},  // no resolution: nothing to say
+      {1.851, 600, 0, ""},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(ScaleSentence(static_cast<float>(StampEnlargement(c.dScale, c.nScanDpi, c.nPageDpi))),
+              c.pszSentence)
+        << c.dScale << " " << c.nScanDpi << " " << c.nPageDpi;
+  CLaidOut page;
+  page.m_sizes.m_nScanDpi = 1200;
+  const CCertificateLayout layout = page.Run();
+  EXPECT_NEAR(layout.m_dEnlargement, 2740.0 / 1480.0 * 2, 1e-6);
+  EXPECT_NE(layout.FindText("Stamp Images enlarged 3.70 times"), nullptr);
 }
 
 TEST(CertificateGeometry, NoPicturesWithoutRoomOrImage) {
@@ -409,6 +436,11 @@ TEST(CertificateContent, ChecksFitBetweenTheFiguresAndTheFooter) {
       page.m_sizes = sizes;
       page.m_data.m_strDate = "July 04, 2025";
       page.m_data.m_checks = MakeChecks(nChecks);
+      // Every optional row the page may hold, which the checks must keep clear of.
+      page.m_data.m_strResolution = "300 dpi (from the preferences)";
+      page.m_data.m_strNotation = "Perf 12";
+      page.m_data.m_strMarginMm[ESide::Top] = "1.09";
+      page.m_data.m_strHandLines = "left frame";
       const CCertificateLayout layout = page.Run();
       const CCertItem* pHeading = layout.FindText("Checks:");
       ASSERT_EQ(pHeading != nullptr, nChecks > 0);
@@ -453,6 +485,26 @@ TEST(CertificateContent, ChecksFitBetweenTheFiguresAndTheFooter) {
   }
 }
 
+// Checks in a collector's words run to two sentences each: five of them are printed whole,
+// the pictures giving up room above the divider, not cut to codes.
+TEST(CertificateContent, ChecksAreSentencesWhileThePageHasRoom) {
+  CLaidOut page;
+  for (const char* pszLine : {"Left frame", "Top frame", "Right edge", "Bottom frame", "Top edge"})
+    page.m_data.m_checks.push_back(
+        {pszLine, "frame_spread",
+         "The line may run along two different features. Look at it, and drag it onto the "
+         "frame or try the code F."});
+  const CCertificateLayout layout = page.Run();
+  std::string strAll;
+  for (const CCertItem& item : layout.m_items)
+    if (item.m_kind == CCertItem::EKind::Text)
+      strAll += item.m_strText + " ";
+  for (const auto& check : page.m_data.m_checks)
+    EXPECT_NE(strAll.find(check.m_strLine + ": " + check.m_strMessage), std::string::npos)
+        << strAll;
+  EXPECT_EQ(strAll.find("frame_spread"), std::string::npos);
+}
+
 // The details take a band under the title and the scan line one above the divider: the
 // pictures shrink into what is left and touch neither.
 TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
@@ -464,6 +516,7 @@ TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
   page.m_data.m_details = {"Ruritania", "SG 12a", ""};
   page.m_data.m_strResolution = "600 dpi (from the file)";
   page.m_data.m_strNotation = "Perf 12";
+  page.m_data.m_strMethod = "robust";
   page.m_data.m_strStampMm[0] = "21.93";
   page.m_data.m_strMarginMm[ESide::Top] = "2.03";
   const CCertificateLayout layout = page.Run();
@@ -471,7 +524,8 @@ TEST(CertificateCollectorLines, DetailsAndScanLineKeepTheirBandsFree) {
   ASSERT_NE(pDetails, nullptr);
   EXPECT_EQ(pDetails->m_nX, 2550);
   EXPECT_EQ(pDetails->m_nY, 560 + 140 / 3);
-  const CCertItem* pScan = layout.FindText("Measured at 600 dpi (from the file)      Perf 12");
+  const CCertItem* pScan =
+      layout.FindText("Measured at 600 dpi (from the file)      Perf 12      Method: robust");
   ASSERT_NE(pScan, nullptr);
   EXPECT_LT(pScan->m_nY, 3300);
   const CPictureLayout& pictures = layout.m_pictures;

@@ -27,6 +27,7 @@ struct CRecordedText {
 };
 struct CRecordedLine {
   int m_nX0, m_nY0, m_nX1, m_nY1;
+  CLinePen m_pen;
 };
 struct CRecordedImage {
   int m_nX, m_nY;
@@ -58,7 +59,11 @@ public:
   void TextOut(int x, int y, const std::string& strText) override {
     m_texts.push_back({strText, x, y, m_align, m_font});
   }
-  void DrawLine(int x0, int y0, int x1, int y1) override { m_lines.push_back({x0, y0, x1, y1}); }
+  void DrawLine(int x0, int y0, int x1, int y1) override {
+    m_lines.push_back({x0, y0, x1, y1, m_pen});
+  }
+  void SetLinePen(const CLinePen& pen) override { m_pen = pen; }
+  int UnitsPerInch() const override { return m_nDpi; }
   CDrawSurface* Surface() override { return this; }
 
   int DrawDib(int x, int y, const std::uint8_t* pInfo, const std::uint8_t* pBits) override {
@@ -77,6 +82,7 @@ public:
 
   int m_nDpi;
   int m_nTextHeight = 0;
+  CLinePen m_pen;
   CFontChoice m_font;
   ETextAlign m_align = ETextAlign::Left;
   std::vector<CRecordedText> m_texts;

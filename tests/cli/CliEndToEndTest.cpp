@@ -152,8 +152,8 @@ void ExpectNumber(const CJson& value, double dExpected, const char* pszWhat) {
 
 // The JSON figures are the library's, bit for bit, in the stated shape.
 TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
-  const CRun run =
-      Run("--json --jobs 2 '" + Path("centred.bmp") + "' '" + Path("offset.bmp") + "'");
+  const CRun run = Run("--json --method standard --jobs 2 '" + Path("centred.bmp") + "' '" +
+                       Path("offset.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const CJson all = CJson::parse(run.m_strOut);
   ASSERT_TRUE(all.is_array());
@@ -276,7 +276,7 @@ TEST_F(CliEndToEnd, ChecksEndTheReportAndFillTheJson) {
   ASSERT_TRUE(pGrading->m_bGraded);
   ASSERT_FALSE(pGrading->m_checks.empty());
 
-  const CRun text = Run("'" + Path("white.bmp") + "'");
+  const CRun text = Run("--method standard '" + Path("white.bmp") + "'");
   ASSERT_EQ(text.m_nExit, 0) << text.m_strErr;
   const std::size_t nSection = text.m_strOut.find("\n  Checks\n");
   ASSERT_NE(nSection, std::string::npos) << text.m_strOut;
@@ -288,7 +288,7 @@ TEST_F(CliEndToEnd, ChecksEndTheReportAndFillTheJson) {
   }
   EXPECT_TRUE(text.m_strOut.ends_with(pGrading->m_checks.back().m_strMessage + "\n"));
 
-  const CRun run = Run("--json '" + Path("white.bmp") + "'");
+  const CRun run = Run("--json --method standard '" + Path("white.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const CJson checks = CJson::parse(run.m_strOut)["checks"];
   ASSERT_EQ(checks.size(), pGrading->m_checks.size());
@@ -320,8 +320,8 @@ TEST_F(CliEndToEnd, ImperforateSidesHaveNoGauge) {
   }
 }
 
-// The robust method and edge codes read from the scan, as the JSON and the report state them;
-// a standard run says nothing of either in its report.
+// The robust method, the default, and edge codes read from the scan, as the JSON and the report
+// state them; a standard run names its method and says nothing of the edges.
 TEST_F(CliEndToEnd, RobustMethodWithEdgesReadFromTheScan) {
   const CRun json = Run("--json --method robust --edges auto '" + Path("imperf.bmp") + "'");
   ASSERT_EQ(json.m_nExit, 0) << json.m_strErr;
@@ -337,9 +337,12 @@ TEST_F(CliEndToEnd, RobustMethodWithEdgesReadFromTheScan) {
   EXPECT_NE(text.m_strOut.find("Method     robust"), std::string::npos) << text.m_strOut;
   EXPECT_NE(text.m_strOut.find("read from the scan"), std::string::npos) << text.m_strOut;
 
-  const CRun standard = Run("'" + Path("centred.bmp") + "'");
-  EXPECT_EQ(standard.m_strOut.find("Method"), std::string::npos) << standard.m_strOut;
-  const CRun standardJson = Run("--json '" + Path("centred.bmp") + "'");
+  const CRun standard = Run("--method standard '" + Path("centred.bmp") + "'");
+  EXPECT_NE(standard.m_strOut.find("Method     standard"), std::string::npos) << standard.m_strOut;
+  EXPECT_EQ(standard.m_strOut.find("read from the scan"), std::string::npos) << standard.m_strOut;
+  const CRun byDefault = Run("--json '" + Path("centred.bmp") + "'");
+  EXPECT_EQ(CJson::parse(byDefault.m_strOut)["method"], "robust");
+  const CRun standardJson = Run("--json --method standard '" + Path("centred.bmp") + "'");
   EXPECT_EQ(CJson::parse(standardJson.m_strOut)["method"], "standard");
 }
 
@@ -747,7 +750,7 @@ TEST_F(CliEndToEnd, BundledSampleGrades) {
   const std::string strSample = std::string(CENTROVA_SAMPLES_DIR) + "/sample.bmp";
   if (!fs::exists(strSample))
     GTEST_SKIP() << "no bundled sample";
-  const CRun run = Run("--json '" + strSample + "'");
+  const CRun run = Run("--json --method standard '" + strSample + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const CJson json = CJson::parse(run.m_strOut);
   CScanRequest request;

@@ -34,7 +34,7 @@ TEST(CliOptions, CodesInCodeOrder) {
   // Codes left to a corrections file unless given.
   EXPECT_TRUE(options.m_bEdgesGiven && options.m_bFramesGiven);
   EXPECT_FALSE(defaults.m_bEdgesGiven || defaults.m_bFramesGiven);
-  EXPECT_EQ(defaults.m_method, EMethod::Standard);
+  EXPECT_EQ(defaults.m_method, EMethod::Robust);
   EXPECT_FALSE(defaults.m_bAutoEdges);
 }
 
@@ -47,7 +47,7 @@ TEST(CliOptions, MethodAndAutomaticEdges) {
       {{"--method", "robust", "a.bmp"}, EMethod::Robust, false},
       {{"--method", "standard", "a.bmp"}, EMethod::Standard, false},
       {{"--edges", "auto", "--method", "robust", "a.bmp"}, EMethod::Robust, true},
-      {{"--edges", "auto", "a.bmp"}, EMethod::Standard, true},
+      {{"--edges", "auto", "a.bmp"}, EMethod::Robust, true},
   };
   for (const auto& c : kCases) {
     std::vector<const char*> argv = {"centrova-cli"};

@@ -8,6 +8,8 @@
 #include "engine/Measurement.h"
 #include "grading/ScanDocument.h"
 #include "dialogs/PerfMeasureDlg.h"
+#include "app/HandLineSession.h"
+#include "certificate/CertificateData.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
 #include "tools/samplegen/SampleScan.h"
@@ -26,11 +28,12 @@ namespace {
 
 class ViewCommandsTest : public CFrameFixture {
 protected:
-  // Runs fnAction on the dialog of type T once it is open; records that it opened.
+  // Runs fnAction on the dialog of type T once it is open; records that it opened. The tries
+  // end with the test's view, so that none is left to meet a later test's dialog.
   template <class T>
   void WhenDialog(std::function<void(T&)> fnAction) {
     m_nDialogs = 0;
-    QTimer::singleShot(0, [this, fnAction] { TryDialog<T>(fnAction, 500); });
+    QTimer::singleShot(0, m_pView, [this, fnAction] { TryDialog<T>(fnAction, 500); });
   }
   template <class T>
   void TryDialog(std::function<void(T&)> fnAction, int nTriesLeft) {
@@ -41,7 +44,7 @@ protected:
       return;
     }
     if (nTriesLeft > 0)
-      QTimer::singleShot(10,
+      QTimer::singleShot(10, m_pView,
                          [this, fnAction, nTriesLeft] { TryDialog<T>(fnAction, nTriesLeft - 1); });
   }
   static void Press(const CTemplateDialog& dlg, int nId) {
@@ -204,6 +207,50 @@ TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), "Aacro\r\nR0001200\r\nP 1\r\nF.jpg\r\n");
   EXPECT_TRUE(m_messages.empty());
+}
+
+// Choosing the other method measures the open scan again at once, and the form names the
+// method; with lines placed by hand the collector is asked first, and No keeps the figures.
+TEST_F(ViewCommandsTest, ChoosingTheOtherMethodMeasuresTheOpenScanAgain) {
+  const auto choose = [this](EMethod method) {
+    WhenDialog<CPreferencesDlg>([method](CPreferencesDlg& dlg) {
+      qobject_cast<QComboBox*>(dlg.GetDlgItem(IDC_PF_METHOD))
+          ->setCurrentIndex(method == EMethod::Robust ? 1 : 0);
+      Press(dlg, IDOK);
+    });
+    m_pView->OnPreferences();
+  };
+  m_pView->OpenImageFile(FreeFormScan("round.bmp"));
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
+  choose(EMethod::Robust);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: robust");
+  EXPECT_EQ(m_pView->CertificateData().m_strMethod, "robust");
+  EXPECT_TRUE(m_messages.empty());
+
+  // A line placed by hand: the question comes first; No leaves the robust figures.
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Frame) =
+      m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Frame);
+  lines.At(ESide::Left, ELineKind::Frame)->m_dFromX += 3;
+  lines.At(ESide::Left, ELineKind::Frame)->m_dToX += 3;
+  m_pView->m_pHandLines->SetLive(lines);
+  ASSERT_FALSE(m_pView->Snapshot()->m_handLines.IsEmpty());
+  m_bAnswerYes = false;
+  choose(EMethod::Standard);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0].m_kind, EMessageKind::YesNoQuestion);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
+  // Yes measures again, the placed line kept.
+  m_bAnswerYes = true;
+  choose(EMethod::Robust);  // the preference is robust already: nothing asked
+  EXPECT_EQ(m_messages.size(), 1u);
+  choose(EMethod::Standard);
+  EXPECT_EQ(m_messages.size(), 2u);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Standard);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
+  EXPECT_EQ(m_pView->Snapshot()->m_handLines, lines);
 }
 
 TEST_F(ViewCommandsTest, APreferencesFileThatCannotBeWrittenIsReported) {

@@ -136,6 +136,53 @@ TEST(RobustPass, GaugesToATwentiethFromEveryWholeHole) {
   }
 }
 
+// What photographs and collections add: a keystoned photograph leans each side its own way,
+// lettering and an emblem above a picture without a rule bound the design, textured tables
+// and nearly black designs on black. Margins at the middle of each side stay true.
+TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
+  const struct {
+    const char* pszCase;
+    const char* pszEdges;
+    const char* pszFrames;
+    int nDpi;
+    void (*pEdit)(CSampleSpec&);
+  } cases[] = {
+      {"keystone widening downwards", "PPPP", "SSSS", 1200,
+       [](CSampleSpec& s) { s.m_dKeystone = 0.03; }},
+      {"keystone narrowing downwards, cut", "IIII", "SOSO", 600,
+       [](CSampleSpec& s) { s.m_dKeystone = -0.03; }},
+      {"title above the picture", "PPPP", "SSSS", 600,
+       [](CSampleSpec& s) { s.m_bTitleBeyond = true; }},
+      {"title above the picture, rotated", "PIPI", "SSSS", 1200,
+       [](CSampleSpec& s) {
+         s.m_bTitleBeyond = true;
+         s.m_dRotationDeg = 0.8;
+       }},
+      {"wood table", "PPPP", "SOPF", 600, [](CSampleSpec& s) { s.m_nBackgroundTexture = 1; }},
+      {"cloth table", "PIPI", "SSSS", 300, [](CSampleSpec& s) { s.m_nBackgroundTexture = 2; }},
+      {"dark design into the holes", "PPPP", "NNNN", 600,
+       [](CSampleSpec& s) { s.m_bDarkInk = true; }},
+  };
+  for (const auto& c : cases) {
+    CSampleSpec spec;
+    std::memcpy(spec.m_chEdge, c.pszEdges, 4);
+    std::memcpy(spec.m_chFrame, c.pszFrames, 4);
+    spec.m_nDpi = c.nDpi;
+    spec.m_dNoise = 2;
+    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    c.pEdit(spec);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun) << c.pszCase;
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined)
+          << c.pszCase << ", side " << k;
+      EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0)
+          << c.pszCase << ", side " << k;
+    }
+  }
+}
+
 TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
   const CSampleSpec spec = SpecOf(CASES[1]);
   const auto pA = MeasureRobustly(spec);

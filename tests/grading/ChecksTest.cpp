@@ -206,12 +206,108 @@ TEST(Checks, HandPlacedAndMissingLines) {
   ASSERT_TRUE(tilted[0].m_line.has_value());
   EXPECT_EQ(tilted[0].LineKey(), "top_frame");
 
-  // Missing and undefined lines are the grading's warnings, not checks.
+  // A missing or undefined line withholds the grade: each is named, edges first, once.
   auto pMissing = MakeMeasurement(20, 20, 20, 20);
   pMissing->m_pFrame[ESide::Left].reset();
   pMissing->m_pMargin[ESide::Top] = MakeLine(ESide::Top, 0, false);
-  EXPECT_TRUE(CheckMeasurement(*pMissing, nullptr, 0, EDpiSource::Default).empty());
-  EXPECT_TRUE(CheckMeasurement(CMeasurement(), nullptr, 300, EDpiSource::Given).empty());
+  const std::vector<CCheck> missing = CheckMeasurement(*pMissing, nullptr, 0, EDpiSource::Default);
+  ASSERT_EQ(missing.size(), 2u) << Describe(missing);
+  EXPECT_TRUE(Has(missing, CHECK_LINE_MISSING, "top_edge"));
+  EXPECT_TRUE(Has(missing, CHECK_LINE_MISSING, "left_frame"));
+  EXPECT_EQ(missing[0].LineKey(), "top_edge");
+  EXPECT_EQ(CheckMeasurement(CMeasurement(), nullptr, 300, EDpiSource::Given).size(), 8u);
+
+  // A frame coded N lies on its edge: when the edge is missing only the edge is named.
+  pMissing->m_chFrame[SideIndex(ESide::Top)] = 'N';
+  pMissing->m_pFrame[ESide::Top] = MakeLine(ESide::Top, 0, false);
+  const std::vector<CCheck> onEdge = CheckMeasurement(*pMissing, nullptr, 0, EDpiSource::Default);
+  EXPECT_FALSE(Has(onEdge, CHECK_LINE_MISSING, "top_frame")) << Describe(onEdge);
+  EXPECT_TRUE(Has(onEdge, CHECK_LINE_MISSING, "top_edge"));
+}
+
+// Lines measured by a pass carry points; the fixture's lines have none, as if placed by hand.
+void GivePoints(CMeasurement& m) {
+  for (auto* pLines : {&m.m_pMargin, &m.m_pFrame})
+    for (auto& pLine : *pLines)
+      if (pLine != nullptr) {
+        pLine->m_nCount = 1;
+        pLine->m_pPoints = std::make_unique<CEdgePoint[]>(1);
+      }
+}
+
+TEST(Checks, MethodsThatDisagreeNameTheLineAndBothPositions) {
+  const CCheck topFrame{CCheckLine{ESide::Top, ELineKind::Frame}, CHECK_FRAME_TILT, ""};
+  const CCheck light{std::nullopt, CHECK_BACKGROUND, ""};
+  const struct {
+    const char* pszCase;
+    ESide side;
+    ELineKind kind;
+    double dShift;
+    std::vector<CCheck> otherChecks;
+    bool bHandPlaced;
+    const char* pszFlagged;  // "" for no check
+  } cases[] = {
+      {"within a few pixels", ESide::Top, ELineKind::Frame, 3, {}, false, ""},
+      {"frame apart", ESide::Top, ELineKind::Frame, 10, {}, false, "top_frame"},
+      {"edge apart", ESide::Right, ELineKind::Edge, -8, {}, false, "right_edge"},
+      {"other method doubts its line", ESide::Top, ELineKind::Frame, 10, {topFrame}, false, ""},
+      {"other method on a light background", ESide::Left, ELineKind::Edge, 10, {light}, false, ""},
+      {"frames still compared on a light background",
+       ESide::Top,
+       ELineKind::Frame,
+       10,
+       {light},
+       false,
+       "top_frame"},
+      {"line placed by hand", ESide::Top, ELineKind::Frame, 10, {}, true, ""},
+  };
+  for (const auto& c : cases) {
+    auto pUsed = MakeMeasurement(20, 20, 20, 20);
+    auto pOther = MakeMeasurement(20, 20, 20, 20);
+    GivePoints(*pUsed);
+    auto& lines = c.kind == ELineKind::Edge ? pOther->m_pMargin : pOther->m_pFrame;
+    CFeatureLine& moved = *lines[c.side];
+    moved.m_dPosition += c.dShift;
+    moved.m_dIntercept += c.dShift;
+    if (c.bHandPlaced)
+      (c.kind == ELineKind::Edge ? pUsed->m_pMargin : pUsed->m_pFrame)[c.side]->m_nCount = 0;
+    const std::vector<CCheck> checks =
+        CheckAgainstMethod(*pUsed, "robust", *pOther, "standard", c.otherChecks, 300);
+    if (*c.pszFlagged == '\0') {
+      EXPECT_TRUE(checks.empty()) << c.pszCase << "\n" << Describe(checks);
+      continue;
+    }
+    ASSERT_EQ(checks.size(), 1u) << c.pszCase << "\n" << Describe(checks);
+    EXPECT_EQ(checks[0].m_strCode, CHECK_METHODS_DISAGREE) << c.pszCase;
+    EXPECT_EQ(checks[0].LineKey(), c.pszFlagged) << c.pszCase;
+    const std::string& strText = checks[0].m_strMessage;
+    const double dUsed = moved.m_dPosition - c.dShift;
+    for (const std::string& strPart : {std::to_string(static_cast<int>(dUsed)) + " px",
+                                       std::to_string(static_cast<int>(moved.m_dPosition)) + " px",
+                                       std::string("robust"), std::string("standard")})
+      EXPECT_NE(strText.find(strPart), std::string::npos) << c.pszCase << ": " << strText;
+  }
+
+  // At 1200 dpi a few pixels more are within the tolerance.
+  auto pUsed = MakeMeasurement(20, 20, 20, 20);
+  auto pOther = MakeMeasurement(20, 20, 20, 20);
+  pOther->m_pFrame[ESide::Top] = MakeLine(ESide::Top, 25);
+  GivePoints(*pUsed);
+  EXPECT_TRUE(CheckAgainstMethod(*pUsed, "robust", *pOther, "standard", {}, 1200).empty());
+  EXPECT_EQ(CheckAgainstMethod(*pUsed, "robust", *pOther, "standard", {}, 300).size(), 1u);
+}
+
+TEST(Checks, AFrameWithASecondCandidateNamesBothPositions) {
+  auto pM = MakeMeasurement(20, 40, 20, 20);
+  EXPECT_FALSE(Has(CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given), CHECK_FRAME_CANDIDATES,
+                   "top_frame"));
+  pM->m_frameFinding[ESide::Top].m_otherPosition = 12.0;
+  const std::vector<CCheck> checks = CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given);
+  ASSERT_EQ(checks.size(), 1u) << Describe(checks);
+  EXPECT_EQ(checks[0].m_strCode, CHECK_FRAME_CANDIDATES);
+  EXPECT_EQ(checks[0].LineKey(), "top_frame");
+  EXPECT_NE(checks[0].m_strMessage.find("40 px"), std::string::npos) << checks[0].m_strMessage;
+  EXPECT_NE(checks[0].m_strMessage.find("12 px"), std::string::npos) << checks[0].m_strMessage;
 }
 
 TEST(Checks, FlaggedLinesAreNamedOnceInOrder) {

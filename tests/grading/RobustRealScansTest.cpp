@@ -103,7 +103,12 @@ TEST(RobustRealScans, MisplacedLinesAreFoundWhereTheCollectorSawThem) {
       {"afghanistan1989_bl69c_imperf_sheet.jpg", "IIIISSSS", ESide::Bottom, 1041, 3},
       {"algeria_pa21_storks.jpg", "PPPPSSSS", ESide::Bottom, 481, 3},
       {"ciskei_hoopoe_14c.jpg", "PPPPSSSS", ESide::Bottom, 329, 3},
-      {"va2020_yt1843_nicola_icon.jpg", "PPPPSSSS", ESide::Top, 128, 3},
+      // No rule: the lettering and emblems above the picture are the design's outer limit.
+      {"va2020_yt1843_nicola_icon.jpg", "PPPPSSSS", ESide::Top, 39, 3},
+      {"oman1968_volleyball.jpg", "PPPPSSSS", ESide::Top, 95, 3},
+      // A pale design printed askew to its perforations.
+      {"pontadelgada1897_sc13_tightcrop.jpg", "PPPPSSSS", ESide::Left, 47.5, 2},
+      {"pontadelgada1897_sc13_tightcrop.jpg", "PPPPSSSS", ESide::Right, 305, 2.5},
   };
   for (const auto& c : kCases) {
     if (!fs::exists(RealDir() / c.pszFile))
@@ -115,6 +120,24 @@ TEST(RobustRealScans, MisplacedLinesAreFoundWhereTheCollectorSawThem) {
     EXPECT_NEAR(AtMiddle(*pRobust, c.side, ELineKind::Frame), c.dTrue, c.dTolerance)
         << c.pszFile << " " << LineLabel(c.side, ELineKind::Frame);
   }
+}
+
+// With its lines right on these scans, the robust method's checks, the cross-check against the
+// standard pass among them, name an edge or a frame on at most one of them.
+TEST(RobustRealScans, ChecksNameLinesOnAtMostOneScan) {
+  if (!fs::exists(RealDir() / "labels.tsv"))
+    GTEST_SKIP() << "no real scans at " << RealDir();
+  int nFlagged = 0;
+  for (const CLabel& label : ReadLabels()) {
+    const auto pRobust = Grade(label.strFile, label.strEdges, label.strFrames, EMethod::Robust);
+    ASSERT_TRUE(pRobust->m_bGraded) << label.strFile;
+    for (const CCheck& check : pRobust->m_checks)
+      if (check.m_line && check.m_line->m_kind != ELineKind::Perf) {
+        ++nFlagged;
+        break;
+      }
+  }
+  EXPECT_LE(nFlagged, 1);
 }
 
 // A white background with white paper: the standard method finds no edge at all; the robust

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <limits>
@@ -57,6 +58,30 @@ TEST(PerforationNotation, FollowsTheCatalogueRules) {
     for (const ESide side : kSides)
       gauges[side] = c.dGauge[SideIndex(side)];
     EXPECT_EQ(PerforationNotation(Perforated(c.pszEdges), gauges), c.pszNotation) << c.pszEdges;
+  }
+}
+
+// A side coded perforate whose holes were not found shows "?": the note names it and what to do.
+TEST(PerforationNotation, UnknownGaugesAreExplained) {
+  const struct {
+    const char* pszEdges;  // left, top, right, bottom
+    const char* pszText;
+  } kCases[] = {
+      {"IIII", ""},
+      {"PIII",
+       "No holes were found on the left side: if it is cut straight, give it the code I "
+       "(Specify Features, or its Auto button)."},
+      {"IPIP",
+       "No holes were found on the top and bottom sides: if they are cut straight, give them "
+       "the code I (Specify Features, or its Auto button)."},
+      {"PPPI",
+       "No holes were found on the left, top and right sides: if they are cut straight, "
+       "give them the code I (Specify Features, or its Auto button)."},
+  };
+  for (const auto& c : kCases) {
+    CMeasurement measurement;  // no perforation rows: no gauge on any side
+    std::copy(c.pszEdges, c.pszEdges + 4, measurement.m_chEdge);
+    EXPECT_EQ(PerforationUnknownText(measurement, 600), c.pszText) << c.pszEdges;
   }
 }
 

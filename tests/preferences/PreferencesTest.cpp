@@ -104,17 +104,17 @@ TEST_F(PreferencesFile, ReadsEachKeyByItsRule) {
   }
 }
 
-// The measuring method: a key older files lack; missing or unknown means standard, and only
-// the robust method is written, so a standard user's file stays as it was.
+// The measuring method: a key older files wrote only for robust; missing or unknown means
+// robust, the default, and only standard is written, so a choice of it is kept.
 TEST_F(PreferencesFile, MeasuringMethodKey) {
   const struct {
     const char* content;
     EMethod method;
   } cases[] = {
-      {"R0000300\r\n", EMethod::Standard},       {"Mrobust\r\n", EMethod::Robust},
-      {"Mstandard\r\n", EMethod::Standard},      {"Mfast\r\n", EMethod::Standard},
-      {"Mrobust\r\nM\r\n", EMethod::Standard},   {"M robust\r\n", EMethod::Standard},
-      {"Mstandard\nMrobust\n", EMethod::Robust},
+      {"R0000300\r\n", EMethod::Robust},         {"Mrobust\r\n", EMethod::Robust},
+      {"Mstandard\r\n", EMethod::Standard},      {"Mfast\r\n", EMethod::Robust},
+      {"Mstandard\r\nM\r\n", EMethod::Robust},   {"M standard\r\n", EMethod::Robust},
+      {"Mstandard\nMrobust\n", EMethod::Robust}, {"Mrobust\nMstandard\n", EMethod::Standard},
   };
   for (const auto& c : cases)
     EXPECT_EQ(LoadFrom(c.content).m_method, c.method) << c.content;
@@ -123,13 +123,13 @@ TEST_F(PreferencesFile, MeasuringMethodKey) {
   prefs.m_strPath = m_strPath;
   prefs.Save();
   EXPECT_EQ(Read().find('M'), std::string::npos) << Read();
-  prefs.m_method = EMethod::Robust;
+  prefs.m_method = EMethod::Standard;
   prefs.Save();
-  EXPECT_NE(Read().find("Mrobust\r\n"), std::string::npos) << Read();
+  EXPECT_NE(Read().find("Mstandard\r\n"), std::string::npos) << Read();
   CPreferences in;
   in.m_strPath = m_strPath;
   ASSERT_EQ(in.Load(), 1);
-  EXPECT_EQ(in.m_method, EMethod::Robust);
+  EXPECT_EQ(in.m_method, EMethod::Standard);
 }
 
 TEST_F(PreferencesFile, ReadsAVeryLongLine) {

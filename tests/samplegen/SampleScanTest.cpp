@@ -114,6 +114,53 @@ TEST(SampleScan, SameSeedSameScanOtherSeedOtherNoise) {
   DibUnlock(c.GetBlock());
 }
 
+// What photographs add changes the pixels where it should and never the true margins; out of
+// range it is refused.
+TEST(SampleScan, PhotographKindsChangeThePixelsNotTheTruth) {
+  CSampleSpec plain = CleanSpec();
+  std::memcpy(plain.m_chEdge, "PIPI", 4);
+  CStampImage base;
+  CSampleTruth baseTruth;
+  ASSERT_TRUE(RenderSampleScan(plain, base, baseTruth));
+  const struct {
+    const char* pszCase;
+    void (*pEdit)(CSampleSpec&);
+  } cases[] = {
+      {"keystone", [](CSampleSpec& s) { s.m_dKeystone = 0.03; }},
+      {"title beyond", [](CSampleSpec& s) { s.m_bTitleBeyond = true; }},
+      {"shadow", [](CSampleSpec& s) { s.m_dShadowMm = 0.5; }},
+      {"wood", [](CSampleSpec& s) { s.m_nBackgroundTexture = 1; }},
+      {"cloth", [](CSampleSpec& s) { s.m_nBackgroundTexture = 2; }},
+      {"cancellation", [](CSampleSpec& s) { s.m_bCancellation = true; }},
+      {"cut skew", [](CSampleSpec& s) { s.m_dCutSkewDeg = 1.0; }},
+      {"dark ink", [](CSampleSpec& s) { s.m_bDarkInk = true; }},
+  };
+  const std::size_t n = DibSize(base.GetBlock());
+  for (const auto& c : cases) {
+    CSampleSpec spec = plain;
+    c.pEdit(spec);
+    CStampImage image;
+    CSampleTruth truth;
+    ASSERT_TRUE(RenderSampleScan(spec, image, truth)) << c.pszCase;
+    ASSERT_EQ(DibSize(image.GetBlock()), n) << c.pszCase;
+    EXPECT_NE(0, std::memcmp(DibLock(image.GetBlock()), DibLock(base.GetBlock()), n)) << c.pszCase;
+    DibUnlock(image.GetBlock());
+    DibUnlock(base.GetBlock());
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(truth.m_dMarginPx[k], baseTruth.m_dMarginPx[k]) << c.pszCase << ", side " << k;
+  }
+  for (void (*pEdit)(CSampleSpec&) :
+       {+[](CSampleSpec& s) { s.m_dKeystone = 0.5; }, +[](CSampleSpec& s) { s.m_dShadowMm = -1; },
+        +[](CSampleSpec& s) { s.m_nBackgroundTexture = 3; },
+        +[](CSampleSpec& s) { s.m_dCutSkewDeg = 10; }}) {
+    CSampleSpec spec = plain;
+    pEdit(spec);
+    CStampImage image;
+    CSampleTruth truth;
+    EXPECT_FALSE(RenderSampleScan(spec, image, truth));
+  }
+}
+
 // Clean scans: the truth margin is the distance from the hole bottoms (or the cut) to the
 // design's first dark pixel, on every side, for every kind of edge and frame.
 TEST(SampleScan, TruthMarginsMatchTheRenderedPixels) {

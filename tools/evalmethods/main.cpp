@@ -1,5 +1,7 @@
 // Renders a set of generated scans over every edge and frame code, 300 to 2400 dpi, with JPEG,
-// noise, rotation, lettering and white backgrounds, measures each with both methods and
+// noise, rotation, lettering, white backgrounds and shadows, keystone, lettering above a
+// picture without a rule, wood and cloth backgrounds, cancellations, skewed cuts and dark
+// designs, measures each with both methods and
 // prints, for each method, the share of margins within 1 pixel of the truth and of grade
 // words equal to the truth's.
 #include "engine/Measure.h"
@@ -43,6 +45,14 @@ CSampleSpec SpecOf(int i) {
     spec.m_dGauge[c] = 10 + (i + c) % 5;
   }
   spec.m_nSeed = static_cast<unsigned>(i + 1);
+  // What photographs and collections add.
+  spec.m_dKeystone = i % 8 == 6 ? (i % 16 == 6 ? 0.03 : -0.03) : 0;
+  spec.m_bTitleBeyond = i % 10 == 4;
+  spec.m_dShadowMm = spec.m_bWhiteBackground && i % 4 == 3 ? 0.4 : 0;
+  spec.m_nBackgroundTexture = spec.m_bWhiteBackground ? 0 : i % 9 == 7 ? 1 : i % 9 == 8 ? 2 : 0;
+  spec.m_bCancellation = i % 11 == 5;
+  spec.m_dCutSkewDeg = i % 7 == 1 ? 0.8 : 0;
+  spec.m_bDarkInk = std::memcmp(spec.m_chFrame, "NNNN", 4) == 0 && i % 2 == 0;
   return spec;
 }
 
@@ -156,11 +166,19 @@ int main(int argc, char** argv) {
       ++t.nScans;
       t.nGradeRight += bRight ? 1 : 0;
       if (bVerbose)
-        std::printf("%3d %-8s %4d dpi %.4s/%.4s rot %5.2f%s%s%s%s errors%s  %s / %s\n", i, names[k],
-                    spec.m_nDpi, spec.m_chEdge, spec.m_chFrame, spec.m_dRotationDeg,
-                    i % 3 == 0 ? " jpeg" : "", spec.m_bLettering ? " letters" : "",
-                    spec.m_bWhiteBackground ? " white" : "", spec.m_dNoise > 0 ? " noise" : "",
-                    strErrors.c_str(), grade.m_strGrade.c_str(), truthGrade.m_strGrade.c_str());
+        std::printf(
+            "%3d %-8s %4d dpi %.4s/%.4s rot %5.2f%s%s%s%s%s%s%s%s%s%s%s errors%s  %s / %s\n", i,
+            names[k], spec.m_nDpi, spec.m_chEdge, spec.m_chFrame, spec.m_dRotationDeg,
+            i % 3 == 0 ? " jpeg" : "", spec.m_bLettering ? " letters" : "",
+            spec.m_bWhiteBackground ? " white" : "", spec.m_dNoise > 0 ? " noise" : "",
+            spec.m_dKeystone != 0 ? " keystone" : "", spec.m_bTitleBeyond ? " title" : "",
+            spec.m_dShadowMm > 0 ? " shadow" : "",
+            spec.m_nBackgroundTexture == 1   ? " wood"
+            : spec.m_nBackgroundTexture == 2 ? " cloth"
+                                             : "",
+            spec.m_bCancellation ? " cancel" : "", spec.m_dCutSkewDeg != 0 ? " skew" : "",
+            spec.m_bDarkInk ? " dark" : "", strErrors.c_str(), grade.m_strGrade.c_str(),
+            truthGrade.m_strGrade.c_str());
     }
   }
   std::remove(strJpeg.c_str());

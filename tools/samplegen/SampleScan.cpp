@@ -89,6 +89,12 @@ public:
   bool m_bTexture = false;
   bool m_bLettering = false;
   bool m_bRoughHoles = false;
+  bool m_bTitleBeyond = false;
+  double m_dTitleHeight = 0, m_dTitleGap = 0;
+  double m_dShadow = 0;
+  int m_nBackgroundTexture = 0;
+  bool m_bCancellation = false;
+  double m_dCutCos = 1, m_dCutSin = 0;
   CColor m_background{};
   double m_dPxPerMm = 1;
   std::uint64_t m_nSalt = 0;
@@ -100,6 +106,10 @@ private:
   double Boundary(ESide side, double dAlong, bool& bRule) const;
   bool InBump(ESide side, double u, double v) const;
   bool InLettering(double u, double v) const;
+  bool InTitle(double u, double v) const;
+  bool InCancellation(double u, double v) const;
+  bool InOutline(double u, double v) const;
+  CColor Background(double u, double v) const;
   CColor Interior(double u, double v) const;
 };
 
@@ -121,13 +131,24 @@ bool CScene::Setup(const CSampleSpec& spec) {
   if (spec.m_nBitCount != 24 && spec.m_nBitCount != 8)
     return false;
 
+  if (!(std::fabs(spec.m_dKeystone) <= 0.2) || !(spec.m_dShadowMm >= 0 && spec.m_dShadowMm <= 5) ||
+      spec.m_nBackgroundTexture < 0 || spec.m_nBackgroundTexture > 2 ||
+      !(std::fabs(spec.m_dCutSkewDeg) <= 5))
+    return false;
+
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
   m_bTexture = spec.m_bTexture;
   m_bLettering = spec.m_bLettering;
   m_bRoughHoles = spec.m_bRoughHoles;
+  m_bTitleBeyond = spec.m_bTitleBeyond;
+  m_dShadow = spec.m_dShadowMm * m_dPxPerMm;
+  m_nBackgroundTexture = spec.m_nBackgroundTexture;
+  m_bCancellation = spec.m_bCancellation;
+  m_dCutCos = std::cos(spec.m_dCutSkewDeg * M_PI / 180.0);
+  m_dCutSin = std::sin(spec.m_dCutSkewDeg * M_PI / 180.0);
   m_background = spec.m_bWhiteBackground ? WHITE_BACKGROUND : BACKGROUND;
   m_nSalt = Mix(0x5EED0000ull + spec.m_nSeed);
-  m_ink = INKS[spec.m_nSeed % 4];
+  m_ink = spec.m_bDarkInk ? CColor{34, 30, 30} : INKS[spec.m_nSeed % 4];
   m_rule = MixColor(m_ink, CColor{0, 0, 0}, 0.55);
 
   const int nPaperW = static_cast<int>(std::lround(spec.m_dPaperWidthMm * m_dPxPerMm));
@@ -173,6 +194,13 @@ bool CScene::Setup(const CSampleSpec& spec) {
   const int nDesignH = m_nDesign[ESide::Bottom] - m_nDesign[ESide::Top] + 1;
   if (nDesignW < 16 || nDesignH < 16)
     return false;
+  if (m_bTitleBeyond) {
+    // The title is 0.8 mm high and 0.4 mm above the picture, as on many pictorial stamps.
+    m_dTitleHeight = std::max(4.0, std::round(0.8 * m_dPxPerMm));
+    m_dTitleGap = std::max(2.0, std::round(0.4 * m_dPxPerMm));
+    if (m_dTitleHeight + m_dTitleGap > nDesignH / 3.0)
+      return false;
+  }
 
   m_dOuter[ESide::Left] = m_nPaper[ESide::Left] - m_dRadius[ESide::Left];
   m_dOuter[ESide::Top] = m_nPaper[ESide::Top] - m_dRadius[ESide::Top];
@@ -220,9 +248,34 @@ bool CScene::InHole(ESide side, double u, double v) const {
   return da * da + dc * dc < r * r;
 }
 
+bool CScene::InOutline(double u, double v) const {
+  if (m_dCutSin != 0) {
+    // A cut turned about the stamp's centre: the paper's outline seen from the design.
+    const double cu = (m_dOuter[ESide::Left] + m_dOuter[ESide::Right]) / 2;
+    const double cv = (m_dOuter[ESide::Top] + m_dOuter[ESide::Bottom]) / 2;
+    const double du = u - cu, dv = v - cv;
+    const double ru = cu + m_dCutCos * du + m_dCutSin * dv;
+    const double rv = cv - m_dCutSin * du + m_dCutCos * dv;
+    for (const ESide side : kSides)
+      if (m_chEdge[side] == 'I') {
+        const double dAcross = IsVerticalSide(side) ? ru : rv;
+        if (side == ESide::Left || side == ESide::Top ? dAcross < m_dOuter[side]
+                                                      : dAcross >= m_dOuter[side])
+          return false;
+      }
+  }
+  for (const ESide side : kSides)
+    if (m_dCutSin == 0 || m_chEdge[side] != 'I') {
+      const double dAcross = IsVerticalSide(side) ? u : v;
+      if (side == ESide::Left || side == ESide::Top ? dAcross < m_dOuter[side]
+                                                    : dAcross >= m_dOuter[side])
+        return false;
+    }
+  return true;
+}
+
 bool CScene::InPaper(double u, double v) const {
-  if (u < m_dOuter[ESide::Left] || u >= m_dOuter[ESide::Right] || v < m_dOuter[ESide::Top] ||
-      v >= m_dOuter[ESide::Bottom])
+  if (!InOutline(u, v))
     return false;
   if (m_chEdge[ESide::Left] == 'P' && u < m_nPaper[ESide::Left] && InHole(ESide::Left, u, v))
     return false;
@@ -246,6 +299,10 @@ double CScene::Boundary(ESide side, double dAlong, bool& bRule) const {
   const double dEdge =
       (side == ESide::Left || side == ESide::Top) ? m_nDesign[side] : m_nDesign[side] + 1.0;
   bRule = true;
+  if (m_bTitleBeyond && side == ESide::Top && m_chFrame[side] == 'S') {
+    bRule = false;
+    return dEdge + m_dTitleHeight + m_dTitleGap;
+  }
   switch (m_chFrame[side]) {
     case 'P':
       // The rule breaks off near the corners and once in the middle; there the picture
@@ -325,6 +382,70 @@ bool CScene::InLettering(double u, double v) const {
   return false;
 }
 
+bool CScene::InTitle(double u, double v) const {
+  if (!m_bTitleBeyond || m_chFrame[ESide::Top] != 'S')
+    return false;
+  const double y0 = m_nDesign[ESide::Top];
+  if (v < y0 || v >= y0 + m_dTitleHeight)
+    return false;
+  const double x0 = m_nDesign[ESide::Left], dW = m_nDesign[ESide::Right] + 1.0 - x0;
+  // An emblem (a disc) at the left, the lettering over most of the rest.
+  const double r = m_dTitleHeight / 2;
+  const double eu = u - (x0 + 0.04 * dW + r), ev = v - (y0 + r);
+  if (eu * eu + ev * ev < r * r)
+    return true;
+  const double dFrom = x0 + 0.04 * dW + 2.5 * r, dTo = x0 + 0.96 * dW;
+  if (u < dFrom || u >= dTo)
+    return false;
+  const double dCell = 0.75 * m_dTitleHeight;
+  const double k = std::floor((u - dFrom) / dCell);
+  const double du = u - dFrom - k * dCell;
+  if (du >= 0.8 * dCell)
+    return false;
+  const double dStroke = std::max(1.0, 0.2 * m_dTitleHeight);
+  const double dv = v - y0;
+  // Capitals: a full box or one with a counter, by hash.
+  if (Hash2(m_nSalt ^ 8, static_cast<std::int64_t>(k), 0) % 2 == 0)
+    return true;
+  return du < dStroke || du >= 0.8 * dCell - dStroke || dv < dStroke ||
+         dv >= m_dTitleHeight - dStroke;
+}
+
+bool CScene::InCancellation(double u, double v) const {
+  if (!m_bCancellation)
+    return false;
+  // Five wavy bars over the top right corner, across its edges and frames.
+  const double x1 = m_dOuter[ESide::Right], y0 = m_dOuter[ESide::Top];
+  const double dSize = 0.45 * (m_dOuter[ESide::Right] - m_dOuter[ESide::Left]);
+  if (u < x1 - dSize || v > y0 + dSize)
+    return false;
+  const double dPeriod = 1.2 * m_dPxPerMm;
+  const double dWave = v - y0 + 0.25 * dPeriod * std::sin((u - x1) * 2 * M_PI / (3 * dPeriod));
+  const double dPhase = dWave / dPeriod - std::floor(dWave / dPeriod);
+  return dWave >= 0 && dWave < 5 * dPeriod && dPhase < 0.3;
+}
+
+CColor CScene::Background(double u, double v) const {
+  const double n = 2.0 * ValueNoise(m_nSalt ^ 1, u, v, 4 * m_dPxPerMm);
+  CColor base = m_background;
+  if (m_nBackgroundTexture == 1) {
+    // Wood: dark brown with grain running across the scan.
+    const double g = std::sin(v * 2 * M_PI / (0.9 * m_dPxPerMm) +
+                              6 * ValueNoise(m_nSalt ^ 9, u, v, 6 * m_dPxPerMm));
+    base = {22 + 6 * g, 34 + 9 * g, 58 + 14 * g};
+  } else if (m_nBackgroundTexture == 2) {
+    // Cloth: a dark weave of threads 0.3 mm wide.
+    const double w =
+        std::sin(u * 2 * M_PI / (0.6 * m_dPxPerMm)) * std::sin(v * 2 * M_PI / (0.6 * m_dPxPerMm));
+    base = {40 + 12 * w, 30 + 10 * w, 28 + 10 * w};
+  }
+  if (m_dShadow > 0 && InOutline(u - m_dShadow, v - m_dShadow)) {
+    // The shadow darkens what lies under it by a third.
+    base = MixColor(base, CColor{0, 0, 0}, 0.33);
+  }
+  return {base.m_dBlue + n, base.m_dGreen + n, base.m_dRed + n};
+}
+
 CColor CScene::Interior(double u, double v) const {
   // An engraved picture: fine hatching, a lighter oval vignette, a darker value tablet.
   const double x0 = m_nDesign[ESide::Left], x1 = m_nDesign[ESide::Right] + 1.0;
@@ -343,10 +464,10 @@ CColor CScene::Interior(double u, double v) const {
 }
 
 CColor CScene::Shade(double u, double v) const {
-  if (!InPaper(u, v)) {
-    const double n = 2.0 * ValueNoise(m_nSalt ^ 1, u, v, 4 * m_dPxPerMm);
-    return {m_background.m_dBlue + n, m_background.m_dGreen + n, m_background.m_dRed + n};
-  }
+  if (!InPaper(u, v))
+    return Background(u, v);
+  if (InCancellation(u, v))
+    return CColor{44, 40, 40};
   bool bRuleL, bRuleT, bRuleR, bRuleB;
   const double dL = u - Boundary(ESide::Left, v, bRuleL);
   const double dT = v - Boundary(ESide::Top, u, bRuleT);
@@ -362,6 +483,8 @@ CColor CScene::Shade(double u, double v) const {
     if (m_dBump[side] > 0 && InBump(side, u, v))
       return m_rule;
   if (m_bLettering && InLettering(u, v))
+    return m_rule;
+  if (InTitle(u, v))
     return m_rule;
   if (!m_bTexture)
     return PAPER;
@@ -541,6 +664,12 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
           const double px = x + 0.5 - dCentreX;
           u = scene.m_nWidth / 2.0 + c * px + s * py;
           v = scene.m_nHeight / 2.0 - s * px + c * py;
+        }
+        if (spec.m_dKeystone != 0) {
+          // A camera tilted towards the bottom: rows widen from the middle down, and the middle
+          // row keeps its width.
+          const double dScale = 1 + spec.m_dKeystone * (y + 0.5 - dCentreY) / nHeight;
+          u = scene.m_nWidth / 2.0 + (u - scene.m_nWidth / 2.0) / dScale;
         }
         const CColor col = scene.Shade(u, v);
         p[0] = ToByte(col.m_dBlue);

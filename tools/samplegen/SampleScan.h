@@ -30,6 +30,17 @@ struct CSampleSpec {
   bool m_bWhiteBackground = false;  // a near-white background instead of the near-black one
   // Holes torn rather than cleanly punched: a wavering outline with paper fibres reaching in.
   bool m_bRoughHoles = false;
+  // What photographs and collections add; every one off by default, so that scans made without
+  // them stay as they were. None moves the true margins at the middle of a side.
+  double m_dKeystone = 0;  // share by which the scan's width grows from top to bottom
+  // No rule on the top side: a line of lettering and an emblem stand above the picture's
+  // straight edge, and the lettering's top is the design's edge.
+  bool m_bTitleBeyond = false;
+  double m_dShadowMm = 0;        // the paper's shadow towards the bottom right, on any background
+  int m_nBackgroundTexture = 0;  // 0 plain, 1 wood grain, 2 woven cloth
+  bool m_bCancellation = false;  // wavy lines of dark ink across the top right corner
+  double m_dCutSkewDeg = 0;      // straight cuts turned against the design (imperforate sides)
+  bool m_bDarkInk = false;       // a design printed nearly black
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

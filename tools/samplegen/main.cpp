@@ -131,6 +131,24 @@ int main(int argc, char** argv) {
                "A near-white background instead of the near-black one");
   app.add_flag("--rough-holes", spec.m_bRoughHoles,
                "Torn holes: a wavering outline with paper fibres reaching in");
+  app.add_option("--keystone", spec.m_dKeystone,
+                 "Share by which the scan widens from top to bottom, as in a tilted photograph")
+      ->capture_default_str();
+  app.add_flag("--title-beyond", spec.m_bTitleBeyond,
+               "No top rule: lettering and an emblem above the picture bound the design");
+  app.add_option("--shadow", spec.m_dShadowMm, "The paper's shadow to the bottom right, in mm")
+      ->capture_default_str();
+  std::string strBackgroundTexture = "plain";
+  app.add_option("--background-texture", strBackgroundTexture,
+                 "Texture of the background: plain, wood or cloth")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"plain", "wood", "cloth"}));
+  app.add_flag("--cancellation", spec.m_bCancellation,
+               "Wavy cancellation bars across the top right corner");
+  app.add_option("--cut-skew", spec.m_dCutSkewDeg,
+                 "Straight cuts turned against the design, in degrees")
+      ->capture_default_str();
+  app.add_flag("--dark-ink", spec.m_bDarkInk, "A design printed nearly black");
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();
@@ -168,6 +186,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   spec.m_nBitCount = bGray ? 8 : 24;
+  spec.m_nBackgroundTexture = strBackgroundTexture == "wood"    ? 1
+                              : strBackgroundTexture == "cloth" ? 2
+                                                                : 0;
   const int nType = OutputType(strOut);
   if (page.m_nStamps > 0 && (nType == PIC_PNG || (nType >= PIC_BMP && nType <= PIC_TIF)))
     return WritePage(page, spec, strOut, nType, strTruth, nJpegQuality);
