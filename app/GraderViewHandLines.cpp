@@ -10,6 +10,7 @@
 #include "app/UserMessages.h"
 #include "app/ZoomImageView.h"
 #include "engine/Measurement.h"
+#include "image/FileAccess.h"
 #include "image/StampImage.h"
 #include "preferences/Preferences.h"
 
@@ -40,8 +41,8 @@ QString CGraderView::ApplyCorrectionsFile() {
   if (ShowsPageStamp())
     return ApplyStampCorrections();
   const std::string strFile = CorrectionsPath(m_strImagePath);
-  std::error_code error;
-  if (!std::filesystem::exists(strFile, error)) {
+  // A link that leads nowhere is reported, not taken for no file.
+  if (!NameExists(strFile)) {
     m_pHandLines->SetFile(strFile, CCorrections(), false);
     return QString();
   }

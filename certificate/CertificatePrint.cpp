@@ -2,6 +2,9 @@
 
 #include "certificate/Certificate.h"
 #include "certificate/QtCertificateCanvas.h"
+#include "image/FileAccess.h"
+
+#include <QBuffer>
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -127,18 +130,39 @@ CResult<void> WriteCertificatePdf(const CCertificateData& data, const QString& s
   const QString strFailed = QStringLiteral("Could not write the certificate to %1.");
   if (!pageSize.isValid() || nDpi <= 0)
     return Failed(strFailed.arg(strPath));
-  QPdfWriter writer(strPath);
-  writer.setResolution(nDpi);
-  writer.setPageSize(pageSize);
-  writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-  writer.setTitle(QString::fromLatin1(CERTIFICATE_TITLE));
-  writer.setCreator(QStringLiteral("Centrova ") + QString::fromLatin1(CERTIFICATE_VERSION));
-  QPainter painter;
-  if (!painter.begin(&writer))
-    return Failed(strFailed.arg(strPath));
-  PaintCertificatePage(painter, data);
-  if (!painter.end())
-    return Failed(strFailed.arg(strPath));
+  // The page is made in memory and checked whole before it replaces any file: a full disk or a
+  // writer that stops half-way then leaves the old file as it was.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  {
+    QPdfWriter writer(&buffer);
+    writer.setResolution(nDpi);
+    writer.setPageSize(pageSize);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(QString::fromLatin1(CERTIFICATE_TITLE));
+    writer.setCreator(QStringLiteral("Centrova ") + QString::fromLatin1(CERTIFICATE_VERSION));
+    QPainter painter;
+    if (!painter.begin(&writer))
+      return Failed(strFailed.arg(strPath));
+    PaintCertificatePage(painter, data);
+    if (!painter.end())
+      return Failed(strFailed.arg(strPath));
+  }
+  const QByteArray& pdf = buffer.data();
+  if (!pdf.startsWith("%PDF-") || !pdf.trimmed().endsWith("%%EOF"))
+    return Failed(strFailed.arg(strPath) + QStringLiteral(" The page was not complete."));
+  const std::string strFile = strPath.toStdString();
+  const CResult<void> written =
+      ReplaceFile(strFile, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+  if (!written) {
+    // "<file>: not written: <reason>": the reason goes into the sentence that names the file.
+    const std::string& strMessage = written.Message();
+    const std::size_t nReason = strMessage.find(": not written: ");
+    const std::string strReason =
+        nReason == std::string::npos ? strMessage : strMessage.substr(nReason + 15);
+    return Failed(QStringLiteral("Could not write the certificate to %1: %2.")
+                      .arg(strPath, QString::fromStdString(strReason)));
+  }
   return {};
 }
 

@@ -1,6 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include "grading/Corrections.h"
 #include "grading/ScanGrader.h"
+#include "image/FileAccess.h"
 
 #include <CLI/CLI.hpp>
 
@@ -63,12 +65,6 @@ const char kFooter[] =
 bool IsFolder(const std::string& strPath) {
   std::error_code error;
   return std::filesystem::is_directory(strPath, error);
-}
-
-std::string Canonical(const std::string& strPath) {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::weakly_canonical(strPath, error);
-  return error ? strPath : path.string();
 }
 
 std::string FileNamePart(const std::string& strPath) {
@@ -166,6 +162,18 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
     strText = "--method: '" + strMethod + "' is not a measuring method: robust or standard";
     return ECliParse::UsageError;
   }
+  const struct {
+    const char* pszOption;
+    const std::string& strValue;
+  } kFileOptions[] = {{"--measured", options.m_strMeasured},
+                      {"--perforations", options.m_strPerforations},
+                      {"--certificate", options.m_strCertificate},
+                      {"--corrections", options.m_strCorrections}};
+  for (const auto& option : kFileOptions)
+    if (app.count(option.pszOption) > 0 && option.strValue.empty()) {
+      strText = std::string(option.pszOption) + " needs a file name, not an empty text";
+      return ECliParse::UsageError;
+    }
   options.m_bEdgesGiven = app.count("--edges") > 0;
   options.m_bFramesGiven = app.count("--frames") > 0;
   if (!options.m_strCorrections.empty() && options.m_bNoCorrections) {
@@ -215,11 +223,19 @@ std::string CertificatePath(const std::string& strOption, const std::string& str
 }
 
 std::string CheckOutputs(const CCliOptions& options) {
-  std::map<std::string, std::string> written;  // output path -> what writes it
-  // An image written over a scan would destroy it, perhaps while another job reads it.
-  std::map<std::string, std::string> scans;
-  for (const std::string& strScan : options.m_scans)
-    scans.emplace(Canonical(strScan), strScan);
+  // Files compared as files: two spellings, a link or a hard link of one file are one.
+  std::map<std::string, std::string> written;  // identity -> what writes it
+  // An output written over an input would destroy it, perhaps while another job reads it.
+  std::map<std::string, std::string> inputs;  // identity -> what it is
+  for (const std::string& strScan : options.m_scans) {
+    inputs.emplace(FileIdentity(strScan), "the scan " + strScan);
+    if (options.m_strCorrections.empty() && !options.m_bNoCorrections)
+      inputs.emplace(FileIdentity(CorrectionsPath(strScan)),
+                     "the corrections file " + CorrectionsPath(strScan));
+  }
+  if (!options.m_strCorrections.empty())
+    inputs.emplace(FileIdentity(options.m_strCorrections),
+                   "the corrections file " + options.m_strCorrections);
   const struct {
     const char* pszOption;
     const std::string& strPath;
@@ -235,11 +251,11 @@ std::string CheckOutputs(const CCliOptions& options) {
              ": with several scans, give an existing folder";
     for (const std::string& strScan : options.m_scans) {
       const std::string strPath = output.pfnPath(output.strPath, strScan);
+      const std::string strIdentity = FileIdentity(strPath);
       const std::string strWriter = std::string(output.pszOption) + " of " + strScan;
-      if (const auto scan = scans.find(Canonical(strPath)); scan != scans.end())
-        return std::string(output.pszOption) + ": " + strPath + " would overwrite the scan " +
-               scan->second;
-      const auto [it, bNew] = written.emplace(strPath, strWriter);
+      if (const auto input = inputs.find(strIdentity); input != inputs.end())
+        return std::string(output.pszOption) + ": " + strPath + " would overwrite " + input->second;
+      const auto [it, bNew] = written.emplace(strIdentity, strWriter);
       if (!bNew)
         return std::string(output.pszOption) + ": " + strPath + " would be written twice (" +
                it->second + " and " + strWriter + ")";

@@ -168,6 +168,11 @@ std::string StampDetailsLine(const CStampDetails& details) {
       continue;
     strLine += (strLine.empty() ? "" : ", ") + *pPart;
   }
+  // The report is read line by line: a line break or control byte typed into a detail must not
+  // start a line of its own or move the terminal's cursor.
+  for (char& ch : strLine)
+    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+      ch = ' ';
   return strLine;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/CsvReport.h"
 
+#include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -77,7 +79,7 @@ std::string FieldText(const CJson& json, const char* pszPointer) {
   if (value.is_null())
     return std::string();
   if (value.is_string())
-    return value.get<std::string>();
+    return CsvText(value.get<std::string>());
   // A list is given as the number of its entries (the doubtful lines' checks).
   if (value.is_array())
     return std::to_string(value.size());
@@ -85,6 +87,20 @@ std::string FieldText(const CJson& json, const char* pszPointer) {
 }
 
 }  // namespace
+
+std::string CsvText(const std::string& strText) {
+  // A spreadsheet takes a cell starting with one of these for a formula and runs it.
+  if (strText.empty() || std::strchr("=+-@\t\r", strText.front()) == nullptr)
+    return strText;
+  // A number written as text ("-0.5") is no formula and stays a number.
+  double dValue = 0;
+  const char* pszEnd = strText.data() + strText.size();
+  const char* pszStart = strText.data() + (strText.front() == '+' ? 1 : 0);
+  const auto result = std::from_chars(pszStart, pszEnd, dValue);
+  if (result.ec == std::errc() && result.ptr == pszEnd && pszStart != pszEnd)
+    return strText;
+  return "'" + strText;
+}
 
 std::string CsvField(const std::string& strText) {
   if (strText.find_first_of(",\"\r\n") == std::string::npos)

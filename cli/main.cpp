@@ -8,6 +8,7 @@
 #include "image/imageload/ImageLoad.h"
 #include "grading/Corrections.h"
 #include "grading/ScanDocument.h"
+#include "image/FileAccess.h"
 
 #ifdef CENTROVA_CERTIFICATE
 #include "certificate/ScanCertificate.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -35,9 +35,9 @@ std::string CorrectionsFor(const CCliOptions& options, const std::string& strSca
     return options.m_strCorrections;
   if (options.m_bNoCorrections)
     return {};
+  // A link to nowhere is a file the user meant: reported, not taken for none.
   const std::string strPath = CorrectionsPath(strScan);
-  std::error_code error;
-  return std::filesystem::exists(strPath, error) ? strPath : std::string();
+  return NameExists(strPath) ? strPath : std::string();
 }
 
 CScanSettings SettingsOf(const CCliOptions& options) {
@@ -86,17 +86,25 @@ void GradeJob(const CCliOptions& options, const std::string& strScan, const std:
     job.m_errors.push_back(strScan + ": " + opened.Message());
     return;
   }
-  if (const CResult<void> applied =
-          ApplyCorrectionsTo(CorrectionsFor(options, strScan), job, document);
-      !applied) {
+  const std::string strCorrections = CorrectionsFor(options, strScan);
+  const auto Refuse = [&](const std::string& strMessage) {
     auto pFailed = std::make_shared<CScanGrading>();
     pFailed->m_strPath = strScan;
     job.m_pGrading = pFailed;
-    job.m_errors.push_back(applied.Message());
-    return;
-  }
+    job.m_errors.push_back(strMessage);
+  };
+  if (const CResult<void> applied = ApplyCorrectionsTo(strCorrections, job, document); !applied)
+    return Refuse(applied.Message());
   document.Measure();
   const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
+  // A placed line on the wrong side of the measured line it faces grades nothing sensible.
+  if (pSnapshot->m_pMeasurement && !pSnapshot->m_handLines.IsEmpty()) {
+    if (const CResult<void> ordered =
+            CheckPlacedAmongMeasured(*pSnapshot->m_pMeasurement, pSnapshot->m_handLines,
+                                     pSnapshot->m_nWidth, pSnapshot->m_nHeight);
+        !ordered)
+      return Refuse(strCorrections + ": " + ordered.Message());
+  }
   const struct {
     const std::string& strOption;
     std::unique_ptr<CStampImage> (*pDraw)(const CScanGrading&);

@@ -309,11 +309,14 @@ private:
     const fastpass::CGrayLevels& g = *m_pGray;
     const bool bVertical = IsVerticalSide(side);
     const int nAlong = bVertical ? m_nHeight : m_nWidth;
+    // No margin is wider than the image: a line far off it or lying across the side would
+    // otherwise make the walk below endless.
+    const double dAcrossLimit = bVertical ? m_nWidth : m_nHeight;
     for (int a = nAlong / 4; a < 3 * nAlong / 4; a += 2) {
       const double dEdge = At(*pEdge, a), dFrame = At(*pFrame, a);
       const double dDirection = dFrame >= dEdge ? 1.0 : -1.0;
       const double dClear = 3;
-      const double dLength = std::fabs(dFrame - dEdge) - 2 * dClear;
+      const double dLength = std::min(std::fabs(dFrame - dEdge), dAcrossLimit) - 2 * dClear;
       for (double d = dFrom * dLength; d <= dTo * dLength; d += 2) {
         const int n = static_cast<int>(std::floor(dEdge + dDirection * (dClear + d)));
         const int r = bVertical ? a : n, c = bVertical ? n : a;

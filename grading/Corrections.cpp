@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
+#include "image/FileAccess.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+#include <string_view>
+#include <vector>
 
 using CJsonValue = nlohmann::ordered_json;
 
@@ -42,8 +42,14 @@ bool ReadCodes(const CJsonValue& json, const char* pszKey, const char* pszAllowe
   const std::string& strCodes = it->get_ref<const std::string&>();
   for (char ch : strCodes) {
     if (ch == '\0' || std::strchr(pszAllowed, ch) == nullptr) {
-      strReason = std::string("\"") + pszKey + "\": '" + std::string(1, ch) +
-                  "' is not a code; use one of " + pszAllowed;
+      // A control byte in a message would cut it or move the terminal's cursor.
+      const auto uch = static_cast<unsigned char>(ch);
+      char szByte[8];
+      std::snprintf(szByte, sizeof szByte, "0x%02X", uch);
+      const std::string strShown = uch >= 0x20 && uch < 0x7F ? "'" + std::string(1, ch) + "'"
+                                                             : std::string("the byte ") + szByte;
+      strReason = std::string("\"") + pszKey + "\": " + strShown + " is not a code; use one of " +
+                  pszAllowed;
       return false;
     }
   }
@@ -161,11 +167,8 @@ bool ReadDocument(const CJsonValue& json, CCorrections& corrections, std::string
   }
   if (!ReadLines(json, read.m_lines, strReason) || !ReadDetails(json, read.m_details, strReason))
     return false;
-  // Without the image size only what needs none is checked: finite, two distinct ends.
-  const int nCheckWidth = nWidth > 0 ? nWidth : 1 << 30;
-  const int nCheckHeight = nHeight > 0 ? nHeight : 1 << 30;
-  if (const CResult<void> checked = CheckHandLines(read.m_lines, nCheckWidth, nCheckHeight);
-      !checked) {
+  // Without the image size only what needs none is checked.
+  if (const CResult<void> checked = CheckHandLines(read.m_lines, nWidth, nHeight); !checked) {
     strReason = checked.Message();
     return false;
   }
@@ -173,30 +176,191 @@ bool ReadDocument(const CJsonValue& json, CCorrections& corrections, std::string
   return true;
 }
 
+// Deeper than any corrections file needs, shallow enough that nothing recursing over the
+// document (copies, dumps) can run out of stack.
+constexpr std::size_t MAX_JSON_DEPTH = 64;
+// A corrections file holds a few dozen values; fields of later versions add a few more. A
+// limit far above that keeps a file of a huge flat list or object quick to refuse.
+constexpr std::size_t MAX_JSON_VALUES = 10000;
+// Longest piece of the parser's words quoted back: a token may be a whole long string.
+constexpr std::size_t MAX_REASON_LENGTH = 160;
+
+// Bytes a terminal would act on shown as '?', and a long text cut short.
+std::string Printable(const std::string& strText) {
+  std::string strShown;
+  for (const char ch : strText) {
+    if (strShown.size() >= MAX_REASON_LENGTH) {
+      strShown += "...";
+      break;
+    }
+    const auto uch = static_cast<unsigned char>(ch);
+    strShown += uch < 0x20 || uch == 0x7F ? '?' : ch;
+  }
+  return strShown;
+}
+
+// Builds the document in one pass, stopping at a nesting deeper than MAX_JSON_DEPTH, at more
+// than MAX_JSON_VALUES values and at a key given twice in one object (found when the object
+// closes). Members are appended, not looked
+// up: the ordered object's own insertion searches every key, which made a file of many keys
+// take quadratic time.
+class CDocumentBuilder {
+public:
+  CDocumentBuilder(const std::string& strText, CJsonValue& root)
+      : m_strText(strText), m_root(root) {}
+
+  bool null() { return Add(CJsonValue(nullptr)); }
+  bool boolean(bool bValue) { return Add(CJsonValue(bValue)); }
+  bool number_integer(CJsonValue::number_integer_t nValue) { return Add(CJsonValue(nValue)); }
+  bool number_unsigned(CJsonValue::number_unsigned_t nValue) { return Add(CJsonValue(nValue)); }
+  bool number_float(CJsonValue::number_float_t dValue, const std::string&) {
+    return Add(CJsonValue(dValue));
+  }
+  bool string(std::string& strValue) { return Add(CJsonValue(std::move(strValue))); }
+  bool binary(CJsonValue::binary_t&) { return Fail("binary data is not JSON text"); }
+  bool start_object(std::size_t) { return Open(CJsonValue::object()); }
+  bool start_array(std::size_t) { return Open(CJsonValue::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(std::string& strKey) {
+    m_strKey = std::move(strKey);
+    return true;
+  }
+  bool parse_error(std::size_t nPosition, const std::string&,
+                   const nlohmann::detail::exception& error) {
+    std::string strWhat = error.what();
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: syntax error ..."
+    if (const std::size_t nBracket = strWhat.find("] "); nBracket != std::string::npos)
+      strWhat.erase(0, nBracket + 2);
+    if (const std::size_t nColon = strWhat.find(": ");
+        strWhat.rfind("parse error", 0) == 0 && nColon != std::string::npos)
+      strWhat.erase(0, nColon + 2);
+    if (m_strText.find_first_not_of(" \t\r\n") == std::string::npos) {
+      m_strReason = "not JSON: the file is empty";
+      return false;
+    }
+    m_strReason = "not JSON: " + Where(nPosition) + ": " + Printable(strWhat);
+    return false;
+  }
+
+  // Why the parse stopped, when it stopped for a reason of ours or a syntax error.
+  const std::string& Reason() const { return m_strReason; }
+
+private:
+  // "line 3, column 14" of the last byte the parser read before nPosition that is not white
+  // space: the end of the token it stopped at.
+  std::string Where(std::size_t nPosition) const {
+    std::size_t nEnd = std::min(nPosition, m_strText.size());
+    while (nEnd > 1 && m_strText[nEnd - 1] != '\0' &&
+           std::strchr(" \t\r\n", m_strText[nEnd - 1]) != nullptr)
+      --nEnd;
+    std::size_t nLine = 1, nColumn = 0;
+    for (std::size_t i = 0; i < nEnd; ++i) {
+      if (m_strText[i] == '\n') {
+        ++nLine;
+        nColumn = 0;
+      } else {
+        ++nColumn;
+      }
+    }
+    return "line " + std::to_string(nLine) + ", column " +
+           std::to_string(std::max<std::size_t>(nColumn, 1));
+  }
+
+  bool Fail(std::string strReason) {
+    m_strReason = std::move(strReason);
+    return false;
+  }
+
+  // Places a value in the container being built; the address of the placed value, null when
+  // the document holds too many.
+  CJsonValue* Place(CJsonValue&& value) {
+    if (++m_nValues > MAX_JSON_VALUES) {
+      Fail("holds more than " + std::to_string(MAX_JSON_VALUES) +
+           " values; a corrections file needs a few dozen");
+      return nullptr;
+    }
+    if (m_open.empty()) {
+      m_root = std::move(value);
+      return &m_root;
+    }
+    CJsonValue& container = *m_open.back();
+    if (container.is_array()) {
+      auto& array = container.get_ref<CJsonValue::array_t&>();
+      array.push_back(std::move(value));
+      return &array.back();
+    }
+    // The ordered object is a vector of members underneath; the key is known to be new.
+    auto& members =
+        static_cast<CJsonValue::object_t::Container&>(container.get_ref<CJsonValue::object_t&>());
+    members.emplace_back(std::move(m_strKey), std::move(value));
+    return &members.back().second;
+  }
+
+  bool Add(CJsonValue&& value) { return Place(std::move(value)) != nullptr; }
+
+  bool Open(CJsonValue&& container) {
+    if (m_open.size() >= MAX_JSON_DEPTH)
+      return Fail("nested more than " + std::to_string(MAX_JSON_DEPTH) +
+                  " levels deep; a corrections file needs a few");
+    CJsonValue* pPlaced = Place(std::move(container));
+    if (pPlaced == nullptr)
+      return false;
+    m_open.push_back(pPlaced);
+    return true;
+  }
+
+  // An object is complete: its keys, sorted once, must all differ.
+  bool Close() {
+    const CJsonValue& container = *m_open.back();
+    m_open.pop_back();
+    if (!container.is_object() || container.size() < 2)
+      return true;
+    std::vector<std::string_view> keys;
+    keys.reserve(container.size());
+    for (const auto& member : container.get_ref<const CJsonValue::object_t&>())
+      keys.emplace_back(member.first);
+    std::sort(keys.begin(), keys.end());
+    if (const auto twice = std::adjacent_find(keys.begin(), keys.end()); twice != keys.end())
+      return Fail("the key \"" + Printable(std::string(*twice)) +
+                  "\" is given twice in one object");
+    return true;
+  }
+
+  const std::string& m_strText;
+  CJsonValue& m_root;
+  std::vector<CJsonValue*> m_open;  // containers being filled, innermost last
+  std::size_t m_nValues = 0;
+  std::string m_strKey;
+  std::string m_strReason;
+};
+
 bool ParseDocument(const std::string& strText, CJsonValue& json, std::string& strReason) {
+  CDocumentBuilder builder(strText, json);
+  bool bParsed = false;
   try {
-    json = CJsonValue::parse(strText);
-  } catch (const CJsonValue::exception& error) {
-    // The parser's message says where it stopped.
-    strReason = std::string("not JSON: ") + error.what();
+    bParsed = CJsonValue::sax_parse(strText, &builder);
+  } catch (const std::exception& error) {
+    // The parser reports through the builder; anything else is a failure to keep alive.
+    strReason = std::string("not JSON: ") + Printable(error.what());
+    return false;
+  }
+  if (!bParsed) {
+    strReason = builder.Reason().empty() ? "not JSON" : builder.Reason();
+    json = CJsonValue();
     return false;
   }
   return true;
 }
 
 bool ReadText(const std::string& strPath, std::string& strText, std::string& strReason) {
-  std::ifstream file(strPath, std::ios::binary);
-  if (!file) {
-    strReason = std::strerror(errno);
+  CResult<std::string> read = ReadWholeFile(strPath, SMALL_FILE_LIMIT, "a corrections file");
+  if (!read) {
+    // The message names the file; the caller names it too.
+    strReason = read.Message().substr(std::min(read.Message().size(), strPath.size() + 2));
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
-    strReason = "cannot be read";
-    return false;
-  }
-  strText = text.str();
+  strText = std::move(read.Value());
   return true;
 }
 
@@ -227,9 +391,11 @@ CResult<CCorrections> ReadCorrections(const std::string& strPath, int nWidth, in
 CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& corrections) {
   using CWritten = CResult<void>;
   // Start from the file as it is now, so fields written by a later version survive.
+  // Lines this program would refuse to read back are not written.
+  if (const CResult<void> checked = CheckHandLines(corrections.m_lines, 0, 0); !checked)
+    return CWritten::Failure(strPath + ": not written: " + checked.Message());
   CJsonValue json = CJsonValue::object();
-  std::error_code exists;
-  if (std::filesystem::exists(strPath, exists)) {
+  if (NameExists(strPath)) {
     std::string strText, strReason;
     CCorrections old;
     if (!ReadText(strPath, strText, strReason) || !ParseDocument(strText, json, strReason) ||
@@ -277,33 +443,8 @@ CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& c
   std::string strText;
   try {
     strText = json.dump(2) + "\n";
-  } catch (const CJsonValue::exception& error) {
-    return CWritten::Failure(strPath + ": " + error.what());
+  } catch (const CJsonValue::exception&) {
+    return CWritten::Failure(strPath + ": not written: a text holds bytes that are not UTF-8");
   }
-  return ReplaceFileText(strPath, strText);
-}
-
-CResult<void> ReplaceFileText(const std::string& strPath, const std::string& strText) {
-  using CWritten = CResult<void>;
-  const std::string strTemp = strPath + ".tmp";
-  {
-    std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
-    if (!file) {
-      return CWritten::Failure(strTemp + ": " + std::strerror(errno));
-    }
-    file << strText;
-    file.flush();
-    if (!file) {
-      file.close();
-      std::remove(strTemp.c_str());
-      return CWritten::Failure(strTemp + ": cannot be written");
-    }
-  }
-  std::error_code renamed;
-  std::filesystem::rename(strTemp, strPath, renamed);
-  if (renamed) {
-    std::remove(strTemp.c_str());
-    return CWritten::Failure(strPath + ": " + renamed.message());
-  }
-  return {};
+  return ReplaceFile(strPath, strText);
 }

@@ -44,7 +44,3 @@ CResult<CCorrections> ParseCorrections(const std::string& strText, const std::st
 // Writes the corrections, keeping the fields of an existing file that this version does not
 // know. The codes are always written, "dpi" only when set, "lines" only the placed lines.
 CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& corrections);
-
-// Replaces the file's text through a temporary file renamed over it, so a failure leaves the old
-// file whole. A failure's message names the file.
-CResult<void> ReplaceFileText(const std::string& strPath, const std::string& strText);

@@ -4,7 +4,9 @@
 #include "image/PixelEditor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -78,7 +80,77 @@ bool HandLineFit(const CHandLine& line, ESide side, double& dPosition, double& d
   return true;
 }
 
+namespace {
+
+// The image library reads no image wider or higher than this: a line beyond it fits none.
+constexpr int MAX_IMAGE_SIDE = 32768;
+// Opposite lines closer than this leave a stamp or design of no size.
+constexpr double MIN_LINE_GAP = 1.0;
+
+// A coordinate for a message: whole pixels, or a short exponent form for absurd ones.
+std::string Coordinate(double dValue) {
+  if (std::fabs(dValue) < 1e15)
+    return std::to_string(std::llround(dValue));
+  char szText[32];
+  std::snprintf(szText, sizeof szText, "%.3g", dValue);
+  return szText;
+}
+
+// A line of a side and kind as the order check sees it.
+struct COrderLine {
+  bool m_bHave = false;
+  bool m_bPlaced = false;
+  double m_dSlope = 0, m_dIntercept = 0;
+  double m_dAlongLow = 0, m_dAlongHigh = 0;  // the placed ends' extent along the side
+  double At(double dAlong) const { return m_dSlope * dAlong + m_dIntercept; }
+};
+using COrderLines = CSideArray<std::array<COrderLine, 2>>;  // [side][0 edge, 1 frame]
+
+// Every line of the left or top side lies before every line of the opposite side: at the
+// middle of the image (or of the ends when the size is not known) by a pixel at least, and at
+// both ends without crossing. Only pairs with a placed line are checked.
+CResult<void> CheckOrder(const COrderLines& lines, int nWidth, int nHeight) {
+  constexpr ELineKind kKinds[] = {ELineKind::Edge, ELineKind::Frame};
+  for (ESide first : {ESide::Left, ESide::Top}) {
+    const ESide second = OppositeSide(first);
+    const bool bVertical = IsVerticalSide(first);
+    const int nAlong = bVertical ? nHeight : nWidth;
+    for (int a = 0; a < 2; ++a) {
+      for (int b = 0; b < 2; ++b) {
+        const COrderLine& lineA = lines[first][a];
+        const COrderLine& lineB = lines[second][b];
+        if (!lineA.m_bHave || !lineB.m_bHave || !(lineA.m_bPlaced || lineB.m_bPlaced))
+          continue;
+        double dLow = 0, dHigh = nAlong;
+        if (nAlong <= 0) {
+          dLow = std::min(lineA.m_dAlongLow, lineB.m_dAlongLow);
+          dHigh = std::max(lineA.m_dAlongHigh, lineB.m_dAlongHigh);
+        }
+        const std::string strA = LineLabel(first, kKinds[a]);
+        const std::string strB = LineLabel(second, kKinds[b]);
+        const double dMiddle = (dLow + dHigh) / 2;
+        const double dGap = lineB.At(dMiddle) - lineA.At(dMiddle);
+        if (dGap < 0)
+          return CResult<void>::Failure(
+              "the " + strA + (bVertical ? " lies right of the " : " lies below the ") + strB);
+        if (dGap < MIN_LINE_GAP)
+          return CResult<void>::Failure("the " + strA + " and the " + strB +
+                                        " are less than a pixel apart");
+        for (double dAlong : {dLow, dHigh})
+          if (lineB.At(dAlong) - lineA.At(dAlong) < 0)
+            return CResult<void>::Failure("the " + strA + " crosses the " + strB +
+                                          (nAlong > 0 ? " inside the image" : ""));
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 CResult<void> CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
+  const bool bSized = nWidth > 0 && nHeight > 0;
+  COrderLines order;
   for (ESide side : kSides) {
     for (ELineKind kind : kPlaceable) {
       const auto& line = lines.At(side, kind);
@@ -90,12 +162,17 @@ CResult<void> CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
         if (!std::isfinite(end[0]) || !std::isfinite(end[1]))
           return CResult<void>::Failure(strKey + ": a coordinate is not a finite number");
         // One image size of slack: a line may be drawn past the scan's border, not far off it.
-        if (end[0] < -nWidth || end[0] > 2.0 * nWidth || end[1] < -nHeight ||
-            end[1] > 2.0 * nHeight)
-          return CResult<void>::Failure(
-              strKey + ": the point (" + std::to_string(static_cast<long long>(end[0])) + ", " +
-              std::to_string(static_cast<long long>(end[1])) + ") lies far outside the image of " +
-              std::to_string(nWidth) + " x " + std::to_string(nHeight) + " pixels");
+        const double dWidth = bSized ? nWidth : MAX_IMAGE_SIDE;
+        const double dHeight = bSized ? nHeight : MAX_IMAGE_SIDE;
+        if (end[0] < -dWidth || end[0] > 2.0 * dWidth || end[1] < -dHeight ||
+            end[1] > 2.0 * dHeight) {
+          const std::string strImage =
+              bSized ? "the image of " + std::to_string(nWidth) + " x " + std::to_string(nHeight) +
+                           " pixels"
+                     : "any image (at most " + std::to_string(MAX_IMAGE_SIDE) + " pixels a side)";
+          return CResult<void>::Failure(strKey + ": the point (" + Coordinate(end[0]) + ", " +
+                                        Coordinate(end[1]) + ") lies far outside " + strImage);
+        }
       }
       if (line->m_dFromX == line->m_dToX && line->m_dFromY == line->m_dToY)
         return CResult<void>::Failure(strKey + ": both ends are at one point");
@@ -104,9 +181,42 @@ CResult<void> CheckHandLines(const CHandLines& lines, int nWidth, int nHeight) {
         return CResult<void>::Failure(strKey + (IsVerticalSide(side)
                                                     ? ": both ends are on one row"
                                                     : ": both ends are in one column"));
+      // Steeper than a diagonal, the line runs along the neighbouring side, not this one.
+      if (std::fabs(dSlope) > 1)
+        return CResult<void>::Failure(strKey +
+                                      ": the line is tilted more than 45 degrees from its side");
+      COrderLine& entry = order[side][kind == ELineKind::Frame ? 1 : 0];
+      entry.m_bHave = entry.m_bPlaced = true;
+      entry.m_dSlope = dSlope;
+      entry.m_dIntercept = dIntercept;
+      const bool bVertical = IsVerticalSide(side);
+      entry.m_dAlongLow = std::min(bVertical ? line->m_dFromY : line->m_dFromX,
+                                   bVertical ? line->m_dToY : line->m_dToX);
+      entry.m_dAlongHigh = std::max(bVertical ? line->m_dFromY : line->m_dFromX,
+                                    bVertical ? line->m_dToY : line->m_dToX);
     }
   }
-  return {};
+  return CheckOrder(order, bSized ? nWidth : 0, bSized ? nHeight : 0);
+}
+
+CResult<void> CheckPlacedAmongMeasured(const CMeasurement& measurement, const CHandLines& lines,
+                                       int nWidth, int nHeight) {
+  COrderLines order;
+  for (ESide side : kSides) {
+    for (ELineKind kind : kPlaceable) {
+      const CFeatureLine* pLine = kind == ELineKind::Frame ? measurement.m_pFrame[side].get()
+                                                           : measurement.m_pMargin[side].get();
+      if (pLine == nullptr || !pLine->m_bFitDefined || !std::isfinite(pLine->m_dSlope) ||
+          !std::isfinite(pLine->m_dIntercept))
+        continue;
+      COrderLine& entry = order[side][kind == ELineKind::Frame ? 1 : 0];
+      entry.m_bHave = true;
+      entry.m_bPlaced = lines.At(side, kind).has_value();
+      entry.m_dSlope = pLine->m_dSlope;
+      entry.m_dIntercept = pLine->m_dIntercept;
+    }
+  }
+  return CheckOrder(order, nWidth, nHeight);
 }
 
 CHandLine EndsOfLine(const CFeatureLine& line, int nWidth, int nHeight) {

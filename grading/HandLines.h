@@ -49,9 +49,19 @@ public:
 bool HandLineFit(const CHandLine& line, ESide side, double& dPosition, double& dSlope,
                  double& dIntercept);
 
-// Success when every line fits and no end lies more than one image size outside the image;
-// otherwise a failure whose message names the line ("left_frame: ...").
+// Success when the placed lines can stand for their features; otherwise a failure whose message
+// names the line or lines ("left_frame: ...", "the left edge lies right of the right edge").
+// Each line: finite, two ends apart along its side, tilted at most 45 degrees from it, no end
+// more than one image size outside the image. Each pair of opposite lines: left of right and
+// top above bottom by a pixel at least, not crossing over the image. With nWidth or nHeight 0
+// (the size not known) the image is taken as the largest one readable and the pairs are
+// compared over the extent of their ends.
 CResult<void> CheckHandLines(const CHandLines& lines, int nWidth, int nHeight);
+
+// The same order of opposite lines for a measurement with the placed lines applied: each pair
+// with a placed line, the other measured or placed. A failure names the two lines.
+CResult<void> CheckPlacedAmongMeasured(const CMeasurement& measurement, const CHandLines& lines,
+                                       int nWidth, int nHeight);
 
 // Where a measured line's ends start when the collector grabs it: on the fitted line, centred
 // on its points (so a parallel move by d moves its position by exactly d), spanning the points

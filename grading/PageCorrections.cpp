@@ -1,6 +1,7 @@
 #include "grading/PageCorrections.h"
 
 #include "grading/ScanDocument.h"
+#include "image/FileAccess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -262,5 +263,5 @@ CResult<void> WriteStampCorrections(const std::string& strPath,
   } catch (const CJsonValue::exception& error) {
     return CResult<void>::Failure(strPath + ": " + error.what());
   }
-  return ReplaceFileText(strPath, strText);
+  return ReplaceFile(strPath, strText);
 }

@@ -1,10 +1,11 @@
 #include "preferences/Preferences.h"
 
+#include "image/FileAccess.h"
+
 #include <cctype>
 #include <climits>
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 int ReadDecimal(const std::string& strText) {
   std::size_t i = 0;
@@ -45,13 +46,25 @@ bool ReadResolution(const std::string& strText, int& nResolution) {
 }
 
 int CPreferences::Load() {
-  std::ifstream file(m_strPath, std::ios::binary);
-  if (!file) {
+  m_otherLines.clear();
+  m_strUnreadable.clear();
+  if (!NameExists(m_strPath)) {
     Save();
     return 0;
   }
-  std::string strLine;
-  while (std::getline(file, strLine)) {
+  // A pipe, a device or a huge file is not read, and not replaced later either.
+  const CResult<std::string> read = ReadWholeFile(m_strPath, SMALL_FILE_LIMIT, "a settings file");
+  if (!read) {
+    m_strUnreadable = read.Message();
+    return 0;
+  }
+  const std::string& strText = read.Value();
+  for (std::size_t nStart = 0; nStart < strText.size();) {
+    std::size_t nEnd = strText.find('\n', nStart);
+    if (nEnd == std::string::npos)
+      nEnd = strText.size();
+    std::string strLine = strText.substr(nStart, nEnd - nStart);
+    nStart = nEnd + 1;
     // The file is written with CR LF; one written elsewhere may end its lines with LF alone.
     if (!strLine.empty() && strLine.back() == '\r')
       strLine.pop_back();
@@ -83,6 +96,8 @@ int CPreferences::Load() {
           m_recentFiles.push_back(strValue);
         break;
       default:
+        // Another program's or a later version's: written back as it was.
+        m_otherLines.push_back(strLine);
         break;
     }
   }
@@ -90,30 +105,29 @@ int CPreferences::Load() {
 }
 
 CResult<void> CPreferences::Save() {
-  std::ofstream file(m_strPath, std::ios::binary | std::ios::trunc);
-  if (!file)
-    return CResult<void>::Failure("cannot write " + m_strPath);
+  if (!m_strUnreadable.empty())
+    return CResult<void>::Failure(m_strUnreadable + "; not replaced");
+  std::string strText;
   const char* pszEnd = "\r\n";
   if (!m_strAcrobatDir.empty())
-    file << 'A' << m_strAcrobatDir << pszEnd;
+    strText += 'A' + m_strAcrobatDir + pszEnd;
   if (m_nResolution > 0) {
     char szNumber[32];
     std::snprintf(szNumber, sizeof szNumber, "%7.7d", m_nResolution);
-    file << 'R' << szNumber << pszEnd;
+    strText += std::string("R") + szNumber + pszEnd;
   }
   if (!m_strImageDir.empty())
-    file << 'I' << m_strImageDir << pszEnd;
-  file << (m_bColorPrinter != 0 ? "P 1" : "P 0") << pszEnd;
+    strText += 'I' + m_strImageDir + pszEnd;
+  strText += std::string(m_bColorPrinter != 0 ? "P 1" : "P 0") + pszEnd;
   if (!m_strImageFormat.empty())
-    file << 'F' << m_strImageFormat << pszEnd;
+    strText += 'F' + m_strImageFormat + pszEnd;
   if (m_method != EMethod::Robust)
-    file << 'M' << MethodName(m_method) << pszEnd;
+    strText += std::string("M") + MethodName(m_method) + pszEnd;
   for (const std::string& strRecent : m_recentFiles)
-    file << 'H' << strRecent << pszEnd;
-  file.close();
-  if (!file)
-    return CResult<void>::Failure("cannot write " + m_strPath);
-  return {};
+    strText += 'H' + strRecent + pszEnd;
+  for (const std::string& strLine : m_otherLines)
+    strText += strLine + pszEnd;
+  return ReplaceFile(m_strPath, strText);
 }
 
 std::string PreferencesPath(const std::string& strStartDir) {
@@ -127,11 +141,12 @@ std::string PreferencesPath(const std::string& strStartDir) {
 
 void LoadStartupPreferences(CPreferences& prefs, const std::string& strStartDir) {
   prefs.m_strPath = PreferencesPath(strStartDir);
-  prefs.Load();
-  if (prefs.m_strAcrobatDir.empty()) {
+  // Only a first start writes the file; an existing one is never rewritten at start-up.
+  if (!NameExists(prefs.m_strPath) && prefs.m_strAcrobatDir.empty())
     prefs.m_strAcrobatDir = DEFAULT_VIEWER_DIR;
-    prefs.Save();
-  }
+  prefs.Load();
+  if (prefs.m_strAcrobatDir.empty())
+    prefs.m_strAcrobatDir = DEFAULT_VIEWER_DIR;
 }
 
 void AddRecentFile(CPreferences& prefs, const std::string& strPath) {

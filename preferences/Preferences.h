@@ -24,9 +24,12 @@ public:
   CPreferences() = default;
   virtual ~CPreferences() = default;
 
-  // 1 when the file was read; 0 when it cannot be opened, after writing the current values.
+  // 1 when the file was read. 0 when there is none, after writing the current values (a first
+  // start); 0 also when it cannot be read (a folder, a pipe, a device, over 1 MiB, no
+  // permission): the file is then left alone, and Save refuses to replace it.
   int Load();
-  // Writes the file; a failure says which file could not be written.
+  // Writes the file (safely: see image/FileAccess.h), with the lines Load did not understand
+  // after the settings; a failure names the file and says why.
   CResult<void> Save();
 
   std::string m_strPath;
@@ -41,6 +44,10 @@ public:
   EMethod m_method = EMethod::Robust;
   // Most recent first; one "H" line each, which older files do not have.
   std::vector<std::string> m_recentFiles;
+
+private:
+  std::vector<std::string> m_otherLines;  // lines read but not understood, kept as they were
+  std::string m_strUnreadable;            // why the file could not be read; empty when it could
 };
 
 inline constexpr std::size_t RECENT_FILE_COUNT = 8;
@@ -60,5 +67,6 @@ bool ReadResolution(const std::string& strText, int& nResolution);
 // could not be resolved (empty).
 std::string PreferencesPath(const std::string& strStartDir);
 
-// The start-up step: path, load, default viewer folder (saved at once when it was empty).
+// The start-up step: path, load, default viewer folder. Writes the file only when there is
+// none; an existing file is left as it is until a setting changes.
 void LoadStartupPreferences(CPreferences& prefs, const std::string& strStartDir);

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the image readers' libFuzzer target with clang (AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build-fuzz/ and runs it.
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
+# into build-fuzz/ and runs them: the image readers and the corrections file.
 # Usage: tools/fuzz.sh [seconds]          every reader at once (default 600 seconds)
-#        tools/fuzz.sh --each [seconds]   each reader alone from its own seeds (default 60
-#                                         seconds each, CENTROVA_JOBS readers at a time)
-# Inputs that fail land in build-fuzz/fuzz-artifacts/; copy them to tests/imageload/corpus/.
+#        tools/fuzz.sh --each [seconds]   each reader alone from its own seeds, then the
+#                                         corrections file (default 60 seconds each,
+#                                         CENTROVA_JOBS fuzzers at a time)
+# Inputs that fail land in build-fuzz/fuzz-artifacts/; copy them to tests/imageload/corpus/
+# (images) or tests/grading/corrections-corpus/ (corrections files).
 # Exits non-zero when a fuzzer finds a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +22,7 @@ build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCENTROVA_FUZZ=ON \
   -DCENTROVA_GUI=OFF -DCENTROVA_TESTS=OFF -DCENTROVA_BENCH=OFF >/dev/null
-cmake --build "$build" --target imageload_fuzz
+cmake --build "$build" --target imageload_fuzz corrections_fuzz
 
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
@@ -72,7 +74,9 @@ LIST
 fi
 
 fuzz() {  # fuzz corpus-folder seed-folder log
-  "$build/bin/imageload_fuzz" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+  local target=imageload_fuzz
+  [ "${CENTROVA_FUZZ_READER:-}" = corrections ] && target=corrections_fuzz
+  "$build/bin/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
     -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts/" "$1" "$2" >"$3" 2>&1
 }
 
@@ -82,8 +86,11 @@ if [ $each -eq 0 ]; then
   exit
 fi
 
-# One fuzzer per reader, its seeds the files of its format (by their names' endings).
-readers=("bmp:bmp" "gif:gif" "pcx:pcx" "tga:tga" "jpg:jpg jpeg" "tif:tif tiff" "png:png")
+# One fuzzer per reader, its seeds the files of its format (by their names' endings); the
+# corrections file's fuzzer last, from its own seeds.
+readers=("bmp:bmp" "gif:gif" "pcx:pcx" "tga:tga" "jpg:jpg jpeg" "tif:tif tiff" "png:png"
+  "corrections:json")
+cp tests/grading/corrections-corpus/* "$seeds"/ 2>/dev/null || true
 failed=0
 running=0
 for entry in "${readers[@]}"; do

@@ -1,16 +1,14 @@
 #include "image/imageload/PicLib.h"
 
+#include "image/FileAccess.h"
 #include "image/ImageStatus.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace piclib {
 
@@ -18,28 +16,13 @@ namespace {
 // Per thread: the batch grader reads files on several threads.
 thread_local int t_nLastError = PIC_ERR_NONE;
 
-bool ReadFully(int fd, std::uint8_t* p, std::size_t n) {
+bool ReadFully(CFileReader& file, std::uint8_t* p, std::size_t n) {
   while (n > 0) {
-    const ssize_t nGot = ::read(fd, p, n);
-    if (nGot < 0 && errno == EINTR)
-      continue;
+    const long long nGot = file.Read(p, n);
     if (nGot <= 0)
       return false;
     p += nGot;
     n -= static_cast<std::size_t>(nGot);
-  }
-  return true;
-}
-
-bool WriteFully(int fd, const std::uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t nPut = ::write(fd, p, n);
-    if (nPut < 0 && errno == EINTR)
-      continue;
-    if (nPut <= 0)
-      return false;
-    p += nPut;
-    n -= static_cast<std::size_t>(nPut);
   }
   return true;
 }
@@ -120,26 +103,20 @@ CFileBytes::~CFileBytes() { std::free(m_pData); }
 int CFileBytes::Read(const char* pszFileName) {
   if (!pszFileName)
     return PIC_ERR_OPEN;
-  const int fd = ::open(pszFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  // Only a regular file: a pipe or a device would hang the reader or feed it without end.
+  CFileReader file;
+  if (!file.Open(pszFileName))
     return PIC_ERR_OPEN;
-  struct stat st {};
-  int nResult = 0;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    nResult = PIC_ERR_OPEN;
-  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxFile) {
-    nResult = PIC_ERR_TOO_LARGE;
-  } else {
-    m_nSize = static_cast<std::size_t>(st.st_size);
-    // One spare byte, so that an empty file still has a buffer.
-    m_pData = static_cast<std::uint8_t*>(std::malloc(m_nSize + 1));
-    if (!m_pData)
-      nResult = PIC_ERR_NO_MEMORY;
-    else if (!ReadFully(fd, m_pData, m_nSize))
-      nResult = PIC_ERR_OPEN;
-  }
-  ::close(fd);
-  return nResult;
+  if (file.Size() > kMaxFile)
+    return PIC_ERR_TOO_LARGE;
+  m_nSize = static_cast<std::size_t>(file.Size());
+  // One spare byte, so that an empty file still has a buffer.
+  m_pData = static_cast<std::uint8_t*>(std::malloc(m_nSize + 1));
+  if (!m_pData)
+    return PIC_ERR_NO_MEMORY;
+  if (!ReadFully(file, m_pData, m_nSize))
+    return PIC_ERR_OPEN;
+  return 0;
 }
 
 // ---- CNewDib
@@ -333,30 +310,9 @@ void COutBuffer::Put32(std::uint32_t v) {
 int WriteWhole(const char* pszFileName, const COutBuffer& out) {
   if (!pszFileName || !*pszFileName || out.Failed())
     return PIC_ERR_WRITE;
-  static std::atomic<unsigned> s_nCounter{0};
-  const std::size_t nLength = std::strlen(pszFileName) + 48;
-  char* pszTemp = static_cast<char*>(std::malloc(nLength));
-  if (!pszTemp)
-    return PIC_ERR_NO_MEMORY;
-  int fd = -1;
-  for (int nTry = 0; nTry < 16 && fd < 0; ++nTry) {
-    std::snprintf(pszTemp, nLength, "%s.%ld-%u.part", pszFileName, static_cast<long>(::getpid()),
-                  s_nCounter.fetch_add(1));
-    fd = ::open(pszTemp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      break;
-  }
-  if (fd < 0) {
-    std::free(pszTemp);
-    return PIC_ERR_WRITE;
-  }
-  bool bOk = WriteFully(fd, out.Data(), out.Size());
-  bOk = ::close(fd) == 0 && bOk;
-  bOk = bOk && std::rename(pszTemp, pszFileName) == 0;
-  if (!bOk)
-    ::unlink(pszTemp);
-  std::free(pszTemp);
-  return bOk ? 1 : PIC_ERR_WRITE;
+  const CResult<void> written = ReplaceFile(
+      pszFileName, std::string_view(reinterpret_cast<const char*>(out.Data()), out.Size()));
+  return written ? 1 : PIC_ERR_WRITE;
 }
 
 // ---- recognising a file by its content
@@ -441,31 +397,24 @@ int FileType(const char* pszFileName) {
   piclib::SetError(PIC_ERR_NONE);
   if (!pszFileName)
     return PIC_UNKNOWN;
-  const int fd = ::open(pszFileName, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  CFileReader file;
+  if (!file.Open(pszFileName)) {
     piclib::SetError(PIC_ERR_OPEN);
     return PIC_UNKNOWN;
   }
   std::uint8_t head[128];
-  struct stat st {};
   std::size_t n = 0;
-  const bool bRegular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (bRegular && st.st_size == 0) {
+  if (file.Size() == 0) {
     piclib::SetError(PIC_ERR_EMPTY);  // the reason a user needs, not an unknown type
-  } else if (bRegular) {
+  } else {
     while (n < sizeof head) {
-      const ssize_t nGot = ::read(fd, head + n, sizeof head - n);
-      if (nGot < 0 && errno == EINTR)
-        continue;
+      const long long nGot = file.Read(head + n, sizeof head - n);
       if (nGot <= 0)
         break;
       n += static_cast<std::size_t>(nGot);
     }
-  } else {
-    piclib::SetError(PIC_ERR_OPEN);
   }
-  ::close(fd);
-  return piclib::TypeOf(head, n, static_cast<std::uint64_t>(st.st_size));
+  return piclib::TypeOf(head, n, file.Size());
 }
 
 int GetLastPicLibError() { return piclib::t_nLastError; }

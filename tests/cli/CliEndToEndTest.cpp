@@ -7,12 +7,15 @@
 #include "tests/common/CommaLocale.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -727,6 +730,173 @@ TEST_F(CliEndToEnd, BadCorrectionsFailTheirScanOnly) {
       Run("--corrections '" + Path("none.json") + "' '" + Path("centred.bmp") + "'");
   EXPECT_EQ(missing.m_nExit, 1);
   EXPECT_NE(missing.m_strErr.find(Path("none.json") + ": "), std::string::npos) << missing.m_strErr;
+}
+
+// Hostile inputs and outputs, each in a folder of its own holding the scan s.bmp: every case
+// ends at once with its exit status and reason, and every file that was there before is still
+// there, unchanged (an output may only be added). "@" in the arguments is the case's folder.
+TEST_F(CliEndToEnd, HostileFilesFailCleanlyAndDestroyNothing) {
+  const std::string kHead = R"({"format": "centrova-corrections", "version": 1, )";
+  const auto Lines = [&kHead](const std::string& strLines) {
+    return kHead + R"("lines": {)" + strLines + "}}";
+  };
+  const std::string strDeep =
+      kHead + "\"x\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  std::string strManyKeys = kHead + "\"later\": {";
+  for (int i = 0; i < 1000000; ++i)
+    strManyKeys += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":0";
+  strManyKeys += "}}";
+  const auto Fifo = [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+  const struct {
+    const char* pszName;
+    std::function<void(const fs::path&)> setUp;
+    std::string strArgs;
+    int nExit;
+    const char* pszErr;
+  } kCases[] = {
+      {"deep nesting",
+       [&](const fs::path& dir) { std::ofstream(dir / "s.bmp.centrova.json") << strDeep; },
+       "@/s.bmp", 1, "@/s.bmp.centrova.json: nested more than 64 levels deep"},
+      {"line along the wrong side",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json")
+             << Lines(R"("left_frame": {"from": [0, 60], "to": [330, 60.000001]})");
+       },
+       "--json @/s.bmp", 1, "left_frame: the line is tilted more than 45 degrees"},
+      {"line far off the image",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json")
+             << Lines(R"("left_frame": {"from": [1e9, 0], "to": [1e9, 100]})");
+       },
+       "@/s.bmp", 1, "left_frame: the point (1000000000, 0) lies far outside"},
+      {"pipe as scan", [&](const fs::path& dir) { Fifo(dir / "pipe.bmp"); }, "@/pipe.bmp @/s.bmp",
+       1, "@/pipe.bmp: The file cannot be opened or read"},
+      {"pipe as corrections beside",
+       [&](const fs::path& dir) { Fifo(dir / "s.bmp.centrova.json"); }, "@/s.bmp", 1,
+       "@/s.bmp.centrova.json: is a pipe, not a regular file"},
+      {"pipe as --corrections", [&](const fs::path& dir) { Fifo(dir / "c.json"); },
+       "--corrections @/c.json @/s.bmp", 1, "@/c.json: is a pipe, not a regular file"},
+      {"device as --corrections", [](const fs::path&) {}, "--corrections /dev/zero @/s.bmp", 1,
+       "/dev/zero: is a device, not a regular file"},
+      {"folder as --corrections", [](const fs::path& dir) { fs::create_directories(dir / "c"); },
+       "--corrections @/c @/s.bmp", 1, "@/c: is a folder, not a file"},
+      {"a million keys",
+       [&](const fs::path& dir) { std::ofstream(dir / "s.bmp.centrova.json") << strManyKeys; },
+       "@/s.bmp", 1, "too large for a corrections file"},
+      {"certificate over the corrections file",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json") << kHead << "\"dpi\": 600}";
+       },
+       "--certificate @/s.bmp.centrova.json @/s.bmp", 2,
+       "would overwrite the corrections file @/s.bmp.centrova.json"},
+      {"two outputs, one file", [](const fs::path&) {},
+       "--measured @/x.bmp --perforations @/./x.bmp @/s.bmp", 2, "would be written twice"},
+      {"empty output name", [](const fs::path&) {}, "--measured '' @/s.bmp", 2,
+       "--measured needs a file name"},
+      {"left edge right of the right edge",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json")
+             << Lines(R"("left_edge": {"from": [300, 0], "to": [300, 200]},
+                         "right_edge": {"from": [40, 0], "to": [40, 200]})");
+       },
+       "@/s.bmp", 1, "@/s.bmp.centrova.json: the left edge lies right of the right edge"},
+      {"placed edge beyond the measured one",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json")
+             << Lines(R"("left_edge": {"from": [435, 0], "to": [435, 200]})");
+       },
+       "@/s.bmp", 1, "@/s.bmp.centrova.json: the left edge lies right of the right"},
+      {"broken link as corrections beside",
+       [](const fs::path& dir) {
+         fs::create_symlink(dir / "gone.json", dir / "s.bmp.centrova.json");
+       },
+       "@/s.bmp", 1, "@/s.bmp.centrova.json: is a link to a file that does not exist"},
+      {"looping link as corrections beside",
+       [](const fs::path& dir) {
+         fs::create_symlink(dir / "s.bmp.centrova.json", dir / "s.bmp.centrova.json");
+       },
+       "@/s.bmp", 1, "@/s.bmp.centrova.json: the link points to itself"},
+      {"coordinate of 1e300",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json")
+             << Lines(R"("top_edge": {"from": [1e300, 0], "to": [1, 1]})");
+       },
+       "@/s.bmp", 1, "top_edge: the point (1e+300, 0) lies far outside"},
+      {"NUL in the codes",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json") << kHead << R"("edges": "P\u0000PP"})";
+       },
+       "@/s.bmp", 1, "\"edges\": the byte 0x00 is not a code; use one of PI"},
+      {"duplicate keys",
+       [&](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json") << kHead << R"("dpi": 300, "dpi": 600})";
+       },
+       "@/s.bmp", 1, "the key \"dpi\" is given twice in one object"},
+      {"syntax error",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "s.bmp.centrova.json") << "{\n\"format\": ]";
+       },
+       "@/s.bmp", 1, "@/s.bmp.centrova.json: not JSON: line 2, column 11: syntax error"},
+  };
+  int nCase = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszName);
+    const fs::path dir = s_dir / ("hostile-" + std::to_string(nCase++));
+    fs::create_directories(dir);
+    fs::copy_file(Path("offset.bmp"), dir / "s.bmp");
+    c.setUp(dir);
+    std::map<std::string, std::string> before;
+    for (const auto& entry : fs::directory_iterator(dir))
+      if (fs::is_regular_file(fs::symlink_status(entry.path())))
+        before[entry.path().filename().string()] = ReadText(entry.path());
+    const auto Expand = [&dir](std::string strText) {
+      for (std::size_t n = strText.find('@'); n != std::string::npos; n = strText.find('@', n))
+        strText.replace(n, 1, dir.string());
+      return strText;
+    };
+    const CRun run = Run(Expand(c.strArgs));
+    EXPECT_EQ(run.m_nExit, c.nExit) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find(Expand(c.pszErr)), std::string::npos) << run.m_strErr;
+    EXPECT_EQ(run.m_strErr.find("json.exception"), std::string::npos) << run.m_strErr;
+    for (const auto& [strName, strContent] : before)
+      EXPECT_TRUE(ReadText(dir / strName) == strContent) << strName << " changed";
+  }
+}
+
+// Outputs that cannot be written in full (a file size limit stands for a full disk) fail
+// with exit status 1 and leave the files there as they were; a file name that a spreadsheet
+// would run is a text cell in CSV.
+TEST_F(CliEndToEnd, FailedWritesKeepTheOldFilesAndCsvCellsStayText) {
+  const fs::path dir = s_dir / "full-disk";
+  fs::create_directories(dir);
+  fs::copy_file(Path("offset.bmp"), dir / "=1+2.bmp");
+  const struct {
+    const char* pszOption;
+    const char* pszOutput;
+    bool bCertificate;
+  } kOutputs[] = {{"--measured", "m.bmp", false}, {"--certificate", "c.pdf", true}};
+  for (const auto& output : kOutputs) {
+#ifndef CENTROVA_CERTIFICATE
+    if (output.bCertificate)
+      continue;
+#endif
+    SCOPED_TRACE(output.pszOption);
+    const fs::path old = dir / output.pszOutput;
+    std::ofstream(old) << "the previous file";
+    // Ignoring SIGXFSZ turns a write past the limit into an error the program must report.
+    const CRun run = Run(std::string(output.pszOption) + " '" + old.string() + "' '" +
+                             (dir / "=1+2.bmp").string() + "'",
+                         "trap '' XFSZ; ulimit -f 8; ");
+    EXPECT_EQ(run.m_nExit, 1) << run.m_strErr;
+    EXPECT_NE(run.m_strErr.find(old.string() + ": "), std::string::npos) << run.m_strErr;
+    EXPECT_EQ(ReadText(old), "the previous file");
+    for (const auto& entry : fs::directory_iterator(dir))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+
+  const CRun csv = Run("--csv '=1+2.bmp'", "cd '" + dir.string() + "' && ");
+  ASSERT_EQ(csv.m_nExit, 0) << csv.m_strErr;
+  EXPECT_NE(csv.m_strOut.find("\r\n'=1+2.bmp,"), std::string::npos) << csv.m_strOut;
 }
 
 // Reports come in the order given, however the jobs finish.

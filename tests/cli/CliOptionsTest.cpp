@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ ECliParse Parse(std::initializer_list<const char*> args, CCliOptions& options,
                 std::string& strText) {
   std::vector<const char*> argv = {"centrova-cli"};
   argv.insert(argv.end(), args);
+  return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strText);
+}
+
+ECliParse Parse(const std::vector<std::string>& args, CCliOptions& options, std::string& strText) {
+  std::vector<const char*> argv = {"centrova-cli"};
+  for (const std::string& strArg : args)
+    argv.push_back(strArg.c_str());
   return ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, strText);
 }
 
@@ -151,6 +159,54 @@ TEST(CliOptions, OutputPathsFollowTheSaveNameRule) {
   over.m_strMeasured = strFolder + "/./a.png";
   EXPECT_NE(CheckOutputs(over).find("would overwrite the scan"), std::string::npos);
   std::filesystem::remove_all(folder);
+}
+
+// Outputs are compared as files, not as spellings: a second name of a scan, of its corrections
+// file or of another output is refused before anything is graded; an empty name is no name.
+TEST(CliOptions, OutputsNeverMeetInputsOrEachOther) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / "centrova-cli-same-file-test";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "sub");
+  fs::create_directories(folder / "out");
+  const std::string strDir = folder.string();
+  std::ofstream(folder / "s.bmp") << "scan";
+  std::ofstream(folder / "s.bmp.centrova.json") << "{}";
+  std::ofstream(folder / "c.json") << "{}";
+  fs::create_symlink(folder / "s.bmp", folder / "link.bmp");
+  fs::create_hard_link(folder / "c.json", folder / "hard.json");
+  const std::string strScan = strDir + "/s.bmp";
+  const struct {
+    std::vector<std::string> args;
+    const char* pszReason;  // empty: accepted
+  } kCases[] = {
+      {{"--certificate", strScan + ".centrova.json", strScan},
+       "would overwrite the corrections file"},
+      {{"--certificate", strDir + "/hard.json", "--corrections", strDir + "/c.json", strScan},
+       "would overwrite the corrections file"},
+      {{"--measured", strDir + "/link.bmp", strScan}, "would overwrite the scan"},
+      {{"--measured", strDir + "/x.bmp", "--perforations", strDir + "/sub/../x.bmp", strScan},
+       "would be written twice"},
+      {{"--measured", strDir + "/x.bmp", "--perforations", strDir + "/./x", strScan},
+       "would be written twice"},
+      {{"--measured", strDir + "/out", "--perforations", strDir + "/sub/../out/", strScan},
+       "would be written twice"},
+      {{"--measured", "", strScan}, "--measured needs a file name"},
+      {{"--certificate", "", strScan}, "--certificate needs a file name"},
+      {{"--corrections", "", strScan}, "--corrections needs a file name"},
+      // Without corrections files, their names are free.
+      {{"--no-corrections", "--certificate", strScan + ".centrova.json", strScan}, ""},
+      {{"--measured", strDir + "/x.bmp", "--perforations", strDir + "/y.bmp", strScan}, ""},
+  };
+  for (const auto& c : kCases) {
+    CCliOptions options;
+    std::string strText;
+    const ECliParse parsed = Parse(c.args, options, strText);
+    SCOPED_TRACE(c.pszReason);
+    EXPECT_EQ(parsed, *c.pszReason == '\0' ? ECliParse::Run : ECliParse::UsageError) << strText;
+    EXPECT_NE(strText.find(c.pszReason), std::string::npos) << strText;
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -246,6 +246,49 @@ TEST(CollectorFigures, CsvQuotesWhatNeedsIt) {
   EXPECT_EQ(rows[1][rows[1].size() - 3], "Ruritania");
 }
 
+// Text a spreadsheet would run as a formula gets a leading ' ; numbers, as numbers or as
+// number texts, stay numbers; the text report keeps a detail on its one line.
+TEST(CollectorFigures, CsvCellsCannotBeFormulas) {
+  const struct {
+    const char* pszText;
+    const char* pszCell;
+  } kCases[] = {{"=1+2.bmp", "'=1+2.bmp"},
+                {"+SUM(A1)", "'+SUM(A1)"},
+                {"-2+3", "'-2+3"},
+                {"@cmd", "'@cmd"},
+                {"\tx", "'\tx"},
+                {"\rx", "'\rx"},
+                {"-12.5", "-12.5"},
+                {"+3", "+3"},
+                {"SG 12a", "SG 12a"},
+                {"a=b", "a=b"},
+                {"", ""}};
+  for (const auto& c : kCases)
+    EXPECT_EQ(CsvText(c.pszText), c.pszCell) << c.pszText;
+
+  CJson json;
+  json["file"] = "/scans/=HYPERLINK(\"x\").bmp";
+  json["dpi"] = -1;  // a number is never text
+  json["stamp"]["country"] = "@evil";
+  json["stamp"]["catalogue"] = "-7";
+  json["stamp"]["note"] = "=1+2";
+  bool bWellFormed = false;
+  const auto rows = ParseCsv(CsvHeader() + CsvRow(json), bWellFormed);
+  ASSERT_TRUE(bWellFormed);
+  const auto& header = rows[0];
+  const auto Cell = [&](const char* pszColumn) {
+    return rows[1][std::find(header.begin(), header.end(), pszColumn) - header.begin()];
+  };
+  EXPECT_EQ(Cell("file"), "/scans/=HYPERLINK(\"x\").bmp");  // does not start with =
+  EXPECT_EQ(Cell("dpi"), "-1");
+  EXPECT_EQ(Cell("country"), "'@evil");
+  EXPECT_EQ(Cell("catalogue"), "-7");
+  EXPECT_EQ(Cell("note"), "'=1+2");
+
+  EXPECT_EQ(StampDetailsLine(CStampDetails{"Ruritania\n  Centering", "SG\r12", "thin\tperf"}),
+            "Ruritania   Centering, SG 12, thin perf");
+}
+
 TEST(CollectorFigures, CsvAndJsonExcludeEachOther) {
   int nExit = -1;
   RunCli("--csv --json " + Sample("sample.bmp"), &nExit);

@@ -1,8 +1,10 @@
 // The corrections file: what it accepts, what it refuses and names, what it keeps on rewrite.
 
 #include "grading/Corrections.h"
+#include "image/FileAccess.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,6 +36,9 @@ protected:
   fs::path m_dir;
   std::string m_strPath;
 };
+
+// n arrays, each inside the one before.
+std::string Nested(int nDepth) { return std::string(nDepth, '[') + std::string(nDepth, ']'); }
 
 TEST(CorrectionsPath, AppendsToTheFullName) {
   EXPECT_EQ(CorrectionsPath("/a/b/scan.v2.jpg"), "/a/b/scan.v2.jpg.centrova.json");
@@ -100,14 +105,33 @@ TEST(ParseCorrections, RefusesBadFilesNamingFileAndFault) {
       {kHead + R"("lines": {"top_frame": {"from": [4, 4], "to": [4, 4]}}})",
        "top_frame: both ends are at one point"},
       {kHead + R"("stamp": {"country": 7}})", "stamp \"country\" must be a text"},
+      // Hostile files: refused in words, never a crash or the parser's own text.
+      {"{\n  \"format\": tru\n}", "not JSON: line 2, column 15: syntax error"},
+      {" \n ", "not JSON: the file is empty"},
+      {kHead + "\"x\": " + Nested(100000) + "}", "nested more than 64 levels deep"},
+      {kHead + R"("lines": {"left_edge": )" + Nested(65) + "}}", "nested more than 64 levels"},
+      {kHead + R"("dpi": 300, "dpi": 600})", "the key \"dpi\" is given twice in one object"},
+      {kHead + R"("stamp": {"note": "a", "note": "b"}})", "the key \"note\" is given twice"},
+      {kHead + std::string("\"edges\": \"P\\u0000PP\"}"), "\"edges\": the byte 0x00 is not a code"},
+      {kHead + R"("lines": {"left_edge": {"from": [1e300, 0], "to": [1, 1]}}})",
+       "left_edge: the point (1e+300, 0) lies far outside any image"},
+      {kHead + R"("lines": {"left_edge": {"from": [0, 60], "to": [330, 60.000001]}}})",
+       "left_edge: the line is tilted more than 45 degrees"},
+      {kHead + R"("lines": {"left_edge": {"from": [300, 0], "to": [300, 90]},
+                            "right_edge": {"from": [20, 0], "to": [20, 90]}}})",
+       "the left edge lies right of the right edge"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.strText);
+    SCOPED_TRACE(c.strText.substr(0, 200));
     const CResult<CCorrections> read = ParseCorrections(c.strText, "/x/scan.centrova.json");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.Message().rfind("/x/scan.centrova.json: ", 0), 0u) << read.Message();
     EXPECT_NE(read.Message().find(c.pszReason), std::string::npos) << read.Message();
+    EXPECT_EQ(read.Message().find('\0'), std::string::npos);
+    EXPECT_EQ(read.Message().find("json.exception"), std::string::npos) << read.Message();
   }
+  // Nesting up to the limit is fine where the format leaves room for it.
+  EXPECT_TRUE(ParseCorrections(kHead + "\"x\": " + Nested(63) + "}", "x"));
 
   // Far outside is only known with the image size.
   const std::string strFar =
@@ -170,6 +194,126 @@ TEST_F(CorrectionsFile, NeverWritesOverAFileItCannotRead) {
         << written.Message();
     EXPECT_EQ(Read(), pszText);
   }
+}
+
+// Many unknown keys are read in linear time, up to a limit far above what a corrections file
+// holds (a hundred thousand once took seconds, a million minutes); beyond it, and with a key
+// given twice wherever it is, the file is refused.
+TEST(ParseCorrections, ManyKeysAreReadUpToALimit) {
+  const auto Keys = [](int nKeys, const char* pszExtra) {
+    std::string strText = R"({"format": "centrova-corrections", "version": 1, "later": {)";
+    for (int i = 0; i < nKeys; ++i)
+      strText += (i > 0 ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    return strText + pszExtra + "}}";
+  };
+  EXPECT_TRUE(ParseCorrections(Keys(9000, ""), "x"));
+  std::string strList = R"(, "list": [0)";
+  for (int i = 0; i < 20000; ++i)
+    strList += ",0";
+  strList += "]";
+  const struct {
+    std::string strText;
+    const char* pszReason;
+  } kCases[] = {
+      {Keys(9000, ",\"k17\":0"), "the key \"k17\" is given twice in one object"},
+      {Keys(100000, ""), "holds more than 10000 values; a corrections file needs a few dozen"},
+      {Keys(1, strList.c_str()), "holds more than 10000 values"},
+  };
+  for (const auto& c : kCases) {
+    const CResult<CCorrections> read = ParseCorrections(c.strText, "x");
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.Message().find(c.pszReason), std::string::npos) << read.Message();
+  }
+}
+
+// The fuzzer's seeds and the inputs it once failed on: each is read, or refused in words.
+TEST(ParseCorrections, FuzzCorpusIsReadOrRefusedInWords) {
+  const fs::path dir = fs::path(CENTROVA_SOURCE_DIR) / "tests" / "grading" / "corrections-corpus";
+  int nFiles = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(entry.path().string());
+    ++nFiles;
+    const CResult<CCorrections> read = ReadCorrections(entry.path().string(), 160, 120);
+    if (read)
+      continue;
+    EXPECT_EQ(read.Message().rfind(entry.path().string() + ": ", 0), 0u) << read.Message();
+    // A message may quote the file, not the parser's own words.
+    const std::string strText = ReadWholeFile(entry.path().string(), SMALL_FILE_LIMIT).Value();
+    if (strText.find("json.exception") == std::string::npos)
+      EXPECT_EQ(read.Message().find("json.exception"), std::string::npos) << read.Message();
+  }
+  EXPECT_GT(nFiles, 0);
+}
+
+// What is not a regular file of a sensible size is refused at once, naming the file: nothing
+// waits on a pipe or reads a device without end.
+TEST_F(CorrectionsFile, SpecialFilesAreRefusedAtOnce) {
+  const fs::path fifo = m_dir / "fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path large = m_dir / "large.json";
+  {
+    std::ofstream file(large, std::ios::binary);
+    file << R"({"format": "centrova-corrections", "version": 1, "note": ")"
+         << std::string((1 << 20) + 16, 'a') << "\"}";
+  }
+  fs::create_symlink(m_dir / "nowhere.json", m_dir / "broken.json");
+  fs::create_symlink(m_dir / "loop.json", m_dir / "loop.json");
+  const struct {
+    std::string strPath;
+    const char* pszReason;
+  } kCases[] = {
+      {m_dir.string(), "is a folder, not a file"},
+      {fifo.string(), "is a pipe, not a regular file"},
+      {"/dev/zero", "is a device, not a regular file"},
+      {large.string(), "larger than 1048576 bytes, too large for a corrections file"},
+      {(m_dir / "broken.json").string(), "is a link to a file that does not exist"},
+      {(m_dir / "loop.json").string(), "the link points to itself or through too many links"},
+      {(m_dir / "absent.json").string(), "there is no such file"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.strPath);
+    const CResult<CCorrections> read = ReadCorrections(c.strPath);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Message(), c.strPath + ": " + c.pszReason);
+  }
+}
+
+// The writer replaces the file a link points to and keeps the link and the file's permissions;
+// it leaves no temporary file, and refuses lines it would not read back.
+TEST_F(CorrectionsFile, WritesThroughLinksKeepingPermissions) {
+  const fs::path target = m_dir / "kept" / "real.json";
+  fs::create_directories(target.parent_path());
+  std::ofstream(target) << R"({"format": "centrova-corrections", "version": 1, "mine": 1})";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(target, m_strPath);
+
+  CCorrections c;
+  c.m_nDpi = 600;
+  ASSERT_TRUE(WriteCorrections(m_strPath, c));
+  EXPECT_TRUE(fs::is_symlink(m_strPath));
+  const auto json = nlohmann::json::parse(Read());
+  EXPECT_EQ(json["dpi"], 600);
+  EXPECT_EQ(json["mine"], 1);
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  for (const fs::path& folder : {m_dir, target.parent_path()})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+
+  const std::string strBefore = Read();
+  c.m_lines.At(ESide::Left, ELineKind::Edge) = CHandLine{300, 0, 300, 100};
+  c.m_lines.At(ESide::Right, ELineKind::Edge) = CHandLine{20, 0, 20, 100};
+  const CResult<void> refused = WriteCorrections(m_strPath, c);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.Message(),
+            m_strPath + ": not written: the left edge lies right of the right edge");
+  EXPECT_EQ(Read(), strBefore);
+
+  // A folder where the file should be is not replaced.
+  const std::string strFolder = (m_dir / "folder.json").string();
+  fs::create_directories(strFolder);
+  EXPECT_FALSE(WriteCorrections(strFolder, CCorrections()));
+  EXPECT_TRUE(fs::is_directory(strFolder));
 }
 
 TEST_F(CorrectionsFile, MissingAndUnwritablePlacesAreNamed) {

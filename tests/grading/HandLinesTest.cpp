@@ -65,7 +65,14 @@ TEST(HandLines, CheckRefusesWhatCannotBeALine) {
     const char* pszReason;  // empty: accepted
   } kCases[] = {
       {ESide::Left, ELineKind::Frame, {30, 0, 50, 200}, ""},
-      {ESide::Left, ELineKind::Frame, {-90, 0, 290, 199}, ""},  // past the border, not far
+      {ESide::Left, ELineKind::Frame, {-90, -150, -10, 340}, ""},  // past the border, not far
+      // Nearly parallel to the top: it would stand for a left line of absurd slope.
+      {ESide::Left,
+       ELineKind::Frame,
+       {0, 60, 130, 60.000001},
+       "left_frame: the line is tilted more than 45 degrees"},
+      {ESide::Top, ELineKind::Edge, {10, 10, 20, 30}, "top_edge: the line is tilted more"},
+      {ESide::Right, ELineKind::Edge, {1e300, 0, 1e300, 10}, "the point (1e+300, 0) lies far"},
       {ESide::Left, ELineKind::Frame, {30, 0, 30, 0}, "left_frame: both ends are at one point"},
       {ESide::Top, ELineKind::Edge, {5, 9, 5, 30}, "top_edge: both ends are in one column"},
       {ESide::Right, ELineKind::Edge, {5, 9, 40, 9}, "right_edge: both ends are on one row"},
@@ -83,6 +90,91 @@ TEST(HandLines, CheckRefusesWhatCannotBeALine) {
     EXPECT_EQ(checked.IsOk(), *c.pszReason == '\0') << checked.Message();
     EXPECT_NE(checked.Message().find(c.pszReason), std::string::npos) << checked.Message();
   }
+}
+
+// Opposite lines in the wrong order, on top of each other or crossing over the image are
+// refused naming both; with the image size unknown the ends' extent stands for the image.
+TEST(HandLines, CheckRefusesOppositeLinesOutOfOrder) {
+  const CHandLine kLeft{20, 0, 20, 200}, kRight{180, 0, 180, 200};
+  const CHandLine kTop{0, 20, 200, 20}, kBottom{0, 180, 200, 180};
+  const struct {
+    ESide sideA;
+    ELineKind kindA;
+    CHandLine lineA;
+    ESide sideB;
+    ELineKind kindB;
+    CHandLine lineB;
+    bool bSized;
+    const char* pszReason;  // empty: accepted
+  } kCases[] = {
+      {ESide::Left, ELineKind::Edge, kLeft, ESide::Right, ELineKind::Edge, kRight, true, ""},
+      {ESide::Left, ELineKind::Edge, kRight, ESide::Right, ELineKind::Edge, kLeft, true,
+       "the left edge lies right of the right edge"},
+      {ESide::Left,
+       ELineKind::Frame,
+       {100, 0, 100, 200},
+       ESide::Right,
+       ELineKind::Edge,
+       {100.5, 0, 100.5, 200},
+       true,
+       "the left frame and the right edge are less than a pixel"},
+      // Crossing in an X at the middle: a stamp of no width.
+      {ESide::Left,
+       ELineKind::Edge,
+       {0, 0, 150, 200},
+       ESide::Right,
+       ELineKind::Edge,
+       {150, 0, 0, 200},
+       true,
+       "the left edge and the right edge are less than a pixel apart"},
+      // Crossing near the bottom of the image only.
+      {ESide::Left,
+       ELineKind::Edge,
+       {40, 0, 120, 100},
+       ESide::Right,
+       ELineKind::Edge,
+       {150, 0, 150, 100},
+       true,
+       "the left edge crosses the right edge inside the image"},
+      {ESide::Left,
+       ELineKind::Edge,
+       {40, 0, 120, 100},
+       ESide::Right,
+       ELineKind::Edge,
+       {150, 0, 150, 100},
+       false,
+       ""},
+      {ESide::Top, ELineKind::Edge, kBottom, ESide::Bottom, ELineKind::Frame, kTop, true,
+       "the top edge lies below the bottom frame"},
+      {ESide::Top, ELineKind::Edge, kBottom, ESide::Bottom, ELineKind::Frame, kTop, false,
+       "the top edge lies below the bottom frame"},
+      {ESide::Top, ELineKind::Frame, kTop, ESide::Bottom, ELineKind::Edge, kBottom, true, ""},
+  };
+  for (const auto& c : kCases) {
+    CHandLines lines;
+    lines.At(c.sideA, c.kindA) = c.lineA;
+    lines.At(c.sideB, c.kindB) = c.lineB;
+    const CResult<void> checked =
+        c.bSized ? CheckHandLines(lines, 200, 200) : CheckHandLines(lines, 0, 0);
+    SCOPED_TRACE(c.pszReason);
+    EXPECT_EQ(checked.IsOk(), *c.pszReason == '\0') << checked.Message();
+    EXPECT_NE(checked.Message().find(c.pszReason), std::string::npos) << checked.Message();
+  }
+}
+
+// A placed line is also put in order against the measured line it faces.
+TEST(HandLines, PlacedLinesAreCheckedAgainstMeasuredOnes) {
+  auto pMeasured = MakeMeasurement(20, 30, 40, 30);
+  const double dRightEdge = pMeasured->m_pMargin[ESide::Right]->m_dPosition;
+  CHandLines lines;
+  lines.At(ESide::Left, ELineKind::Edge) = CHandLine{dRightEdge + 5, 0, dRightEdge + 5, 100};
+  ApplyHandLines(*pMeasured, lines);
+  const CResult<void> checked = CheckPlacedAmongMeasured(*pMeasured, lines, 400, 300);
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.Message(), "the left edge lies right of the right edge");
+
+  // Measured lines alone are not the collector's to answer for.
+  EXPECT_TRUE(CheckPlacedAmongMeasured(*pMeasured, CHandLines(), 400, 300));
 }
 
 // The grade from eight hand-placed lines, worked out by hand: margins 30, 60, 20, 20 around a

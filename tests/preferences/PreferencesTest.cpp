@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -200,17 +201,79 @@ TEST_F(PreferencesFile, StartupFillsTheViewerFolderAndSavesIt) {
 }
 
 TEST_F(PreferencesFile, EmptiedSettingsComeBackAsTheirDefaults) {
-  // Emptied viewer folder and image directory, resolution 0: the defaults are written.
-  Write("A\r\nR0000000\r\nI\r\nP 0\r\nF.bmp\r\n");
+  // Emptied viewer folder and image directory, resolution 0: the defaults are used; the file
+  // is only written when a setting is saved.
+  const std::string strEmptied = "A\r\nR0000000\r\nI\r\nP 0\r\nF.bmp\r\n";
+  Write(strEmptied);
   CPreferences first;
   LoadStartupPreferences(first, m_dir.string());
   EXPECT_EQ(first.m_strAcrobatDir, "acro");
   EXPECT_EQ(first.m_nResolution, 300);
   EXPECT_EQ(first.m_strImageDir, "");
+  EXPECT_EQ(Read(), strEmptied);
+  ASSERT_TRUE(first.Save());
   EXPECT_EQ(Read(), "Aacro\r\nR0000300\r\nP 0\r\nF.bmp\r\n");
   CPreferences second;
   LoadStartupPreferences(second, m_dir.string());
   EXPECT_EQ(second.m_nResolution, 300);
+}
+
+// Start-up reads an existing file and never writes it, whatever it holds; special files are
+// refused at once and never replaced.
+TEST_F(PreferencesFile, StartupNeverRewritesOrWaitsOnTheFile) {
+  const std::string kUtf16(
+      "\xFF\xFE"
+      "R\0"
+      "6\0"
+      "0\0"
+      "0\0"
+      "\r\0\n\0",
+      14);
+  const struct {
+    const char* pszName;
+    std::string strContent;
+  } kCases[] = {
+      {"no viewer line", "R0000600\r\nI/scans\r\nP 1\r\nXsomething else\r\n"},
+      {"UTF-16", kUtf16},
+      {"unknown lines only", "#comment\nZ9\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszName);
+    Write(c.strContent);
+    CPreferences prefs;
+    LoadStartupPreferences(prefs, m_dir.string());
+    EXPECT_EQ(prefs.m_strAcrobatDir, DEFAULT_VIEWER_DIR);
+    EXPECT_EQ(Read(), c.strContent);
+  }
+
+  // Through a link: the target is read, not replaced, and a later save keeps the link.
+  const fs::path target = m_dir / "real-prefs.txt";
+  std::ofstream(target, std::ios::binary) << "R0000450\r\nQkept\r\n";
+  fs::remove(m_strPath);
+  fs::create_symlink(target, m_strPath);
+  CPreferences linked;
+  LoadStartupPreferences(linked, m_dir.string());
+  EXPECT_EQ(linked.m_nResolution, 450);
+  EXPECT_TRUE(fs::is_symlink(m_strPath));
+  linked.m_nResolution = 500;
+  ASSERT_TRUE(linked.Save());
+  EXPECT_TRUE(fs::is_symlink(m_strPath));
+  EXPECT_EQ(Read(), "Aacro\r\nR0000500\r\nP 0\r\nF.bmp\r\nQkept\r\n");
+
+  fs::remove(m_strPath);
+  ASSERT_EQ(mkfifo(m_strPath.c_str(), 0600), 0);
+  const std::string strFifo = m_strPath;
+  for (const std::string& strPath : {strFifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(strPath);
+    CPreferences special;
+    special.m_strPath = strPath;
+    EXPECT_EQ(special.Load(), 0);
+    EXPECT_EQ(special.m_nResolution, 300);
+    const CResult<void> saved = special.Save();
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.Message().find(strPath + ": is a"), std::string::npos) << saved.Message();
+  }
+  EXPECT_EQ(fs::status(m_strPath).type(), fs::file_type::fifo);
 }
 
 TEST(PreferencesPath, JoinsTheStartDirectoryOrFallsBackToTheBareName) {
