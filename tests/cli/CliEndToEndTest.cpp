@@ -5,6 +5,7 @@
 #include "tools/samplegen/SampleScan.h"
 #include "grading/ScanGrader.h"
 #include "tests/common/CommaLocale.h"
+#include "tests/common/CliRun.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,19 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CRun {
-  int m_nExit = -1;
-  std::string m_strOut;
-  std::string m_strErr;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class CliEndToEnd : public testing::Test {
 protected:
@@ -119,15 +107,7 @@ protected:
 
   // strPrefix goes before the program: "env LC_ALL=... ", "ulimit -v N; ".
   static CRun Run(const std::string& strArgs, const std::string& strPrefix = std::string()) {
-    CRun run;
-    const std::string strOut = Path("stdout.txt"), strErr = Path("stderr.txt");
-    const std::string strCommand =
-        strPrefix + "'" + CENTROVA_CLI + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
-    const int nStatus = std::system(strCommand.c_str());
-    run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    run.m_strOut = ReadText(strOut);
-    run.m_strErr = ReadText(strErr);
-    return run;
+    return RunProgram(CENTROVA_CLI, s_dir, strArgs, strPrefix);
   }
 
   static std::shared_ptr<const CScanGrading> Grade(const std::string& strName, int nDpi = 0,
@@ -256,7 +236,7 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
 
 // The report shows the library's texts in the panel's places.
 TEST_F(CliEndToEnd, ReportShowsThePanelFigures) {
-  const CRun run = Run("--dpi 600 '" + Path("offset.bmp") + "'");
+  const CRun run = Run("--method standard --dpi 600 '" + Path("offset.bmp") + "'");
   ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
   const auto pGrading = Grade("offset.bmp", 600);
   const CGradeReport r(*pGrading->m_pResult);
@@ -939,7 +919,7 @@ TEST_F(CliEndToEnd, RobustGaugesCarryTheirUncertainty) {
   const CRun robust = Run("--json --method robust '" + Path("centred.bmp") + "'");
   ASSERT_EQ(robust.m_nExit, 0) << robust.m_strErr;
   const CJson json = CJson::parse(robust.m_strOut);
-  const CRun standard = Run("--json '" + Path("centred.bmp") + "'");
+  const CRun standard = Run("--json --method standard '" + Path("centred.bmp") + "'");
   const CJson plain = CJson::parse(standard.m_strOut);
   for (const char* pszSide : {"left", "top", "right", "bottom"}) {
     SCOPED_TRACE(pszSide);
@@ -953,7 +933,7 @@ TEST_F(CliEndToEnd, RobustGaugesCarryTheirUncertainty) {
   }
   const CRun text = Run("--method robust '" + Path("centred.bmp") + "'");
   EXPECT_NE(text.m_strOut.find("Uncertainty: left \u00b1 0.0"), std::string::npos) << text.m_strOut;
-  const CRun plainText = Run("'" + Path("centred.bmp") + "'");
+  const CRun plainText = Run("--method standard '" + Path("centred.bmp") + "'");
   EXPECT_EQ(plainText.m_strOut.find("Uncertainty"), std::string::npos) << plainText.m_strOut;
 }
 

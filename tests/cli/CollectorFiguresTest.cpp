@@ -167,7 +167,7 @@ TEST(CollectorFigures, ResolutionSourceFollowsTheOneRule) {
   const CJson given = CJson::parse(RunCli("--json --dpi 500 " + Sample("ornate-gray.bmp")));
   EXPECT_EQ(given["dpi"], 500);
   EXPECT_EQ(given["dpi_source"], "option");
-  const CJson file = CJson::parse(RunCli("--json " + Sample("ornate-gray.bmp")));
+  const CJson file = CJson::parse(RunCli("--json --method standard " + Sample("ornate-gray.bmp")));
   EXPECT_EQ(file["dpi"], 250);
   EXPECT_EQ(file["gauge"]["left"], 11.49);
   EXPECT_EQ(file["gauge"]["top"], 12.5);

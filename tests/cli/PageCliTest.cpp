@@ -20,24 +20,12 @@
 #include "image/DibHeader.h"
 #include "image/imageload/ImageLoad.h"
 #include "tests/common/SmallPage.h"
+#include "tests/common/CliRun.h"
 #include "tools/samplegen/SamplePage.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CRun {
-  int m_nExit = -1;
-  std::string m_strOut;
-  std::string m_strErr;
-};
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class PageCli : public testing::Test {
 protected:
@@ -66,17 +54,7 @@ protected:
 
   static std::string Path(const std::string& strName) { return (s_dir / strName).string(); }
 
-  static CRun Run(const std::string& strArgs) {
-    CRun run;
-    const std::string strOut = Path("stdout.txt"), strErr = Path("stderr.txt");
-    const std::string strCommand =
-        "'" + std::string(CENTROVA_CLI) + "' " + strArgs + " >'" + strOut + "' 2>'" + strErr + "'";
-    const int nStatus = std::system(strCommand.c_str());
-    run.m_nExit = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
-    run.m_strOut = ReadText(strOut);
-    run.m_strErr = ReadText(strErr);
-    return run;
-  }
+  static CRun Run(const std::string& strArgs) { return RunProgram(CENTROVA_CLI, s_dir, strArgs); }
 
   static fs::path s_dir;
 };

@@ -222,14 +222,14 @@ TEST_F(ViewCommandsTest, ChoosingTheOtherMethodMeasuresTheOpenScanAgain) {
   };
   m_pView->OpenImageFile(FreeFormScan("round.bmp"));
   ASSERT_EQ(m_pView->m_bMeasured, 1);
-  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
-  choose(EMethod::Robust);
-  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
   EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: robust");
-  EXPECT_EQ(m_pView->CertificateData().m_strMethod, "robust");
+  choose(EMethod::Standard);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Standard);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
+  EXPECT_EQ(m_pView->CertificateData().m_strMethod, "standard");
   EXPECT_TRUE(m_messages.empty());
 
-  // A line placed by hand: the question comes first; No leaves the robust figures.
+  // A line placed by hand: the question comes first; No leaves the standard figures.
   CHandLines lines;
   lines.At(ESide::Left, ELineKind::Frame) =
       m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Frame);
@@ -238,18 +238,18 @@ TEST_F(ViewCommandsTest, ChoosingTheOtherMethodMeasuresTheOpenScanAgain) {
   m_pView->m_pHandLines->SetLive(lines);
   ASSERT_FALSE(m_pView->Snapshot()->m_handLines.IsEmpty());
   m_bAnswerYes = false;
-  choose(EMethod::Standard);
+  choose(EMethod::Robust);
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_EQ(m_messages[0].m_kind, EMessageKind::YesNoQuestion);
-  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Standard);
   // Yes measures again, the placed line kept.
   m_bAnswerYes = true;
-  choose(EMethod::Robust);  // the preference is robust already: nothing asked
+  choose(EMethod::Standard);  // the preference is standard already: nothing asked
   EXPECT_EQ(m_messages.size(), 1u);
-  choose(EMethod::Standard);
+  choose(EMethod::Robust);
   EXPECT_EQ(m_messages.size(), 2u);
-  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Standard);
-  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: standard");
+  EXPECT_EQ(m_pView->Snapshot()->m_method, EMethod::Robust);
+  EXPECT_EQ(m_pView->ControlText(IDC_MEASURING_METHOD), "Method: robust");
   EXPECT_EQ(m_pView->Snapshot()->m_handLines, lines);
 }
 
