@@ -452,6 +452,12 @@ int CGraderView::Measure() {
 void CGraderView::OnDocumentChanged() {
   m_bImageLoaded = m_pDocument->IsOpen() ? 1 : 0;
   m_bMeasured = m_pDocument->IsMeasured() ? 1 : 0;
+  // The page window shows the stamp's grade as it now stands.
+  if (m_bMeasured && ShowsPageStamp()) {
+    m_pPage->SetGrading(m_pPage->Current(), Snapshot());
+    if (m_pPageWnd)
+      m_pPageWnd->SetMarks(PageMarks());
+  }
   ShowChecks();
   UpdateData(false);
   PublishNotice();

@@ -9,6 +9,7 @@
 #include "app/PageWnd.h"
 #include "grading/PageSession.h"
 #include "grading/Checks.h"
+#include "grading/Corrections.h"
 #include "engine/MeasuringMethod.h"
 #include "engine/Side.h"
 #include "grading/Resolution.h"
@@ -284,6 +285,19 @@ private:
   // Finds the stamps of the scan about to open; several get the page window.
   void OpenPageOf(const std::string& strPath);
   void ShowPageWindow();
+  // The page window's marks, from each stamp's grade as it now stands.
+  std::vector<CPageWnd::CStampMark> PageMarks() const;
+  // The scan shown is a stamp of a page of several.
+  bool ShowsPageStamp() const;
+  // The current stamp's codes, lines (cut-out pixels) and details, as they would be saved.
+  CCorrections CurrentStampCorrections() const;
+  // Whether the current scan or stamp has lines or details not saved.
+  bool CurrentUnsaved() const;
+  // Reads the current stamp's entry of the page's corrections file into the document, or what
+  // the user changed on it and has not saved. Returns the status-bar text.
+  QString ApplyStampCorrections();
+  // Writes every changed stamp of the page into the page's corrections file.
+  bool SavePageCorrections();
   // Opens the scan, or the current stamp's cut-out when the scan is a page of several.
   CResult<void> OpenScanOrStamp();
   std::unique_ptr<CPageSession> m_pPage;  // null unless the scan holds several stamps

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -34,9 +35,11 @@ QString CGraderView::HandLinesNotice() const {
 
 QString CGraderView::ApplyCorrectionsFile() {
   m_pHandLines->Clear();
-  // A page's file keeps its lines in the page's pixels, not a stamp's cut-out's.
-  if (!m_pDocument->IsOpen() || m_pPage != nullptr)
+  if (!m_pDocument->IsOpen())
     return QString();
+  // A page's file keeps each stamp's entry, in the page's pixels.
+  if (ShowsPageStamp())
+    return ApplyStampCorrections();
   const std::string strFile = CorrectionsPath(m_strImagePath);
   // A link that leads nowhere is reported, not taken for no file.
   if (!NameExists(strFile)) {
@@ -68,7 +71,13 @@ void CGraderView::OnLinesChanged() {
   emit StateChanged();
 }
 
+bool CGraderView::CurrentUnsaved() const {
+  return m_bMeasured && (m_pHandLines->LinesModified() || m_bDetailsUnsaved || ResolutionUnsaved());
+}
+
 bool CGraderView::SaveCorrections() {
+  if (ShowsPageStamp())
+    return SavePageCorrections();
   if (!m_bMeasured)
     return false;
   const CScanSettings& settings = m_pDocument->Settings();
@@ -90,16 +99,33 @@ bool CGraderView::ResolutionUnsaved() const {
 
 bool CGraderView::MaybeSaveCorrections() {
   // Lines placed, details written or a resolution given and not saved are asked about; the
-  // codes go with them.
-  if (!m_bMeasured || !(m_pHandLines->LinesModified() || m_bDetailsUnsaved || ResolutionUnsaved()))
+  // codes go with them. On a page, every stamp's count.
+  std::vector<std::size_t> stamps;
+  if (ShowsPageStamp()) {
+    stamps = m_pPage->UnsavedStamps();
+    if (CurrentUnsaved())
+      stamps.insert(std::lower_bound(stamps.begin(), stamps.end(), m_pPage->Current()),
+                    m_pPage->Current());
+  }
+  if (!CurrentUnsaved() && stamps.empty())
     return true;
   m_pLineEditor->CancelDrag();
-  switch (GraderAskSave(
-      this,
-      QString("The corrections of %1 are not saved.\nSave them?").arg(Native(m_strImagePath)))) {
+  QString strWhat = Native(m_strImagePath);
+  if (!stamps.empty()) {
+    QStringList numbers;
+    for (const std::size_t nStamp : stamps)
+      numbers << QString::number(nStamp + 1);
+    strWhat =
+        QString("stamp%1 %2 of %3").arg(stamps.size() == 1 ? "" : "s", numbers.join(", "), strWhat);
+  }
+  switch (GraderAskSave(this,
+                        QString("The corrections of %1 are not saved.\nSave them?").arg(strWhat))) {
     case ESaveAnswer::Save:
       return SaveCorrections();
     case ESaveAnswer::Discard:
+      if (ShowsPageStamp())
+        for (const std::size_t nStamp : stamps)
+          m_pPage->SetUnsaved(nStamp, std::nullopt);
       return true;
     case ESaveAnswer::Cancel:
       return false;

@@ -33,6 +33,11 @@ void CPageWnd::SetPage(const QImage& page, const std::string& strTitle,
   m_pView->SetImage(page);
 }
 
+void CPageWnd::SetMarks(std::vector<CStampMark> marks) {
+  m_marks = std::move(marks);
+  m_pView->viewport()->update();
+}
+
 void CPageWnd::SetCurrent(int nIndex) {
   m_nCurrent = nIndex >= 0 && nIndex < StampCount() ? nIndex : -1;
   m_pView->viewport()->update();

@@ -27,10 +27,13 @@ public:
   explicit CPageWnd(QWidget* pParent = nullptr);
 
   void SetPage(const QImage& page, const std::string& strTitle, std::vector<CStampMark> marks);
+  // New marks for the same stamps (a stamp's grade changed).
+  void SetMarks(std::vector<CStampMark> marks);
   // -1 for none.
   void SetCurrent(int nIndex);
   int Current() const { return m_nCurrent; }
   int StampCount() const { return static_cast<int>(m_marks.size()); }
+  const CStampMark& Mark(int nIndex) const { return m_marks[nIndex]; }
   // The stamp whose box holds a point of the image, or -1.
   int StampAt(QPointF imagePoint) const;
   CZoomImageView* View() const { return m_pView; }

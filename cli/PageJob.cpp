@@ -72,27 +72,16 @@ static void MatchEntries(const CPage& scan, const std::string& strCorrections, C
   if (!read || read.Value().empty())
     return;
   const std::vector<CStampCorrections>& entries = read.Value();
-  std::vector<CStampBox> boxes;
+  std::vector<CPageStamp> stamps;
   for (std::size_t i = 0; i < scan.StampCount(); ++i)
-    boxes.push_back(scan.Stamp(i).m_box);
+    stamps.push_back(scan.Stamp(i));
   std::vector<std::size_t> unmatched;
-  const std::vector<int> entryOf =
-      MatchStampCorrections(boxes, entries, scan.m_resolution.m_nDpi, unmatched);
-  for (std::size_t i = 0; i < entryOf.size(); ++i) {
-    if (entryOf[i] < 0)
-      continue;
-    CCorrections corrections = entries[entryOf[i]].m_corrections;
-    const CStampBox& cut = scan.Stamp(i).m_cut;
-    corrections.m_lines = LinesInCutOut(corrections.m_lines, cut.m_nX, cut.m_nY);
-    page.m_stamps[i].m_stampCorrections = corrections;
-  }
-  for (const std::size_t e : unmatched) {
-    const CStampBox& box = entries[e].m_box;
-    page.m_notes.push_back(strCorrections + ": the stamp entry at [" + std::to_string(box.m_nX) +
-                           ", " + std::to_string(box.m_nY) + ", " + std::to_string(box.m_nWidth) +
-                           ", " + std::to_string(box.m_nHeight) +
-                           "] matches no stamp found on the scan; it is kept in the file");
-  }
+  std::vector<std::optional<CCorrections>> matched =
+      StampEntries(stamps, entries, scan.m_resolution.m_nDpi, unmatched);
+  for (std::size_t i = 0; i < matched.size(); ++i)
+    page.m_stamps[i].m_stampCorrections = std::move(matched[i]);
+  for (const std::size_t e : unmatched)
+    page.m_notes.push_back(UnmatchedEntryNote(strCorrections, entries[e].m_box));
 }
 
 void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,

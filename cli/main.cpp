@@ -69,26 +69,8 @@ CResult<void> ApplyCorrectionsTo(const std::string& strCorrections, const CJob& 
     const CResult<CCorrections> applied = document.ApplyCorrections(strCorrections);
     return applied ? CResult<void>() : CResult<void>::Failure(applied.Message());
   }
-  CScanSettings settings = document.Settings();
-  if (!strCorrections.empty()) {
-    const CResult<CCorrections> read = ReadCorrections(strCorrections);
-    if (!read)
-      return CResult<void>::Failure(read.Message());
-    // Lines placed on a page of several stamps lie in the page's pixels, not a cut-out's.
-    CCorrections page = read.Value();
-    page.m_lines = CHandLines();
-    MergeCorrections(settings, page, strCorrections);
-  }
-  if (job.m_stampCorrections) {
-    const CScanGrading& opened = *document.Snapshot();
-    if (const CResult<void> checked =
-            CheckHandLines(job.m_stampCorrections->m_lines, opened.m_nWidth, opened.m_nHeight);
-        !checked)
-      return CResult<void>::Failure(strCorrections + ": " + checked.Message());
-    MergeCorrections(settings, *job.m_stampCorrections, strCorrections);
-  }
-  document.SetSettings(settings);
-  return {};
+  return ApplyPageCorrections(document, strCorrections,
+                              job.m_stampCorrections ? &*job.m_stampCorrections : nullptr);
 }
 
 // Opens one stamp of a scan (the whole scan for a scan of one) as a document, merges its

@@ -1,5 +1,8 @@
 #include "grading/PageCorrections.h"
 
+#include "grading/ScanDocument.h"
+#include "image/FileAccess.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -165,8 +168,59 @@ CHandLines LinesInCutOut(const CHandLines& lines, int nX, int nY) {
   return moved;
 }
 
+std::vector<std::optional<CCorrections>> StampEntries(const std::vector<CPageStamp>& stamps,
+                                                      const std::vector<CStampCorrections>& entries,
+                                                      int nDpi,
+                                                      std::vector<std::size_t>& unmatched) {
+  std::vector<CStampBox> boxes;
+  for (const CPageStamp& stamp : stamps)
+    boxes.push_back(stamp.m_box);
+  const std::vector<int> entryOf = MatchStampCorrections(boxes, entries, nDpi, unmatched);
+  std::vector<std::optional<CCorrections>> matched(stamps.size());
+  for (std::size_t i = 0; i < stamps.size(); ++i) {
+    if (entryOf[i] < 0)
+      continue;
+    CCorrections corrections = entries[entryOf[i]].m_corrections;
+    corrections.m_lines =
+        LinesInCutOut(corrections.m_lines, stamps[i].m_cut.m_nX, stamps[i].m_cut.m_nY);
+    matched[i] = corrections;
+  }
+  return matched;
+}
+
+std::string UnmatchedEntryNote(const std::string& strFile, const CStampBox& box) {
+  return strFile + ": the stamp entry at [" + std::to_string(box.m_nX) + ", " +
+         std::to_string(box.m_nY) + ", " + std::to_string(box.m_nWidth) + ", " +
+         std::to_string(box.m_nHeight) +
+         "] matches no stamp found on the scan; it is kept in the file";
+}
+
+CResult<void> ApplyPageCorrections(CScanDocument& document, const std::string& strFile,
+                                   const CCorrections* pStamp) {
+  CScanSettings settings = document.Settings();
+  if (!strFile.empty()) {
+    const CResult<CCorrections> read = ReadCorrections(strFile);
+    if (!read)
+      return CResult<void>::Failure(read.Message());
+    CCorrections page = read.Value();
+    page.m_lines = CHandLines();
+    MergeCorrections(settings, page, strFile);
+  }
+  if (pStamp != nullptr) {
+    const CScanGrading& opened = *document.Snapshot();
+    if (const CResult<void> checked =
+            CheckHandLines(pStamp->m_lines, opened.m_nWidth, opened.m_nHeight);
+        !checked)
+      return CResult<void>::Failure(strFile + ": " + checked.Message());
+    MergeCorrections(settings, *pStamp, strFile);
+  }
+  document.SetSettings(settings);
+  return {};
+}
+
 CResult<void> WriteStampCorrections(const std::string& strPath,
-                                    const std::vector<CStampCorrections>& entries, int nDpi) {
+                                    const std::vector<CStampCorrections>& entries, int nDpi,
+                                    std::optional<int> pageDpi) {
   CJsonValue json = {{"format", "centrova-corrections"}, {"version", CORRECTIONS_VERSION}};
   std::vector<CStampCorrections> old;
   std::error_code exists;
@@ -183,33 +237,31 @@ CResult<void> WriteStampCorrections(const std::string& strPath,
   for (const CStampCorrections& entry : entries)
     newBoxes.push_back(entry.m_box);
   std::vector<std::size_t> kept;
-  MatchStampCorrections(newBoxes, old, nDpi, kept);
+  const std::vector<int> oldOf = MatchStampCorrections(newBoxes, old, nDpi, kept);
   CJsonValue stamps = CJsonValue::array();
   const CJsonValue oldStamps = json.contains("stamps") ? json["stamps"] : CJsonValue::array();
   for (const std::size_t e : kept)
     stamps.push_back(oldStamps[e]);
-  for (const CStampCorrections& entry : entries)
-    stamps.push_back(EntryJson(entry));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // An entry written again keeps the fields a later version put in it.
+    CJsonValue written = oldOf[i] >= 0 ? oldStamps[oldOf[i]] : CJsonValue::object();
+    written.erase("lines");
+    written.erase("stamp");
+    const CJsonValue fresh = EntryJson(entries[i]);
+    for (auto it = fresh.begin(); it != fresh.end(); ++it)
+      written[it.key()] = it.value();
+    stamps.push_back(written);
+  }
   json["stamps"] = stamps;
-
-  const std::string strTemp = strPath + ".tmp";
-  {
-    std::ofstream file(strTemp, std::ios::binary | std::ios::trunc);
-    if (!file)
-      return CResult<void>::Failure(strTemp + ": " + std::strerror(errno));
-    file << json.dump(2) << "\n";
-    file.flush();
-    if (!file) {
-      file.close();
-      std::remove(strTemp.c_str());
-      return CResult<void>::Failure(strTemp + ": cannot be written");
-    }
+  if (pageDpi && *pageDpi > 0)
+    json["dpi"] = *pageDpi;
+  else if (pageDpi)
+    json.erase("dpi");
+  std::string strText;
+  try {
+    strText = json.dump(2) + "\n";
+  } catch (const CJsonValue::exception& error) {
+    return CResult<void>::Failure(strPath + ": " + error.what());
   }
-  std::error_code renamed;
-  std::filesystem::rename(strTemp, strPath, renamed);
-  if (renamed) {
-    std::remove(strTemp.c_str());
-    return CResult<void>::Failure(strPath + ": " + renamed.message());
-  }
-  return {};
+  return ReplaceFile(strPath, strText);
 }

@@ -13,8 +13,11 @@
 #include "engine/PageFinder.h"
 #include "grading/Corrections.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+class CScanDocument;
 
 struct CStampCorrections {
   CStampBox m_box;
@@ -35,7 +38,26 @@ std::vector<int> MatchStampCorrections(const std::vector<CStampBox>& stamps,
 // Lines moved by (-nX, -nY): from the page's pixels into a cut-out's whose corner is (nX, nY).
 CHandLines LinesInCutOut(const CHandLines& lines, int nX, int nY);
 
-// Writes the entries into the file's "stamps", keeping every other field and every entry whose
-// box none of the given entries matches. Through a temporary file, like WriteCorrections.
+// Each stamp's entry, its lines moved into the stamp's cut-out; empty where no entry matches.
+// unmatched lists the entries no stamp took.
+std::vector<std::optional<CCorrections>> StampEntries(const std::vector<CPageStamp>& stamps,
+                                                      const std::vector<CStampCorrections>& entries,
+                                                      int nDpi,
+                                                      std::vector<std::size_t>& unmatched);
+
+// What is said of an entry that matches no stamp on the scan.
+std::string UnmatchedEntryNote(const std::string& strFile, const CStampBox& box);
+
+// Merges a page's corrections file into the document of one of its stamps: the file's codes and
+// resolution (its top-level lines lie on no stamp's cut-out), then the stamp's own entry (null
+// for none), its lines checked against the cut-out. An empty strFile merges only the entry.
+CResult<void> ApplyPageCorrections(CScanDocument& document, const std::string& strFile,
+                                   const CCorrections* pStamp);
+
+// Writes the entries into the file's "stamps", keeping every other field, every entry whose box
+// none of the given entries matches, and the fields this version does not know of an entry that
+// is written again. The page's resolution is written as "dpi" when given (0 removes it). Through
+// a temporary file, like WriteCorrections.
 CResult<void> WriteStampCorrections(const std::string& strPath,
-                                    const std::vector<CStampCorrections>& entries, int nDpi);
+                                    const std::vector<CStampCorrections>& entries, int nDpi,
+                                    std::optional<int> pageDpi = std::nullopt);

@@ -12,6 +12,8 @@
 #include "grading/Units.h"
 #include "resources/ControlIds.h"
 #include "tools/samplegen/SampleScan.h"
+#include "tests/common/SmallPage.h"
+#include "image/imageload/ImageLoad.h"
 
 #include <sys/wait.h>
 
@@ -169,6 +171,53 @@ TEST_F(ParityTest, DesktopAndCommandLineShowTheSameScan) {
       EXPECT_FALSE(cli["gauge"][pszSide].is_null()) << pszSide;
     ASSERT_TRUE(m_pView->MaybeSaveCorrections());
   }
+}
+
+// A page's corrections saved by the desktop, stamp by stamp, grade on the command line to what
+// the desktop shows for each stamp.
+TEST_F(ParityTest, APagesStampsGradeAlikeAfterTheDesktopSavesThem) {
+  CStampImage image;
+  std::vector<CPageStampTruth> truths;
+  ASSERT_TRUE(RenderSamplePage(SmallPage(3), image, truths));
+  const std::string strPage = PathInDir("parity-page.png");
+  ASSERT_EQ(1, SavePNG(strPage.c_str(), image.GetBlock()));
+  // The page's own codes and resolution apply to every stamp; the first has its details.
+  std::ofstream(strPage + ".centrova.json")
+      << R"({"format": "centrova-corrections", "version": 1, "frames": "SSSS", "dpi": 200})";
+  m_pView->OpenImageFile(strPage);
+  ASSERT_NE(nullptr, m_pView->Page());
+  m_pView->Document().SetDetails({"Ruritania", "SG 3", "short perf"});
+  m_pView->m_bDetailsUnsaved = true;
+  m_pView->SelectStamp(1);
+  Place([this](CHandLines& lines) {
+    lines.At(ESide::Left, ELineKind::Frame) = Moved(ESide::Left, ELineKind::Frame, 10);
+    lines.At(ESide::Top, ELineKind::Edge) = Moved(ESide::Top, ELineKind::Edge, -6);
+  });
+  m_pView->SelectStamp(2);
+  Place([this](CHandLines& lines) {
+    lines.At(ESide::Bottom, ELineKind::Frame) = Moved(ESide::Bottom, ELineKind::Frame, 8);
+  });
+
+  const CJson cli = CliJson(strPage);
+  ASSERT_TRUE(cli.is_array()) << cli.dump();
+  ASSERT_EQ(3u, cli.size());
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE("stamp " + std::to_string(i + 1));
+    m_pView->SelectStamp(static_cast<int>(i));
+    ASSERT_EQ(1, m_pView->m_bMeasured);
+    CJson desktop = JsonReport(*m_pView->Snapshot());
+    CJson expected = cli[i];
+    for (CJson* pJson : {&desktop, &expected}) {
+      pJson->erase("corrections");
+      pJson->erase("stamp_index");
+      pJson->erase("stamp_box");
+    }
+    EXPECT_EQ(DumpJson(desktop), DumpJson(expected));
+    EXPECT_EQ(m_pView->ControlText(IDC_GRADE_LINE).toStdString(), cli[i]["grade"]["grade_text"]);
+    EXPECT_EQ(m_pView->PageWindow()->Mark(static_cast<int>(i)).m_strGrade,
+              cli[i]["grade"]["grade_text"]);
+  }
+  EXPECT_EQ(cli[0]["stamp"]["note"], "short perf");
 }
 
 }  // namespace

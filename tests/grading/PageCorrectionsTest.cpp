@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,28 @@ TEST(PageCorrections, WrittenEntriesReadBackAndUnmatchedOnesStay) {
   ASSERT_TRUE(moved.At(ESide::Left, ELineKind::Frame));
   EXPECT_EQ(86, moved.At(ESide::Left, ELineKind::Frame)->m_dFromX);
   EXPECT_EQ(376, moved.At(ESide::Left, ELineKind::Frame)->m_dToY);
+  fs::remove(strPath);
+}
+
+// An entry written again keeps what a later version put in it, loses the lines taken away, and the
+// page's resolution goes at the top.
+TEST(PageCorrections, AnEntryWrittenAgainKeepsUnknownFields) {
+  const std::string strPath =
+      (fs::temp_directory_path() / ("centrova-page-keep-" + std::to_string(getpid()) + ".json"))
+          .string();
+  std::ofstream(strPath) << R"({"format": "centrova-corrections", "version": 1, "dpi": 300,
+      "stamps": [{"box": [100, 100, 300, 360], "frames": "OOOO", "later": [1, 2],
+                  "lines": {"left_frame": {"from": [150, 120], "to": [151, 440]}}}]})";
+  ASSERT_TRUE(WriteStampCorrections(strPath, {Entry({101, 100, 300, 360}, "FFFF")}, 300, 600));
+  std::stringstream text;
+  text << std::ifstream(strPath).rdbuf();
+  EXPECT_NE(text.str().find("\"later\""), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("\"dpi\": 600"), std::string::npos) << text.str();
+  const auto read = ReadStampCorrections(strPath);
+  ASSERT_TRUE(read) << read.Message();
+  ASSERT_EQ(1u, read.Value().size());
+  EXPECT_TRUE(read.Value()[0].m_corrections.m_lines.IsEmpty());
+  EXPECT_EQ(std::string("FFFF"), std::string(read.Value()[0].m_corrections.m_chFrame, 4));
   fs::remove(strPath);
 }
 
