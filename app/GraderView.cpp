@@ -638,6 +638,7 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
     Measure();
     m_pHandLines->ApplyFileLines();
     ShowIdentifiedFeatures();
+    RaisePageWindow();
   }
 }
 

@@ -285,6 +285,7 @@ private:
   // Finds the stamps of the scan about to open; several get the page window.
   void OpenPageOf(const std::string& strPath);
   void ShowPageWindow();
+  void RaisePageWindow();
   // The page window's marks, from each stamp's grade as it now stands.
   std::vector<CPageWnd::CStampMark> PageMarks() const;
   // The scan shown is a stamp of a page of several.

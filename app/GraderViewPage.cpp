@@ -10,6 +10,8 @@
 #include "grading/ScanDocument.h"
 
 #include <QDir>
+#include <QScreen>
+#include <QWindow>
 
 void CGraderView::OpenPageOf(const std::string& strPath) {
   CScanRequest request;
@@ -58,6 +60,19 @@ void CGraderView::ShowPageWindow() {
     m_pPageWnd = std::make_unique<CPageWnd>();
     connect(m_pPageWnd.get(), &CPageWnd::StampClicked, this,
             [this](int nIndex) { SelectStamp(nIndex); });
+    // The page stands where the scan window goes, beside the form and never over it; the
+    // current stamp's own window stays behind it.
+    if (const QScreen* pScreen = window()->screen()) {
+      // Before this window is framed, the main window's frame, else a title bar's height.
+      QMargins frame = window()->windowHandle() != nullptr
+                           ? window()->windowHandle()->frameMargins()
+                           : QMargins();
+      if (frame.isNull())
+        frame = QMargins(4, 30, 4, 4);
+      const QRect slot =
+          CImagePopupWnd::PopupSlot(2, pScreen->availableGeometry(), window()->frameGeometry());
+      m_pPageWnd->setGeometry(slot.marginsRemoved(frame));
+    }
   }
   // The image adapter locks the block: a copy keeps the page's own image untouched.
   CStampImage page;
@@ -101,7 +116,14 @@ void CGraderView::SelectStamp(int nIndex) {
       m_pPage->SetUnsaved(m_pPage->Current(), std::nullopt);
     }
     ShowIdentifiedFeatures();
+    RaisePageWindow();
   }
+}
+
+void CGraderView::RaisePageWindow() {
+  // Over the stamp's own scan window, which shares its place.
+  if (m_pPageWnd && ShowsPageStamp())
+    m_pPageWnd->raise();
 }
 
 void CGraderView::OnViewNextStamp() {
