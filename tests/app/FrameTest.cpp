@@ -120,8 +120,9 @@ TEST_F(FrameTest, PromptsGoToTheStatusBarAndTooltips) {
   }
   EXPECT_EQ(m_pFrame->GetMessagePane()->text(), "Ready");
   for (const QAction* pAction : m_pFrame->GetToolBar()->actions()) {
-    if (!pAction->isSeparator())
+    if (!pAction->isSeparator()) {
       EXPECT_FALSE(PromptToolTip(pAction->data().toInt()).empty()) << pAction->data().toInt();
+    }
   }
 }
 

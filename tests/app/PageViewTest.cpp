@@ -139,8 +139,9 @@ TEST_F(PageViewTest, EachStampsLinesAreSavedIntoItsEntryAndComeBack) {
     EXPECT_EQ(placed.At(ESide::Left, ELineKind::Frame)->m_dFromX + edited.m_cut.m_nX,
               saved->m_dFromX);
     for (std::size_t i = 0; i < 3; ++i)
-      if (i != c.nEdited && i != c.nSavedOn)
+      if (i != c.nEdited && i != c.nSavedOn) {
         EXPECT_LT(entryOf[i], 0) << "stamp " << i + 1 << " was not changed";
+      }
     std::stringstream text;
     text << std::ifstream(strFile).rdbuf();
     EXPECT_NE(text.str().find("\"later\": 7"), std::string::npos) << text.str();

@@ -239,8 +239,9 @@ TEST(ParseCorrections, FuzzCorpusIsReadOrRefusedInWords) {
     EXPECT_EQ(read.Message().rfind(entry.path().string() + ": ", 0), 0u) << read.Message();
     // A message may quote the file, not the parser's own words.
     const std::string strText = ReadWholeFile(entry.path().string(), SMALL_FILE_LIMIT).Value();
-    if (strText.find("json.exception") == std::string::npos)
+    if (strText.find("json.exception") == std::string::npos) {
       EXPECT_EQ(read.Message().find("json.exception"), std::string::npos) << read.Message();
+    }
   }
   EXPECT_GT(nFiles, 0);
 }
