@@ -65,6 +65,8 @@ CResult<void> WriteScanCertificatePdf(const CScanGrading& grading, const std::st
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(grading.m_strPath, error);
   data.m_strImagePath = error ? grading.m_strPath : absolute.lexically_normal().string();
+  if (!options.m_strStamp.empty())
+    data.m_strImagePath += ", " + options.m_strStamp;
   data.m_bColorPrinter = options.m_bColorPrinter;
   data.m_strDate = options.m_strDate;
 

@@ -34,6 +34,7 @@ struct CScanCertificateOptions {
   std::string m_strLogoPath = "CertLogo.bmp";  // missing or unreadable: no logo
   int m_bColorPrinter = 1;                     // overlays in colour (0: grey lines, white points)
   std::string m_strDate;                       // empty: today
+  std::string m_strStamp;  // "stamp 3 of 20" after the source of a page's stamp; empty: none
 };
 
 // Writes the page of a graded snapshot that kept its scan (its two pictures are the snapshot's

@@ -297,7 +297,12 @@ int main(int argc, char** argv) {
         const std::string strPath =
             CertificatePath(options.m_strCertificate,
                             StampFileName(grading.m_strPath, job.m_nStamp, job.m_nStamps));
-        if (const CResult<void> written = WriteScanCertificatePdf(grading, strPath); !written)
+        CScanCertificateOptions certificate;
+        if (job.m_nStamps > 1)
+          certificate.m_strStamp =
+              "stamp " + std::to_string(job.m_nStamp + 1) + " of " + std::to_string(job.m_nStamps);
+        if (const CResult<void> written = WriteScanCertificatePdf(grading, strPath, certificate);
+            !written)
           job.m_errors.push_back(strPath + ": " + written.Message());
       }
 #endif

@@ -291,6 +291,11 @@ TEST(CertificatePdf, CommandLineCertificateOfAGradedScan) {
   EXPECT_TRUE(strText.contains(QString::fromStdString(pGrading->m_pResult->m_strGradeText)))
       << strText.toStdString();
   EXPECT_TRUE(strText.contains("Source: " + strScan)) << strText.toStdString();
+  // A stamp of a page names its place on the page after the scan.
+  options.m_strStamp = "stamp 2 of 4";
+  ASSERT_TRUE(WriteScanCertificatePdf(*pGrading, strPdf.toStdString(), options));
+  EXPECT_TRUE(RunTool("pdftotext", {"-layout", strPdf, "-"}, &bRan)
+                  .contains("Source: " + strScan + ", stamp 2 of 4"));
   EXPECT_TRUE(strText.contains(
       QRegularExpression(QString("Image\\s+%1\\s+%2").arg(truth.m_nWidth).arg(truth.m_nHeight))));
 
