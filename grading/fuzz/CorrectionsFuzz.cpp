@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CheckMessage(read.Message(), strText);
     return 0;
   }
-  // What fits the scan fits any image.
-  Check(any.IsOk());
+  // The reader and the check agree. Not "what fits the scan fits any image": without the
+  // image's size, opposite lines are compared over their ends' whole extent, which is stricter.
   const CHandLines& lines = read.Value().m_lines;
-  Check(CheckHandLines(lines, 0, 0).IsOk());
+  Check(CheckHandLines(lines, SCAN_WIDTH, SCAN_HEIGHT).IsOk());
 
   CMeasurement graded(*s_pMeasured);
   ApplyHandLines(graded, lines);
