@@ -72,12 +72,9 @@ static void MatchEntries(const CPage& scan, const std::string& strCorrections, C
   if (!read || read.Value().empty())
     return;
   const std::vector<CStampCorrections>& entries = read.Value();
-  std::vector<CPageStamp> stamps;
-  for (std::size_t i = 0; i < scan.StampCount(); ++i)
-    stamps.push_back(scan.Stamp(i));
   std::vector<std::size_t> unmatched;
   std::vector<std::optional<CCorrections>> matched =
-      StampEntries(stamps, entries, scan.m_resolution.m_nDpi, unmatched);
+      StampEntries(scan.m_layout.m_stamps, entries, scan.m_resolution.m_nDpi, unmatched);
   for (std::size_t i = 0; i < matched.size(); ++i)
     page.m_stamps[i].m_stampCorrections = std::move(matched[i]);
   for (const std::size_t e : unmatched)

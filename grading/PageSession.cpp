@@ -45,12 +45,9 @@ CResult<void> CPageSession::Open(const std::string& strPath, const CScanRequest&
   if (!opened)
     return CResult<void>::Failure(opened.Message());
   CPage& page = opened.Value();
-  std::vector<CPageStamp> found;
-  for (std::size_t i = 0; i < page.StampCount(); ++i)
-    found.push_back(page.Stamp(i));
   std::vector<std::size_t> unmatched;
   std::vector<std::optional<CCorrections>> matched =
-      StampEntries(found, entries, page.m_resolution.m_nDpi, unmatched);
+      StampEntries(page.m_layout.m_stamps, entries, page.m_resolution.m_nDpi, unmatched);
   std::vector<std::string> notes;
   for (const std::size_t e : unmatched)
     notes.push_back(UnmatchedEntryNote(strCorrections, entries[e].m_box));
