@@ -3,10 +3,11 @@
 // picture without a rule, wood and cloth backgrounds, cancellations, skewed cuts and dark
 // designs, measures each with both methods and
 // prints, for each method, the share of margins within 1 pixel of the truth and of grade
-// words equal to the truth's.
+// words equal to the truth's, and how many scans with a wrong margin raised no check on it.
 #include "engine/Measure.h"
 #include "engine/PixelGrid.h"
 #include "grading/GradeResult.h"
+#include "grading/ScanDocument.h"
 #include "grading/ScanGrader.h"
 #include "image/StampImage.h"
 #include "image/imageload/ImageLoad.h"
@@ -15,6 +16,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,15 +83,28 @@ std::unique_ptr<CMeasurement> TruthMeasurement(const CSampleTruth& truth) {
 
 struct CTally {
   int nMargins = 0, nWithin = 0, nScans = 0, nGradeRight = 0;
+  // Scans with a margin more than 1 px off and no check on that side's edge or frame (a
+  // confident wrong figure), and scans with every margin right but a check raised on an edge,
+  // a frame or the whole scan. The generator gives opposite rows different gauges, so the
+  // perforation checks are left out of both.
+  int nWrongUnflagged = 0, nRightFlagged = 0;
   double dWorst = 0;
 };
 
 void Print(const char* pszName, const CTally& t) {
   std::printf(
       "%-9s margins within 1 px %5.1f %% (%d of %d), worst %.1f px; grade word right "
-      "%5.1f %% (%d of %d)\n",
+      "%5.1f %% (%d of %d); wrong and unflagged %d, right and flagged %d\n",
       pszName, 100.0 * t.nWithin / std::max(1, t.nMargins), t.nWithin, t.nMargins, t.dWorst,
-      100.0 * t.nGradeRight / std::max(1, t.nScans), t.nGradeRight, t.nScans);
+      100.0 * t.nGradeRight / std::max(1, t.nScans), t.nGradeRight, t.nScans,
+      t.nWrongUnflagged, t.nRightFlagged);
+}
+
+bool SideFlagged(const std::vector<CCheck>& checks, ESide side) {
+  for (const CCheck& check : checks)
+    if (!check.m_line || (check.m_line->m_side == side && check.m_line->m_kind != ELineKind::Perf))
+      return true;
+  return false;
 }
 
 }  // namespace
@@ -109,6 +124,8 @@ int main(int argc, char** argv) {
 
   const std::string strJpeg =
       (std::filesystem::temp_directory_path() / "centrova-evalmethods.jpg").string();
+  const std::string strPng =
+      (std::filesystem::temp_directory_path() / "centrova-evalmethods.png").string();
   CTally tallies[2];
   const char* const names[2] = {"standard", "robust"};
   for (int i = 0; i < nCount; ++i) {
@@ -121,55 +138,80 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "scan %d cannot be rendered\n", i);
       return 1;
     }
-    if (i % 3 == 0) {
+    // A third each JPEG, PNG and in memory as generated.
+    if (i % 3 != 2) {
+      const bool bJpeg = i % 3 == 0;
+      const std::string& strFile = bJpeg ? strJpeg : strPng;
       scan.m_nJpegQuality = 85;
-      if (scan.Save(strJpeg.c_str(), PIC_JPG) != 1 || !scan.Load(strJpeg.c_str())) {
-        std::fprintf(stderr, "%s: cannot write or read\n", strJpeg.c_str());
+      const int nSaved = bJpeg ? scan.Save(strFile.c_str(), PIC_JPG)
+                               : SavePNG(strFile.c_str(), scan.GetBlock());
+      if (nSaved != 1 || !scan.Load(strFile.c_str())) {
+        std::fprintf(stderr, "%s: cannot write or read\n", strFile.c_str());
         return 1;
       }
     }
-    CStampImage working;
-    if (!MakeWorkingImage(scan, working))
-      return 1;
+    auto pScan = std::make_shared<CStampImage>();
+    pScan->CopyFrom(scan);
     const CGradeResult truthGrade(*TruthMeasurement(truth));
-    const CKernelBank bank;
-    CFeatureCodes codes;
-    std::memcpy(codes.m_chEdge, spec.m_chEdge, 4);
-    std::memcpy(codes.m_chFrame, spec.m_chFrame, 4);
     for (int k = 0; k < 2; ++k) {
       const EMethod method = k == 0 ? EMethod::Standard : EMethod::Robust;
-      CMeasured measured = Measure(working, method, codes, bank);
-      const CMeasurement* pM = &measured.m_measurement;
-      if (method == EMethod::Robust && !strSave.empty() && measured.m_pMeasuredImage) {
-        DrawMeasuredOverlays(*pM, *measured.m_pMeasuredImage);
-        measured.m_pMeasuredImage->Save(strSave.c_str(), PIC_BMP);
+      // Graded as the programs grade it, so that the checks are the ones a collector sees.
+      CScanDocument doc;
+      doc.SetSettings(GivenSettings(spec.m_chEdge, spec.m_chFrame, spec.m_nDpi, method, false));
+      if (!doc.Open(pScan, "generated") || !doc.Measure()) {
+        std::fprintf(stderr, "scan %d cannot be graded\n", i);
+        return 1;
+      }
+      const std::shared_ptr<const CScanGrading> pGraded = doc.Snapshot();
+      const CMeasurement* pM = pGraded->m_pMeasurement.get();
+      if (method == EMethod::Robust && !strSave.empty()) {
+        if (const auto pImage = MeasuredImageWithOverlays(*pGraded))
+          pImage->Save(strSave.c_str(), PIC_BMP);
       }
       CTally& t = tallies[k];
       const ESide sides[4] = {ESide::Left, ESide::Top, ESide::Right, ESide::Bottom};
       std::string strErrors;
+      bool bWrongUnflagged = false, bAllRight = true;
       for (int c = 0; c < 4; ++c) {
-        const CFeatureLine& margin = *pM->m_pMargin[sides[c]];
-        const CFeatureLine& frame = *pM->m_pFrame[sides[c]];
+        const CFeatureLine* pMargin = pM->m_pMargin[sides[c]].get();
+        const CFeatureLine* pFrame = pM->m_pFrame[sides[c]].get();
         double dError = HUGE_VAL;
-        if (margin.m_bFitDefined && frame.m_bFitDefined)
-          dError =
-              std::fabs(std::fabs(frame.m_dPosition - margin.m_dPosition) - truth.m_dMarginPx[c]);
+        if (pMargin != nullptr && pFrame != nullptr && pMargin->m_bFitDefined &&
+            pFrame->m_bFitDefined)
+          dError = std::fabs(std::fabs(pFrame->m_dPosition - pMargin->m_dPosition) -
+                             truth.m_dMarginPx[c]);
         ++t.nMargins;
         t.nWithin += dError <= 1.0 ? 1 : 0;
         t.dWorst = std::max(t.dWorst, dError);
+        if (!(dError <= 1.0)) {
+          bAllRight = false;
+          bWrongUnflagged |= !SideFlagged(pGraded->m_checks, sides[c]);
+        }
         char sz[32];
         std::snprintf(sz, sizeof sz, " %6.1f", dError);
         strErrors += sz;
       }
-      const CGradeResult grade(*pM);
+      t.nWrongUnflagged += bWrongUnflagged ? 1 : 0;
+      t.nRightFlagged += bAllRight && std::any_of(pGraded->m_checks.begin(),
+                                                  pGraded->m_checks.end(),
+                                                  [](const CCheck& check) {
+                                                    return !check.m_line ||
+                                                           check.m_line->m_kind != ELineKind::Perf;
+                                                  })
+                             ? 1
+                             : 0;
+      const CGradeResult& grade = *pGraded->m_pResult;
       const bool bRight = grade.m_strGrade == truthGrade.m_strGrade;
       ++t.nScans;
       t.nGradeRight += bRight ? 1 : 0;
-      if (bVerbose)
+      if (bVerbose) {
+        std::string strChecks;
+        for (const CCheck& check : pGraded->m_checks)
+          strChecks += " " + check.m_strCode + (check.m_line ? ":" + check.LineKey() : "");
         std::printf(
-            "%3d %-8s %4d dpi %.4s/%.4s rot %5.2f%s%s%s%s%s%s%s%s%s%s%s errors%s  %s / %s\n", i,
-            names[k], spec.m_nDpi, spec.m_chEdge, spec.m_chFrame, spec.m_dRotationDeg,
-            i % 3 == 0 ? " jpeg" : "", spec.m_bLettering ? " letters" : "",
+            "%3d %-8s %4d dpi %.4s/%.4s rot %5.2f%s%s%s%s%s%s%s%s%s%s%s%s errors%s  %s / %s%s%s\n",
+            i, names[k], spec.m_nDpi, spec.m_chEdge, spec.m_chFrame, spec.m_dRotationDeg,
+            i % 3 == 0 ? " jpeg" : i % 3 == 1 ? " png" : "", spec.m_bLettering ? " letters" : "",
             spec.m_bWhiteBackground ? " white" : "", spec.m_dNoise > 0 ? " noise" : "",
             spec.m_dKeystone != 0 ? " keystone" : "", spec.m_bTitleBeyond ? " title" : "",
             spec.m_dShadowMm > 0 ? " shadow" : "",
@@ -177,11 +219,14 @@ int main(int argc, char** argv) {
             : spec.m_nBackgroundTexture == 2 ? " cloth"
                                              : "",
             spec.m_bCancellation ? " cancel" : "", spec.m_dCutSkewDeg != 0 ? " skew" : "",
-            spec.m_bDarkInk ? " dark" : "", strErrors.c_str(), grade.m_strGrade.c_str(),
-            truthGrade.m_strGrade.c_str());
+            spec.m_bDarkInk ? " dark" : "", spec.m_dBlur > 0 ? " blur" : "", strErrors.c_str(),
+            grade.m_strGrade.c_str(), truthGrade.m_strGrade.c_str(),
+            bWrongUnflagged ? "  UNFLAGGED" : "", strChecks.c_str());
+      }
     }
   }
   std::remove(strJpeg.c_str());
+  std::remove(strPng.c_str());
   for (int k = 0; k < 2; ++k)
     Print(names[k], tallies[k]);
   return 0;
