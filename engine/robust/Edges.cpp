@@ -19,6 +19,12 @@ constexpr double RIM_SHARE = 0.1;
 // ends of the side keeps its own slope up to this far from the rotation.
 constexpr double MAX_KEYSTONE_TILT = 0.05;
 constexpr int MIN_SPAN_POINTS = 20;
+// Share of a scan line's values near the edge below the paper's level, and share of a side's
+// scan lines that must cross a shadow for the side to have one.
+constexpr double PAPER_SHARE = 0.9;
+constexpr double SHADOW_SHARE = 0.15;
+// A shadow dims the background by a part; ink darker than this share of it is a mark.
+constexpr double SHADOW_FLOOR = 0.45;
 
 // Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
 // meets the background again just after the rim moves on to the hole's inner side.
@@ -49,6 +55,85 @@ void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CH
     hits = std::move(moved);
 }
 
+// The paper's level beside a side: on each sampled scan line, a high share of what lies a
+// little way inside its first departure, leaving out background seen through holes; the
+// shadow and the design are darker than the paper, so they pull only the lower shares.
+int PaperLevel3(const CSideView& view, int nBack3, int nFirst3, const std::vector<CHit>& sample) {
+  const int nSearch = std::max(8, view.m_nAcross / 10);
+  std::vector<double> levels;
+  for (const CHit& h : sample) {
+    std::vector<double> values;
+    for (int d = 0, x = h.nAcross; d < nSearch && view.Inside(x); ++d, x += view.m_nInward) {
+      const int v = view.Sum3(h.nAlong, x);
+      if (std::abs(v - nBack3) >= nFirst3)
+        values.push_back(v);
+    }
+    if (!values.empty())
+      levels.push_back(Quantile(values, PAPER_SHARE));
+  }
+  return levels.empty() ? nBack3 : static_cast<int>(std::lround(Quantile(levels, 0.5)));
+}
+
+// A shadow beside the paper is darker than both the paper and the background, though far
+// lighter than ink: a scan line that leaves the background into such a dark run and comes out
+// of it onto paper moves on to where it comes out. Only where a good share of the side shows
+// it (the holes alone, when the light falls along the side), so that a few dark specks at the
+// edge move nothing. Whether the side moved.
+bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3,
+                std::vector<CHit>& hits) {
+  const int nDark3 = std::min(nPaper3, nBack3) - nFirst3;
+  const int nMaxRun = std::max(6, view.m_nAcross / 8);
+  std::vector<CHit> moved = hits;
+  std::size_t nMoved = 0;
+  for (CHit& h : moved) {
+    const int x0 = h.nAcross;
+    int x = x0, k = 0;
+    for (; k < nMaxRun && view.Inside(x) && view.Sum3(h.nAlong, x) > nDark3; ++k)
+      x += view.m_nInward;
+    if (k == nMaxRun || !view.Inside(x))
+      continue;
+    const int nPassage = k;
+    // Through the dark run, to half-way between its darkest and the paper.
+    int nMin3 = view.Sum3(h.nAlong, x);
+    for (k = 0; k < nMaxRun && view.Inside(x); ++k, x += view.m_nInward) {
+      const int v = view.Sum3(h.nAlong, x);
+      nMin3 = std::min(nMin3, v);
+      if (2 * v >= nMin3 + nPaper3)
+        break;
+    }
+    if (k == nMaxRun || !view.Inside(x) || nPaper3 - nMin3 < 2 * nFirst3 ||
+        nMin3 < SHADOW_FLOOR * nBack3)
+      continue;
+    // A ramp into the shadow passes the paper's level only briefly; paper before a printed
+    // mark lies there for the margin's width.
+    if (nPassage > std::max(2, k) || k < 2)
+      continue;
+    // A shadow darkens towards the paper; a printed band or an outline is as dark throughout.
+    int nOuter3 = 0, nInner3 = 0;
+    for (int d = 0; d < k; ++d) {
+      const int v = view.Sum3(h.nAlong, x - (k - d) * view.m_nInward);
+      (2 * d < k ? nOuter3 : nInner3) += v;
+    }
+    const int nHalf = k / 2;
+    if (6 * (nOuter3 / (k - nHalf) - nInner3 / std::max(1, nHalf)) < nPaper3 - nMin3)
+      continue;
+    // Paper must follow, not a light speck inside the shadow.
+    bool bPaper = true;
+    for (int d = 1; d <= 3; ++d) {
+      const int y = x + d * view.m_nInward;
+      bPaper = bPaper && view.Inside(y) && view.Sum3(h.nAlong, y) >= nPaper3 - nFirst3;
+    }
+    if (!bPaper)
+      continue;
+    h.nAcross = x;
+    ++nMoved;
+  }
+  if (nMoved < SHADOW_SHARE * static_cast<double>(hits.size()))
+    return false;
+  hits = std::move(moved);
+  return true;
+}
+
 // Where each scan line first leaves the background by a part of the paper's contrast: the
 // contrast is read a few pixels inside the first departures of a sample of scan lines.
 std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, bool bPerforated,
@@ -66,9 +151,13 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
         }
     return hits;
   };
-  const std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
+  std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
   if (sample.empty())
     return {};
+  // A design printed to the edge is as dark as a shadow: its side keeps the first departures.
+  const bool bShadows = dLevel >= EDGE_LEVEL;
+  const int nPaper3 = bShadows ? PaperLevel3(view, nBack3, nFirst3, sample) : nBack3;
+  const bool bShadow = bShadows && SkipShadow(view, nBack3, nFirst3, nPaper3, sample);
   // Samples that started on a speck in a hole read background: the paper is the upper part.
   std::vector<double> contrast;
   for (const CHit& h : sample)
@@ -82,6 +171,8 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
   const int nThreshold3 = std::max(nFirst3, nPart3);
   std::vector<CHit> hits = scan(1, nThreshold3);
+  if (bShadow)
+    SkipShadow(view, nBack3, nFirst3, nPaper3, hits);
   if (bPerforated)
     SkipRims(view, nBack3, nThreshold3, hits);
   return hits;

@@ -40,10 +40,10 @@ struct CSampleSpec {
   // its edge and fading outwards, as a lamp or a scanner's light casts it.
   double m_dShadowMm = 0;
   char m_chShadowSides[4] = {'R', 'B', 0, 0};  // the one or two sides it falls on: L, T, R, B
-  int m_nBackgroundTexture = 0;  // 0 plain, 1 wood grain, 2 woven cloth
-  bool m_bCancellation = false;  // wavy lines of dark ink across the top right corner
-  double m_dCutSkewDeg = 0;      // straight cuts turned against the design (imperforate sides)
-  bool m_bDarkInk = false;       // a design printed nearly black
+  int m_nBackgroundTexture = 0;                // 0 plain, 1 wood grain, 2 woven cloth
+  bool m_bCancellation = false;                // wavy lines of dark ink across the top right corner
+  double m_dCutSkewDeg = 0;  // straight cuts turned against the design (imperforate sides)
+  bool m_bDarkInk = false;   // a design printed nearly black
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the
