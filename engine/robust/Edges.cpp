@@ -141,17 +141,21 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   const double dFirst = std::max(8.0, 5.0 * background.dNoise / std::sqrt(3.0) + 4.0);
   const int nFirst3 = static_cast<int>(std::ceil(3 * dFirst));
   const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
-  auto scan = [&](int nStep, int nThreshold3) {
+  auto departs = [&](int a, int x, int nThreshold3) {
+    return std::abs(view.Sum3(a, x) - nBack3) >= nThreshold3;
+  };
+  auto scan = [&](int nStep, int nThreshold3, bool bHold) {
     std::vector<CHit> hits;
     for (int a = 0; a < view.m_nLines; a += nStep)
       for (int x = view.Outermost(); view.BeforeMiddle(x); x += view.m_nInward)
-        if (std::abs(view.Sum3(a, x) - nBack3) >= nThreshold3) {
+        if (departs(a, x, nThreshold3) && (!bHold || !view.Inside(x + view.m_nInward) ||
+                                           departs(a, x + view.m_nInward, nThreshold3))) {
           hits.push_back({a, x});
           break;
         }
     return hits;
   };
-  std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
+  std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3, false);
   if (sample.empty())
     return {};
   // A design printed to the edge is as dark as a shadow: its side keeps the first departures.
@@ -169,8 +173,19 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   if (contrast.empty())
     return {};
   const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
-  const int nThreshold3 = std::max(nFirst3, nPart3);
-  std::vector<CHit> hits = scan(1, nThreshold3);
+  int nThreshold3 = std::max(nFirst3, nPart3);
+  // Paper on a light background differs from it by little, as little as its mottling: there
+  // the outline is drawn at the part of the contrast, nearer the noise, and a departure must
+  // hold for a second pixel.
+  // Holes keep the part of the contrast just inside them, where the paper is clearly reached:
+  // an outline printed or worn round the holes is darker than the paper, and the hole bottoms
+  // lie inside it.
+  const bool bLight = bShadows && nBack3 - nPaper3 >= nFirst3 / 2;
+  if (bLight)
+    nThreshold3 =
+        std::max(bPerforated ? nPart3 : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
+                 static_cast<int>(std::ceil(4 * std::sqrt(3.0) * background.dNoise + 6)));
+  std::vector<CHit> hits = scan(1, nThreshold3, bLight);
   if (bShadow)
     SkipShadow(view, nBack3, nFirst3, nPaper3, hits);
   if (bPerforated)
