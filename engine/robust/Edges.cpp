@@ -75,13 +75,14 @@ int PaperLevel3(const CSideView& view, int nBack3, int nFirst3, const std::vecto
 }
 
 // A shadow beside the paper is darker than both the paper and the background, though far
-// lighter than ink: a scan line that leaves the background into such a dark run and comes out
-// of it onto paper moves on to where it comes out. Only where a good share of the side shows
-// it (the holes alone, when the light falls along the side), so that a few dark specks at the
-// edge move nothing. Whether the side moved.
-bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3,
+// lighter than ink, and darkens towards the paper: a scan line that leaves the background into
+// such a dark run moves on to where it ends, coming out onto paper or, on a side whose design
+// is printed into the holes (bDesign), dropping into the design. Only where a good share of
+// the side shows it (the holes alone, when the light falls along the side), so that a few
+// dark specks at the edge move nothing. Whether the side moved.
+bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3, bool bDesign,
                 std::vector<CHit>& hits) {
-  const int nDark3 = std::min(nPaper3, nBack3) - nFirst3;
+  const int nDark3 = bDesign ? nBack3 - 2 * nFirst3 : std::min(nPaper3, nBack3) - nFirst3;
   const int nMaxRun = std::max(6, view.m_nAcross / 8);
   std::vector<CHit> moved = hits;
   std::size_t nMoved = 0;
@@ -93,15 +94,22 @@ bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3,
     if (k == nMaxRun || !view.Inside(x))
       continue;
     const int nPassage = k;
-    // Through the dark run, to half-way between its darkest and the paper.
+    // Through the dark run, to half-way between its darkest and the paper, or to a drop
+    // far steeper than the shadow's.
     int nMin3 = view.Sum3(h.nAlong, x);
+    bool bDrop = false;
     for (k = 0; k < nMaxRun && view.Inside(x); ++k, x += view.m_nInward) {
       const int v = view.Sum3(h.nAlong, x);
+      if (bDesign && k > 0 && nMin3 - v >= std::max(2 * nFirst3, (nBack3 - nMin3) / 2)) {
+        bDrop = true;
+        break;
+      }
       nMin3 = std::min(nMin3, v);
-      if (2 * v >= nMin3 + nPaper3)
+      if (!bDesign && 2 * v >= nMin3 + nPaper3)
         break;
     }
-    if (k == nMaxRun || !view.Inside(x) || nPaper3 - nMin3 < 2 * nFirst3 ||
+    const int nRange3 = bDesign ? nBack3 - nMin3 : nPaper3 - nMin3;
+    if (k == nMaxRun || !view.Inside(x) || (bDesign && !bDrop) || nRange3 < 2 * nFirst3 ||
         nMin3 < SHADOW_FLOOR * nBack3)
       continue;
     // A ramp into the shadow passes the paper's level only briefly; paper before a printed
@@ -115,11 +123,11 @@ bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3,
       (2 * d < k ? nOuter3 : nInner3) += v;
     }
     const int nHalf = k / 2;
-    if (6 * (nOuter3 / (k - nHalf) - nInner3 / std::max(1, nHalf)) < nPaper3 - nMin3)
+    if (6 * (nOuter3 / (k - nHalf) - nInner3 / std::max(1, nHalf)) < nRange3)
       continue;
     // Paper must follow, not a light speck inside the shadow.
     bool bPaper = true;
-    for (int d = 1; d <= 3; ++d) {
+    for (int d = 1; d <= 3 && !bDesign; ++d) {
       const int y = x + d * view.m_nInward;
       bPaper = bPaper && view.Inside(y) && view.Sum3(h.nAlong, y) >= nPaper3 - nFirst3;
     }
@@ -158,10 +166,10 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3, false);
   if (sample.empty())
     return {};
-  // A design printed to the edge is as dark as a shadow: its side keeps the first departures.
-  const bool bShadows = dLevel >= EDGE_LEVEL;
-  const int nPaper3 = bShadows ? PaperLevel3(view, nBack3, nFirst3, sample) : nBack3;
-  const bool bShadow = bShadows && SkipShadow(view, nBack3, nFirst3, nPaper3, sample);
+  // A design printed into the holes is as dark as a shadow or darker, and no paper shows.
+  const bool bDesign = dLevel < EDGE_LEVEL;
+  const int nPaper3 = bDesign ? nBack3 : PaperLevel3(view, nBack3, nFirst3, sample);
+  const bool bShadow = SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, sample);
   // Samples that started on a speck in a hole read background: the paper is the upper part.
   std::vector<double> contrast;
   for (const CHit& h : sample)
@@ -180,14 +188,14 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   // Holes keep the part of the contrast just inside them, where the paper is clearly reached:
   // an outline printed or worn round the holes is darker than the paper, and the hole bottoms
   // lie inside it.
-  const bool bLight = bShadows && nBack3 - nPaper3 >= nFirst3 / 2;
+  const bool bLight = !bDesign && nBack3 - nPaper3 >= nFirst3 / 2;
   if (bLight)
     nThreshold3 =
         std::max(bPerforated ? nPart3 : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
                  static_cast<int>(std::ceil(4 * std::sqrt(3.0) * background.dNoise + 6)));
   std::vector<CHit> hits = scan(1, nThreshold3, bLight);
   if (bShadow)
-    SkipShadow(view, nBack3, nFirst3, nPaper3, hits);
+    SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, hits);
   if (bPerforated)
     SkipRims(view, nBack3, nThreshold3, hits);
   return hits;
