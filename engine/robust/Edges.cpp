@@ -112,18 +112,20 @@ bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3, boo
     if (k == nMaxRun || !view.Inside(x) || (bDesign && !bDrop) || nRange3 < 2 * nFirst3 ||
         nMin3 < SHADOW_FLOOR * nBack3)
       continue;
-    // A ramp into the shadow passes the paper's level only briefly; paper before a printed
-    // mark lies there for the margin's width.
-    if (nPassage > std::max(2, k) || k < 2)
+    // A shadow darkens towards the paper; a printed band or an outline is as dark throughout,
+    // and so is the paper of a margin before it.
+    auto darkens = [&](int nFrom, int nLength) {
+      int nOuter3 = 0, nInner3 = 0;
+      for (int d = 0; d < nLength; ++d)
+        (2 * d < nLength ? nOuter3 : nInner3) += view.Sum3(h.nAlong, nFrom + d * view.m_nInward);
+      const int nHalf = nLength / 2;
+      return 6 * (nOuter3 / (nLength - nHalf) - nInner3 / std::max(1, nHalf)) >= nRange3;
+    };
+    if (k < 2 || !darkens(x - k * view.m_nInward, k))
       continue;
-    // A shadow darkens towards the paper; a printed band or an outline is as dark throughout.
-    int nOuter3 = 0, nInner3 = 0;
-    for (int d = 0; d < k; ++d) {
-      const int v = view.Sum3(h.nAlong, x - (k - d) * view.m_nInward);
-      (2 * d < k ? nOuter3 : nInner3) += v;
-    }
-    const int nHalf = k / 2;
-    if (6 * (nOuter3 / (k - nHalf) - nInner3 / std::max(1, nHalf)) < nRange3)
+    // A ramp into the shadow passes the paper's level briefly, or darkens all the way, as in
+    // a hole the light falls into along the side.
+    if (nPassage > std::max(2, k) && (nPassage < 4 || !darkens(x0, nPassage)))
       continue;
     // Paper must follow, not a light speck inside the shadow.
     bool bPaper = true;
