@@ -12,7 +12,9 @@ using namespace robust;
 int CRobustMeasuringPass::Measure() {
   CMeasurement& m = StartMeasurement();
 
-  const fastpass::CGrayLevels gray(*m_pMeasuredImage);
+  CStampImage unpadded;
+  const fastpass::CGrayLevels gray(
+      CoverPaddingBars(*m_pMeasuredImage, unpadded) ? unpadded : *m_pMeasuredImage);
   const bool bImage = gray.m_nRows >= 3 && gray.m_nCols >= 3;
   const CLevel background = bImage ? BackgroundLevel(gray) : CLevel();
 

@@ -1,6 +1,7 @@
 #include "tests/engine/ImageMaker.h"
 #include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
+#include "engine/robust/Background.h"
 #include "image/StampImage.h"
 #include "image/imageload/ImageLoad.h"
 #include "image/WorkingImage.h"
@@ -165,6 +166,8 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
       {"cloth table", "PIPI", "SSSS", 300, [](CSampleSpec& s) { s.m_nBackgroundTexture = 2; }},
       {"dark design into the holes", "PPPP", "NNNN", 600,
        [](CSampleSpec& s) { s.m_bDarkInk = true; }},
+      {"white padding bars beside the stamp", "PIPI", "SOPF", 300,
+       [](CSampleSpec& s) { s.m_dPaddingMm = 1.5; }},
   };
   for (const auto& c : cases) {
     CSampleSpec spec;
@@ -237,6 +240,47 @@ TEST(RobustPass, ShadowsOnWhiteStayOutsideTheEdges) {
           << "'" << (c.bJpeg ? " through JPEG" : "") << ", side " << k;
   }
   std::filesystem::remove(strJpeg);
+}
+
+// Flat bars at the border are padding only where the background beyond them is what the
+// other sides' borders show; a flat background up to a straight edge of a tight crop is not.
+TEST(RobustPass, PaddingBarsAreToldFromAFlatBackground) {
+  const struct {
+    const char* pszCase;
+    int nBar;       // white bars this wide at the left and right borders
+    int nPaperTop;  // paper rows [nPaperTop, 40 - nPaperTop), columns [20, 40)
+    bool bBars;
+  } cases[] = {
+      {"padded", 4, 10, true},
+      {"tight crop without bars", 0, 0, false},
+      {"not padded", 0, 10, false},
+  };
+  for (const auto& c : cases) {
+    CStampImage image;
+    enginetest::MakeImage(image, 60, 40, 8);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool bPaper = x >= 20 && x < 40 && y >= c.nPaperTop && y < 40 - c.nPaperTop;
+        *enginetest::PixelBytes(image, x, y) = x < c.nBar || x >= 60 - c.nBar ? 255
+                                               : bPaper                       ? 200
+                                                                              : 20;
+      }
+    const fastpass::CGrayLevels gray(image);
+    const CSideArray<int> bars = robust::PaddingBars(gray);
+    SCOPED_TRACE(c.pszCase);
+    EXPECT_EQ(bars[ESide::Left] > 0, c.bBars);
+    EXPECT_EQ(bars[ESide::Right] > 0, c.bBars);
+    EXPECT_EQ(bars[ESide::Top], 0);
+    EXPECT_EQ(bars[ESide::Bottom], 0);
+    CStampImage covered;
+    EXPECT_EQ(robust::CoverPaddingBars(image, covered), c.bBars);
+    if (c.bBars) {
+      // The bars hold the background now, and the paper is untouched.
+      EXPECT_EQ(*enginetest::PixelBytes(covered, 0, 5), 20);
+      EXPECT_EQ(*enginetest::PixelBytes(covered, 59, 35), 20);
+      EXPECT_EQ(*enginetest::PixelBytes(covered, 20, 20), 200);
+    }
+  }
 }
 
 TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {

@@ -139,6 +139,7 @@ TEST(SampleScan, PhotographKindsChangeThePixelsNotTheTruth) {
       {"cancellation", [](CSampleSpec& s) { s.m_bCancellation = true; }},
       {"cut skew", [](CSampleSpec& s) { s.m_dCutSkewDeg = 1.0; }},
       {"dark ink", [](CSampleSpec& s) { s.m_bDarkInk = true; }},
+      {"padding bars", [](CSampleSpec& s) { s.m_dPaddingMm = 1.5; }},
   };
   const std::size_t n = DibSize(base.GetBlock());
   for (const auto& c : cases) {
@@ -165,6 +166,7 @@ TEST(SampleScan, PhotographKindsChangeThePixelsNotTheTruth) {
           std::memcpy(s.m_chShadowSides, "BX\0\0", 4);
         },
         +[](CSampleSpec& s) { s.m_nBackgroundTexture = 3; },
+        +[](CSampleSpec& s) { s.m_dPaddingMm = s.m_dBackgroundMm; },
         +[](CSampleSpec& s) { s.m_dCutSkewDeg = 10; }}) {
     CSampleSpec spec = plain;
     pEdit(spec);

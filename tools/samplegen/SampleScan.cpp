@@ -135,7 +135,9 @@ bool CScene::Setup(const CSampleSpec& spec) {
 
   if (!(std::fabs(spec.m_dKeystone) <= 0.2) || !(spec.m_dShadowMm >= 0 && spec.m_dShadowMm <= 5) ||
       spec.m_nBackgroundTexture < 0 || spec.m_nBackgroundTexture > 2 ||
-      !(std::fabs(spec.m_dCutSkewDeg) <= 5))
+      !(std::fabs(spec.m_dCutSkewDeg) <= 5) ||
+      !(spec.m_dPaddingMm == 0 ||
+        (spec.m_dPaddingMm > 0 && spec.m_dPaddingMm < spec.m_dBackgroundMm)))
     return false;
 
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
@@ -726,6 +728,19 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
             p[ch] = ToByte(p[ch] + n);
         }
       }
+    }
+  }
+
+  if (spec.m_dPaddingMm > 0) {
+    // Added after scanning: flat, without noise.
+    const int nPad = static_cast<int>(std::lround(spec.m_dPaddingMm * spec.m_nDpi / MM_PER_INCH));
+    const CDibLock lock(dib.get());
+    std::uint8_t* pBits = lock.Block() + DIB_HEADERS;
+    for (int y = 0; y < nHeight; ++y) {
+      std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+      for (int x = 0; x < nWidth; ++x)
+        if (x < nPad || x >= nWidth - nPad)
+          std::memset(p + 3 * x, 255, 3);
     }
   }
 

@@ -44,6 +44,9 @@ struct CSampleSpec {
   bool m_bCancellation = false;                // wavy lines of dark ink across the top right corner
   double m_dCutSkewDeg = 0;  // straight cuts turned against the design (imperforate sides)
   bool m_bDarkInk = false;   // a design printed nearly black
+  // White bars this wide at the scan's left and right borders, as a dealer pads a scan to a
+  // wider picture: flat white, with the background between them and the stamp.
+  double m_dPaddingMm = 0;
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

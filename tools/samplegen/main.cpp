@@ -154,6 +154,10 @@ int main(int argc, char** argv) {
                  "Straight cuts turned against the design, in degrees")
       ->capture_default_str();
   app.add_flag("--dark-ink", spec.m_bDarkInk, "A design printed nearly black");
+  app.add_option("--padding", spec.m_dPaddingMm,
+                 "White bars this wide in mm at the left and right borders, as a dealer pads a "
+                 "scan; less than --background")
+      ->capture_default_str();
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();
