@@ -303,7 +303,7 @@ TEST(SampleScan, TornHolesChangeOnlyTheHoles) {
 }
 
 // The shadow is a band on the named sides only, darkest beside the paper and fading to the
-// background at its width, on a straight cut as in the holes.
+// background at its width.
 TEST(SampleScan, ShadowFadesOutwardsOnItsSides) {
   struct CCase {
     const char* pszSides;

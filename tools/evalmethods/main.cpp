@@ -98,8 +98,8 @@ void Print(const char* pszName, const CTally& t) {
       "%-9s margins within 1 px %5.1f %% (%d of %d), worst %.1f px; grade word right "
       "%5.1f %% (%d of %d); wrong and unflagged %d, right and flagged %d\n",
       pszName, 100.0 * t.nWithin / std::max(1, t.nMargins), t.nWithin, t.nMargins, t.dWorst,
-      100.0 * t.nGradeRight / std::max(1, t.nScans), t.nGradeRight, t.nScans, t.nWrongUnflagged,
-      t.nRightFlagged);
+      100.0 * t.nGradeRight / std::max(1, t.nScans), t.nGradeRight, t.nScans,
+      t.nWrongUnflagged, t.nRightFlagged);
 }
 
 bool SideFlagged(const std::vector<CCheck>& checks, ESide side) {
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
       const bool bJpeg = i % 3 == 0;
       const std::string& strFile = bJpeg ? strJpeg : strPng;
       scan.m_nJpegQuality = 85;
-      const int nSaved =
-          bJpeg ? scan.Save(strFile.c_str(), PIC_JPG) : SavePNG(strFile.c_str(), scan.GetBlock());
+      const int nSaved = bJpeg ? scan.Save(strFile.c_str(), PIC_JPG)
+                               : SavePNG(strFile.c_str(), scan.GetBlock());
       if (nSaved != 1 || !scan.Load(strFile.c_str())) {
         std::fprintf(stderr, "%s: cannot write or read\n", strFile.c_str());
         return 1;
@@ -194,14 +194,14 @@ int main(int argc, char** argv) {
         strErrors += sz;
       }
       t.nWrongUnflagged += bWrongUnflagged ? 1 : 0;
-      t.nRightFlagged +=
-          bAllRight && std::any_of(pGraded->m_checks.begin(), pGraded->m_checks.end(),
-                                   [](const CCheck& check) {
-                                     return !check.m_line ||
-                                            check.m_line->m_kind != ELineKind::Perf;
-                                   })
-              ? 1
-              : 0;
+      t.nRightFlagged += bAllRight && std::any_of(pGraded->m_checks.begin(),
+                                                  pGraded->m_checks.end(),
+                                                  [](const CCheck& check) {
+                                                    return !check.m_line ||
+                                                           check.m_line->m_kind != ELineKind::Perf;
+                                                  })
+                             ? 1
+                             : 0;
       const CGradeResult& grade = *pGraded->m_pResult;
       const bool bRight = grade.m_strGrade == truthGrade.m_strGrade;
       ++t.nScans;
@@ -213,12 +213,10 @@ int main(int argc, char** argv) {
         std::printf(
             "%3d %-8s %4d dpi %.4s/%.4s rot %5.2f%s%s%s%s%s%s%s%s%s%s%s%s errors%s  %s / %s%s%s\n",
             i, names[k], spec.m_nDpi, spec.m_chEdge, spec.m_chFrame, spec.m_dRotationDeg,
-            i % 3 == 0   ? " jpeg"
-            : i % 3 == 1 ? " png"
-                         : "",
-            spec.m_bLettering ? " letters" : "", spec.m_bWhiteBackground ? " white" : "",
-            spec.m_dNoise > 0 ? " noise" : "", spec.m_dKeystone != 0 ? " keystone" : "",
-            spec.m_bTitleBeyond ? " title" : "", spec.m_dShadowMm > 0 ? " shadow" : "",
+            i % 3 == 0 ? " jpeg" : i % 3 == 1 ? " png" : "", spec.m_bLettering ? " letters" : "",
+            spec.m_bWhiteBackground ? " white" : "", spec.m_dNoise > 0 ? " noise" : "",
+            spec.m_dKeystone != 0 ? " keystone" : "", spec.m_bTitleBeyond ? " title" : "",
+            spec.m_dShadowMm > 0 ? " shadow" : "",
             spec.m_nBackgroundTexture == 1   ? " wood"
             : spec.m_nBackgroundTexture == 2 ? " cloth"
                                              : "",
