@@ -84,14 +84,20 @@ bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3, boo
                 std::vector<CHit>& hits) {
   const int nDark3 = bDesign ? nBack3 - 2 * nFirst3 : std::min(nPaper3, nBack3) - nFirst3;
   const int nMaxRun = std::max(6, view.m_nAcross / 8);
+  if (nDark3 <= 0)
+    return false;
   std::vector<CHit> moved = hits;
   std::size_t nMoved = 0;
   for (CHit& h : moved) {
     const int x0 = h.nAcross;
     int x = x0, k = 0;
-    for (; k < nMaxRun && view.Inside(x) && view.Sum3(h.nAlong, x) > nDark3; ++k)
+    // Paper brighter than the background (a dark one) ends the search at once.
+    int nLevel3 = 0;
+    for (; k < nMaxRun && view.Inside(x) && (nLevel3 = view.Sum3(h.nAlong, x)) > nDark3 &&
+           nLevel3 <= nBack3 + nFirst3;
+         ++k)
       x += view.m_nInward;
-    if (k == nMaxRun || !view.Inside(x))
+    if (k == nMaxRun || !view.Inside(x) || nLevel3 > nDark3)
       continue;
     const int nPassage = k;
     // Through the dark run, to half-way between its darkest and the paper, or to a drop
@@ -170,8 +176,14 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
     return {};
   // A design printed into the holes is as dark as a shadow or darker, and no paper shows.
   const bool bDesign = dLevel < EDGE_LEVEL;
-  const int nPaper3 = bDesign ? nBack3 : PaperLevel3(view, nBack3, nFirst3, sample);
-  const bool bShadow = SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, sample);
+  // Shadows and a paper darker than the background show as departures into the dark; where
+  // the stamp is brighter than the background all round, neither is looked for.
+  std::size_t nDarker = 0;
+  for (const CHit& h : sample)
+    nDarker += view.Sum3(h.nAlong, h.nAcross) < nBack3 ? 1 : 0;
+  const bool bDarker = 2 * nDarker >= sample.size();
+  const int nPaper3 = bDesign || !bDarker ? nBack3 : PaperLevel3(view, nBack3, nFirst3, sample);
+  const bool bShadow = bDarker && SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, sample);
   // Samples that started on a speck in a hole read background: the paper is the upper part.
   std::vector<double> contrast;
   for (const CHit& h : sample)
@@ -190,7 +202,7 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   // Holes keep the part of the contrast just inside them, where the paper is clearly reached:
   // an outline printed or worn round the holes is darker than the paper, and the hole bottoms
   // lie inside it.
-  const bool bLight = !bDesign && nBack3 - nPaper3 >= nFirst3 / 2;
+  const bool bLight = bDarker && !bDesign && nBack3 - nPaper3 >= nFirst3 / 2;
   if (bLight)
     nThreshold3 =
         std::max(bPerforated ? nPart3 : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
