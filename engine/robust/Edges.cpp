@@ -201,12 +201,12 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   // hold for a second pixel.
   // Holes keep the part of the contrast just inside them, where the paper is clearly reached:
   // an outline printed or worn round the holes is darker than the paper, and the hole bottoms
-  // lie inside it.
+  // lie inside it. Dark holes (a shadow in them) must not lift it above the paper itself.
   const bool bLight = bDarker && !bDesign && nBack3 - nPaper3 >= nFirst3 / 2;
   if (bLight)
-    nThreshold3 =
-        std::max(bPerforated ? nPart3 : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
-                 static_cast<int>(std::ceil(4 * std::sqrt(3.0) * background.dNoise + 6)));
+    nThreshold3 = std::max(bPerforated ? std::min(nPart3, nBack3 - nPaper3 - nFirst3 / 2)
+                                       : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
+                           static_cast<int>(std::ceil(4 * std::sqrt(3.0) * background.dNoise + 6)));
   std::vector<CHit> hits = scan(1, nThreshold3, bLight);
   if (bShadow)
     SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, hits);
