@@ -197,11 +197,11 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
   int nThreshold3 = std::max(nFirst3, nPart3);
   // Paper on a light background differs from it by little, as little as its mottling: there
-  // the outline is drawn at the part of the contrast, nearer the noise, and a departure must
-  // hold for a second pixel.
-  // Holes keep the part of the contrast just inside them, where the paper is clearly reached:
-  // an outline printed or worn round the holes is darker than the paper, and the hole bottoms
-  // lie inside it. Dark holes (a shadow in them) must not lift it above the paper itself.
+  // the outline is drawn at the part of the paper's contrast, nearer the noise, and a
+  // departure must hold for a second pixel. Holes keep the part of the contrast just inside
+  // them, where the paper is clearly reached (an outline worn round the holes is darker than
+  // the paper, and the hole bottoms lie inside it), but no more than the paper's own: holes
+  // darkened by a shadow must not lift it above the paper.
   const bool bLight = bDarker && !bDesign && nBack3 - nPaper3 >= nFirst3 / 2;
   if (bLight)
     nThreshold3 = std::max(bPerforated ? std::min(nPart3, nBack3 - nPaper3 - nFirst3 / 2)
