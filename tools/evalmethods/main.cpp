@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 const char* const EDGE_SETS[] = {"PPPP", "IIII", "PIPI", "IPIP", "PPIP"};
@@ -124,10 +126,12 @@ int main(int argc, char** argv) {
   app.add_option("--save", strSave, "With --only: write the robust measured image here (BMP)");
   CLI11_PARSE(app, argc, argv);
 
+  // Named after the process, so that runs side by side do not read each other's scans.
+  const std::string strStem = "centrova-evalmethods-" + std::to_string(getpid());
   const std::string strJpeg =
-      (std::filesystem::temp_directory_path() / "centrova-evalmethods.jpg").string();
+      (std::filesystem::temp_directory_path() / (strStem + ".jpg")).string();
   const std::string strPng =
-      (std::filesystem::temp_directory_path() / "centrova-evalmethods.png").string();
+      (std::filesystem::temp_directory_path() / (strStem + ".png")).string();
   CTally tallies[2];
   const char* const names[2] = {"standard", "robust"};
   for (int i = 0; i < nCount; ++i) {
