@@ -169,15 +169,8 @@ bool CScanDocument::DetectEdges(char chEdge[4]) const {
 
 std::vector<CCheck> CScanDocument::CrossChecks(const CMeasurement& graded, int nDpi,
                                                EDpiSource dpiSource) const {
-  auto compare = [&](const std::vector<CCheck>& crossChecks) {
-    return CheckAgainstMethod(graded, MethodName(m_measuredMethod), m_crossMeasured,
-                              MethodName(EMethod::Standard), crossChecks, nDpi);
-  };
-  // The standard lines' own checks matter only where the methods disagree.
-  std::vector<CCheck> disagreements = compare({});
-  if (!disagreements.empty())
-    disagreements = compare(CheckMeasurement(m_crossMeasured, m_pWorking.get(), nDpi, dpiSource));
-  return disagreements;
+  return CrossCheckMethods(graded, MethodName(m_measuredMethod), m_crossMeasured,
+                           MethodName(EMethod::Standard), m_pWorking.get(), nDpi, dpiSource);
 }
 
 void CScanDocument::Regrade() {
