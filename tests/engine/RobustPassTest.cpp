@@ -1,6 +1,7 @@
 #include "tests/engine/ImageMaker.h"
 #include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
+#include "engine/robust/RobustLines.h"
 #include "image/StampImage.h"
 #include "image/WorkingImage.h"
 #include "tools/samplegen/SampleScan.h"
@@ -195,6 +196,29 @@ TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
       EXPECT_EQ(std::memcmp(&a.m_dPosition, &b.m_dPosition, sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&a.m_dSlope, &b.m_dSlope, sizeof(double)), 0);
       ASSERT_EQ(a.m_nCount, b.m_nCount);
+    }
+  }
+}
+
+// A scan line read once gives the view's sums of three at every place, the end lines (whose
+// three are clamped) included, for images read in place with one and with three bytes a pixel.
+TEST(RobustPass, ScanLineSumsAreTheViewsSums) {
+  for (const int nBits : {8, 24}) {
+    CStampImage image;
+    enginetest::MakeImage(image, 7, 5, nBits);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        std::memset(enginetest::PixelBytes(image, x, y), (37 * x + 11 * y * y) % 256, nBits / 8);
+    const fastpass::CGrayLevels gray(image);
+    ASSERT_EQ(gray.m_nStep, nBits / 8);
+    for (const ESide side : kSides) {
+      const robust::CSideView view(gray, side);
+      for (int a = 0; a < view.m_nLines; ++a) {
+        const robust::CSideView::CScanLine line = view.Line(a);
+        for (int x = 0; x < view.m_nAcross; ++x)
+          EXPECT_EQ(line.Sum3(x), view.Sum3(a, x))
+              << nBits << " bits, side " << SideIndex(side) << ", " << a << ", " << x;
+      }
     }
   }
 }
