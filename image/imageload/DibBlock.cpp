@@ -42,8 +42,8 @@ CKeptBlocks& Kept() {
   return s_kept;
 }
 
-// A kept block of exactly nBytes, cleared; nullptr when there is none.
-CDibBlock* TakeKept(std::size_t nBytes) {
+// A kept block of exactly nBytes, cleared when asked; nullptr when there is none.
+CDibBlock* TakeKept(std::size_t nBytes, bool bClear) {
   if (nBytes < MIN_KEPT_BYTES)
     return nullptr;
   CKeptBlocks& kept = Kept();
@@ -61,7 +61,8 @@ CDibBlock* TakeKept(std::size_t nBytes) {
   }
   if (hDib != nullptr) {
     hDib->m_nLocks = 0;
-    std::memset(hDib->m_pData, 0, nBytes);
+    if (bClear)
+      std::memset(hDib->m_pData, 0, nBytes);
   }
   return hDib;
 }
@@ -91,12 +92,14 @@ bool Keep(CDibBlock* hDib) {
 
 }  // namespace
 
-HDIB DibAlloc(std::size_t nBytes) {
+namespace {
+
+HDIB Alloc(std::size_t nBytes, bool bClear) {
   if (nBytes == 0)
     return nullptr;
-  if (CDibBlock* hKept = TakeKept(nBytes))
+  if (CDibBlock* hKept = TakeKept(nBytes, bClear))
     return hKept;
-  auto* pData = static_cast<std::uint8_t*>(std::calloc(nBytes, 1));
+  auto* pData = static_cast<std::uint8_t*>(bClear ? std::calloc(nBytes, 1) : std::malloc(nBytes));
   if (!pData)
     return nullptr;
   auto* hDib = new (std::nothrow) CDibBlock;
@@ -108,6 +111,12 @@ HDIB DibAlloc(std::size_t nBytes) {
   hDib->m_pData = pData;
   return hDib;
 }
+
+}  // namespace
+
+HDIB DibAlloc(std::size_t nBytes) { return Alloc(nBytes, true); }
+
+HDIB DibAllocForCopy(std::size_t nBytes) { return Alloc(nBytes, false); }
 
 void DibFree(HDIB hDib) {
   if (!hDib || Keep(hDib))

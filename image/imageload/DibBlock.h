@@ -11,6 +11,9 @@ using HDIB = CDibBlock*;
 
 // Zero-initialised block of nBytes; nullptr when it cannot be had (or nBytes is 0).
 HDIB DibAlloc(std::size_t nBytes);
+// A block of nBytes whose bytes are undefined, for a copy that fills every one of them: a
+// reused block is not cleared first.
+HDIB DibAllocForCopy(std::size_t nBytes);
 // Frees the block; nullptr is allowed.
 void DibFree(HDIB hDib);
 // Size in bytes; 0 for nullptr.

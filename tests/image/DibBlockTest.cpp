@@ -69,6 +69,17 @@ TEST(DibBlock, KeptImagesComeBackClearedForTheSameSize) {
   for (HDIB hDib : hTaken)
     DibFree(hDib);
 
+  // A block for a copy is not cleared first.
+  HDIB hFilled = Filled(IMAGE_BYTES);
+  const std::uint8_t* pFilled = DibLock(hFilled);
+  DibUnlock(hFilled);
+  DibFree(hFilled);
+  HDIB hForCopy = DibAllocForCopy(IMAGE_BYTES);
+  ASSERT_EQ(DibLock(hForCopy), pFilled);
+  DibUnlock(hForCopy);
+  EXPECT_EQ(DibSize(hForCopy), IMAGE_BYTES);
+  DibFree(hForCopy);
+
   HDIB hSmall = Filled(1000);
   DibFree(hSmall);
   HDIB hSmallAgain = DibAlloc(1000);
