@@ -255,7 +255,9 @@ public:
     std::memcpy(pCross->m_chEdge, m_pMeasurement->m_chEdge, 4);
     std::memcpy(pCross->m_chFrame, m_pMeasurement->m_chFrame, 4);
     std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CFastMeasuringPass(m_working, m_bank, pCross, pMeasured, pPerf).Measure();
+    CFastMeasuringPass cross(m_working, m_bank, pCross, pMeasured, pPerf);
+    cross.MakeNoImages();
+    cross.Measure();
     benchmark::DoNotOptimize(CrossCheckMethods(*m_pMeasurement, "robust", *pCross, "standard",
                                                &m_working, 600, EDpiSource::File));
     return nMeasured;

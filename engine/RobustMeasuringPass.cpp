@@ -12,7 +12,7 @@ using namespace robust;
 int CRobustMeasuringPass::Measure() {
   CMeasurement& m = StartMeasurement();
 
-  const fastpass::CGrayLevels gray(*m_pMeasuredImage);
+  const fastpass::CGrayLevels gray(MeasuredImage());
   const bool bImage = gray.m_nRows >= 3 && gray.m_nCols >= 3;
   const CLevel background = bImage ? BackgroundLevel(gray) : CLevel();
 

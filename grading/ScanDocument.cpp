@@ -110,10 +110,9 @@ bool CScanDocument::Measure() {
   m_bEdgesDetected = m_settings.m_bAutoEdges && DetectEdgeCodes(*m_pWorking, codes.m_chEdge);
   m_bCrossMeasured = m_settings.m_method == EMethod::Robust;
   if (m_bCrossMeasured) {
-    // The standard pass with the same codes, only to check the robust lines against. It runs
-    // first: its images, freed at once, are the blocks the robust pass's images reuse.
-    m_crossMeasured =
-        ::Measure(*m_pWorking, EMethod::Standard, codes, *m_pKernelBank).m_measurement;
+    // The standard pass with the same codes, only to check the robust lines against: its
+    // figures alone.
+    m_crossMeasured = MeasureFigures(*m_pWorking, EMethod::Standard, codes, *m_pKernelBank);
   }
   CMeasured measured = ::Measure(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank);
   m_measured = std::move(measured.m_measurement);

@@ -16,11 +16,13 @@ namespace {
 
 using CRun = CSampleRun;
 
-std::unique_ptr<CRun> MeasureRobustly(const CSampleSpec& spec) {
+std::unique_ptr<CRun> MeasureRobustly(const CSampleSpec& spec, bool bImages = true) {
   auto pRun = std::make_unique<CRun>();
   if (!pRun->Prepare(spec))
     return nullptr;
   CRobustMeasuringPass pass(pRun->working, pRun->pMeasurement, pRun->pMeasured, pRun->pPerf);
+  if (!bImages)
+    pass.MakeNoImages();
   EXPECT_EQ(pass.Measure(), 1);
   return pRun;
 }
@@ -187,8 +189,12 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
 TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
   const CSampleSpec spec = SpecOf(CASES[1]);
   const auto pA = MeasureRobustly(spec);
-  const auto pB = MeasureRobustly(spec);
+  // For its figures alone the pass makes no images.
+  const auto pB = MeasureRobustly(spec, false);
   ASSERT_TRUE(pA && pB);
+  EXPECT_NE(pA->pMeasured, nullptr);
+  EXPECT_EQ(pB->pMeasured, nullptr);
+  EXPECT_EQ(pB->pPerf, nullptr);
   for (int k = 0; k < 4; ++k) {
     for (int nKind = 0; nKind < 2; ++nKind) {
       const CFeatureLine& a = nKind == 0 ? pA->Margin(k) : pA->Frame(k);
