@@ -164,20 +164,23 @@ TEST(Checks, EachSignalNamesTheLineMadeWrong) {
   }
 }
 
+// The dark background painted white, as under a scanner's white lid.
+void Whiten(CStampImage& image) {
+  CPixelEditor editor(&image);
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const std::uint8_t* p =
+          editor.m_pBits +
+          static_cast<std::ptrdiff_t>(image.GetHeight() - 1 - y) * editor.m_nRowBytes + 3 * x;
+      if (p[0] + p[1] + p[2] < 3 * 60)
+        editor.PaintPixel(x, y, 0, 250, 250, 250);
+    }
+}
+
 // The scan itself is doubtful: a white background, or a resolution that makes no gauge.
 TEST(Checks, ScanWideSignals) {
   CMeasuredScan white;
-  MeasureScan(Spec300(), white, [](CStampImage& image) {
-    CPixelEditor editor(&image);
-    for (int y = 0; y < image.GetHeight(); ++y)
-      for (int x = 0; x < image.GetWidth(); ++x) {
-        const std::uint8_t* p =
-            editor.m_pBits +
-            static_cast<std::ptrdiff_t>(image.GetHeight() - 1 - y) * editor.m_nRowBytes + 3 * x;
-        if (p[0] + p[1] + p[2] < 3 * 60)
-          editor.PaintPixel(x, y, 0, 250, 250, 250);
-      }
-  });
+  MeasureScan(Spec300(), white, Whiten);
   EXPECT_TRUE(Has(Checks(white), CHECK_BACKGROUND, "")) << Describe(Checks(white));
 
   // Gauge 12 read at 60 dpi is 2.4; a resolution nobody gave says so.
@@ -301,17 +304,6 @@ TEST(Checks, MethodsThatDisagreeNameTheLineAndBothPositions) {
 // The checks of some lines are those of the whole measurement on them, and the cross-check
 // that computes only those gives what the whole checks would, on scans raising many signals.
 TEST(Checks, ChecksOfSomeLinesAreTheWholeChecksOnThem) {
-  auto whiten = [](CStampImage& image) {
-    CPixelEditor editor(&image);
-    for (int y = 0; y < image.GetHeight(); ++y)
-      for (int x = 0; x < image.GetWidth(); ++x) {
-        const std::uint8_t* p =
-            editor.m_pBits +
-            static_cast<std::ptrdiff_t>(image.GetHeight() - 1 - y) * editor.m_nRowBytes + 3 * x;
-        if (p[0] + p[1] + p[2] < 3 * 60)
-          editor.PaintPixel(x, y, 0, 250, 250, 250);
-      }
-  };
   // Several lines made wrong at once.
   auto spoil = [](CMeasurement& m) {
     m.m_pFrame[ESide::Bottom]->m_dSlope += 12.0 / 250;
@@ -346,7 +338,7 @@ TEST(Checks, ChecksOfSomeLinesAreTheWholeChecksOnThem) {
       SCOPED_TRACE(testing::Message() << "white " << bWhite << ", spoiled " << bSpoiled);
       CMeasuredScan right, other;
       MeasureScan(Spec300(), right);
-      MeasureScan(Spec300(), other, bWhite ? std::function<void(CStampImage&)>(whiten) : nullptr);
+      MeasureScan(Spec300(), other, bWhite ? std::function<void(CStampImage&)>(Whiten) : nullptr);
       if (bSpoiled)
         spoil(*other.m_pMeasurement);
       const std::vector<CCheck> whole = Checks(other);
