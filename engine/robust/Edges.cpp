@@ -1,7 +1,5 @@
 #include "engine/robust/Edges.h"
 
-#include "engine/robust/Departures.h"
-
 #include <cmath>
 
 namespace robust {
@@ -59,8 +57,19 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   const double dFirst = std::max(8.0, 5.0 * background.dNoise / std::sqrt(3.0) + 4.0);
   const int nFirst3 = static_cast<int>(std::ceil(3 * dFirst));
   const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
-  const std::vector<CHit> sample =
-      FirstDepartures(view, std::max(1, view.m_nLines / 400), nBack3, nFirst3);
+  auto scan = [&](int nStep, int nThreshold3) {
+    std::vector<CHit> hits;
+    for (int a = 0; a < view.m_nLines; a += nStep) {
+      const CSideView::CScanLine line = view.Line(a);
+      for (int x = view.Outermost(); view.BeforeMiddle(x); x += view.m_nInward)
+        if (std::abs(line.Sum3(x) - nBack3) >= nThreshold3) {
+          hits.push_back({a, x});
+          break;
+        }
+    }
+    return hits;
+  };
+  const std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
   if (sample.empty())
     return {};
   // Samples that started on a speck in a hole read background: the paper is the upper part.
@@ -75,7 +84,7 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
     return {};
   const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
   const int nThreshold3 = std::max(nFirst3, nPart3);
-  std::vector<CHit> hits = AllFirstDepartures(view, nBack3, nThreshold3);
+  std::vector<CHit> hits = scan(1, nThreshold3);
   if (bPerforated)
     SkipRims(view, nBack3, nThreshold3, hits);
   return hits;

@@ -1,7 +1,6 @@
 #include "tests/engine/ImageMaker.h"
 #include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
-#include "engine/robust/Departures.h"
 #include "engine/robust/RobustLines.h"
 #include "image/StampImage.h"
 #include "image/WorkingImage.h"
@@ -12,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -229,43 +227,6 @@ TEST(RobustPass, ScanLineSumsAreTheViewsSums) {
       }
     }
   }
-}
-
-// The rows walked once for many scan lines give each scan line's own first departure: on
-// images of every depth read in place, narrow and wide (several blocks of lines), with dark and
-// light marks at random depths and thresholds from none to beyond every departure.
-TEST(RobustPass, FirstDeparturesAcrossRowsAreEachLinesOwn) {
-  std::mt19937 random(7);
-  for (const int nBits : {8, 24, 32})
-    for (const int nWidth : {3, 4, 70, 200}) {
-      const int nHeight = 41;
-      CStampImage image;
-      enginetest::MakeImage(image, nWidth, nHeight, nBits);
-      for (int y = 0; y < nHeight; ++y)
-        for (int x = 0; x < nWidth; ++x) {
-          const int nMark = static_cast<int>(random() % 100);
-          const int nGray = nMark < 3 ? 250 : nMark < 6 ? 0 : 60 + static_cast<int>(random() % 9);
-          std::memset(enginetest::PixelBytes(image, x, y), nGray, nBits / 8);
-        }
-      const fastpass::CGrayLevels gray(image);
-      ASSERT_EQ(gray.m_nStep, nBits / 8);
-      for (const ESide side : kSides) {
-        const robust::CSideView view(gray, side);
-        for (const int nThreshold3 : {0, 12, 60, 200, 800}) {
-          const std::vector<robust::CHit> plain =
-              robust::FirstDepartures(view, 1, 3 * 64, nThreshold3);
-          const std::vector<robust::CHit> fast =
-              robust::AllFirstDepartures(view, 3 * 64, nThreshold3);
-          ASSERT_EQ(fast.size(), plain.size()) << nBits << " bits, " << nWidth << " wide";
-          for (std::size_t i = 0; i < plain.size(); ++i) {
-            EXPECT_EQ(fast[i].nAlong, plain[i].nAlong);
-            EXPECT_EQ(fast[i].nAcross, plain[i].nAcross)
-                << nBits << " bits, " << nWidth << " wide, side " << SideIndex(side)
-                << ", threshold " << nThreshold3 << ", line " << plain[i].nAlong;
-          }
-        }
-      }
-    }
 }
 
 TEST(RobustPass, ImagesWithoutAStampGiveUndefinedLinesNotACrash) {
