@@ -25,21 +25,20 @@ constexpr int MIN_SPAN_POINTS = 20;
 void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CHit>& hits) {
   const int nRim = std::max(10, view.m_nLines / 60);
   const int nHole = std::max(12, view.m_nLines / 15);
+  auto departure3 = [&](int a, int x) { return std::abs(view.Sum3(a, x) - nBack3); };
   std::vector<CHit> moved = hits;
   std::size_t nMoved = 0;
   for (CHit& h : moved) {
-    const CSideView::CScanLine line = view.Line(h.nAlong);
-    auto departure3 = [&](int nAcross) { return std::abs(line.Sum3(nAcross) - nBack3); };
     int x = h.nAcross;
     int k = 0;
-    while (k < nRim && view.Inside(x) && departure3(x) >= nThreshold3 / 2) {
+    while (k < nRim && view.Inside(x) && departure3(h.nAlong, x) >= nThreshold3 / 2) {
       x += view.m_nInward;
       ++k;
     }
     if (k == nRim || !view.Inside(x))
       continue;
     for (k = 0; k < nHole && view.Inside(x) && view.BeforeMiddle(x); ++k, x += view.m_nInward)
-      if (departure3(x) >= nThreshold3) {
+      if (departure3(h.nAlong, x) >= nThreshold3) {
         h.nAcross = x;
         ++nMoved;
         break;
@@ -59,14 +58,12 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
   auto scan = [&](int nStep, int nThreshold3) {
     std::vector<CHit> hits;
-    for (int a = 0; a < view.m_nLines; a += nStep) {
-      const CSideView::CScanLine line = view.Line(a);
+    for (int a = 0; a < view.m_nLines; a += nStep)
       for (int x = view.Outermost(); view.BeforeMiddle(x); x += view.m_nInward)
-        if (std::abs(line.Sum3(x) - nBack3) >= nThreshold3) {
+        if (std::abs(view.Sum3(a, x) - nBack3) >= nThreshold3) {
           hits.push_back({a, x});
           break;
         }
-    }
     return hits;
   };
   const std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
