@@ -12,7 +12,9 @@ using namespace robust;
 int CRobustMeasuringPass::Measure() {
   CMeasurement& m = StartMeasurement();
 
-  const fastpass::CGrayLevels gray(MeasuredImage());
+  CStampImage unpadded;
+  const fastpass::CGrayLevels gray(
+      CoverPaddingBars(MeasuredImage(), unpadded) ? unpadded : MeasuredImage());
   const bool bImage = gray.m_nRows >= 3 && gray.m_nCols >= 3;
   const CLevel background = bImage ? BackgroundLevel(gray) : CLevel();
 

@@ -1,6 +1,7 @@
 #include "engine/RobustMeasuringPass.h"
 #include "engine/robust/Background.h"
 #include "engine/robust/Edges.h"
+#include "image/StampImage.h"
 
 using namespace robust;
 
@@ -12,7 +13,9 @@ constexpr double MIN_TOOTH_DEPTH = 3.0;
 }  // namespace
 
 bool DetectEdgeCodes(const CStampImage& workingImage, char chEdge[4]) {
-  const fastpass::CGrayLevels gray(workingImage);
+  CStampImage unpadded;
+  const fastpass::CGrayLevels gray(CoverPaddingBars(workingImage, unpadded) ? unpadded
+                                                                            : workingImage);
   if (gray.m_nRows < 3 || gray.m_nCols < 3)
     return false;
   const CLevel background = BackgroundLevel(gray);

@@ -19,6 +19,12 @@ constexpr double RIM_SHARE = 0.1;
 // ends of the side keeps its own slope up to this far from the rotation.
 constexpr double MAX_KEYSTONE_TILT = 0.05;
 constexpr int MIN_SPAN_POINTS = 20;
+// Share of a scan line's values near the edge below the paper's level, and share of a side's
+// scan lines that must cross a shadow for the side to have one.
+constexpr double PAPER_SHARE = 0.9;
+constexpr double SHADOW_SHARE = 0.15;
+// A shadow dims the background by a part; ink darker than this share of it is a mark.
+constexpr double SHADOW_FLOOR = 0.45;
 
 // Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
 // meets the background again just after the rim moves on to the hole's inner side.
@@ -49,6 +55,101 @@ void SkipRims(const CSideView& view, int nBack3, int nThreshold3, std::vector<CH
     hits = std::move(moved);
 }
 
+// The paper's level beside a side: on each sampled scan line, a high share of what lies a
+// little way inside its first departure, leaving out background seen through holes; the
+// shadow and the design are darker than the paper, so they pull only the lower shares.
+int PaperLevel3(const CSideView& view, int nBack3, int nFirst3, const std::vector<CHit>& sample) {
+  const int nSearch = std::max(8, view.m_nAcross / 10);
+  std::vector<double> levels;
+  for (const CHit& h : sample) {
+    std::vector<double> values;
+    for (int d = 0, x = h.nAcross; d < nSearch && view.Inside(x); ++d, x += view.m_nInward) {
+      const int v = view.Sum3(h.nAlong, x);
+      if (std::abs(v - nBack3) >= nFirst3)
+        values.push_back(v);
+    }
+    if (!values.empty())
+      levels.push_back(Quantile(values, PAPER_SHARE));
+  }
+  return levels.empty() ? nBack3 : static_cast<int>(std::lround(Quantile(levels, 0.5)));
+}
+
+// A shadow beside the paper is darker than both the paper and the background, though far
+// lighter than ink, and darkens towards the paper: a scan line that leaves the background into
+// such a dark run moves on to where it ends, coming out onto paper or, on a side whose design
+// is printed into the holes (bDesign), dropping into the design. Only where a good share of
+// the side shows it (the holes alone, when the light falls along the side), so that a few
+// dark specks at the edge move nothing. Whether the side moved.
+bool SkipShadow(const CSideView& view, int nBack3, int nFirst3, int nPaper3, bool bDesign,
+                std::vector<CHit>& hits) {
+  const int nDark3 = bDesign ? nBack3 - 2 * nFirst3 : std::min(nPaper3, nBack3) - nFirst3;
+  const int nMaxRun = std::max(6, view.m_nAcross / 8);
+  if (nDark3 <= 0)
+    return false;
+  std::vector<CHit> moved = hits;
+  std::size_t nMoved = 0;
+  for (CHit& h : moved) {
+    const int x0 = h.nAcross;
+    int x = x0, k = 0;
+    // Paper brighter than the background (a dark one) ends the search at once.
+    int nLevel3 = 0;
+    for (; k < nMaxRun && view.Inside(x) && (nLevel3 = view.Sum3(h.nAlong, x)) > nDark3 &&
+           nLevel3 <= nBack3 + nFirst3;
+         ++k)
+      x += view.m_nInward;
+    if (k == nMaxRun || !view.Inside(x) || nLevel3 > nDark3)
+      continue;
+    const int nPassage = k;
+    // Through the dark run, to half-way between its darkest and the paper, or to a drop
+    // far steeper than the shadow's.
+    int nMin3 = view.Sum3(h.nAlong, x);
+    bool bDrop = false;
+    for (k = 0; k < nMaxRun && view.Inside(x); ++k, x += view.m_nInward) {
+      const int v = view.Sum3(h.nAlong, x);
+      if (bDesign && k > 0 && nMin3 - v >= std::max(2 * nFirst3, (nBack3 - nMin3) / 2)) {
+        bDrop = true;
+        break;
+      }
+      nMin3 = std::min(nMin3, v);
+      if (!bDesign && 2 * v >= nMin3 + nPaper3)
+        break;
+    }
+    const int nRange3 = bDesign ? nBack3 - nMin3 : nPaper3 - nMin3;
+    if (k == nMaxRun || !view.Inside(x) || (bDesign && !bDrop) || nRange3 < 2 * nFirst3 ||
+        nMin3 < SHADOW_FLOOR * nBack3)
+      continue;
+    // A shadow darkens towards the paper; a printed band or an outline is as dark throughout,
+    // and so is the paper of a margin before it.
+    auto darkens = [&](int nFrom, int nLength) {
+      int nOuter3 = 0, nInner3 = 0;
+      for (int d = 0; d < nLength; ++d)
+        (2 * d < nLength ? nOuter3 : nInner3) += view.Sum3(h.nAlong, nFrom + d * view.m_nInward);
+      const int nHalf = nLength / 2;
+      return 6 * (nOuter3 / (nLength - nHalf) - nInner3 / std::max(1, nHalf)) >= nRange3;
+    };
+    if (k < 2 || !darkens(x - k * view.m_nInward, k))
+      continue;
+    // A ramp into the shadow passes the paper's level briefly, or darkens all the way, as in
+    // a hole the light falls into along the side.
+    if (nPassage > std::max(2, k) && (nPassage < 4 || !darkens(x0, nPassage)))
+      continue;
+    // Paper must follow, not a light speck inside the shadow.
+    bool bPaper = true;
+    for (int d = 1; d <= 3 && !bDesign; ++d) {
+      const int y = x + d * view.m_nInward;
+      bPaper = bPaper && view.Inside(y) && view.Sum3(h.nAlong, y) >= nPaper3 - nFirst3;
+    }
+    if (!bPaper)
+      continue;
+    h.nAcross = x;
+    ++nMoved;
+  }
+  if (nMoved < SHADOW_SHARE * static_cast<double>(hits.size()))
+    return false;
+  hits = std::move(moved);
+  return true;
+}
+
 // Where each scan line first leaves the background by a part of the paper's contrast: the
 // contrast is read a few pixels inside the first departures of a sample of scan lines.
 std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, bool bPerforated,
@@ -56,19 +157,33 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   const double dFirst = std::max(8.0, 5.0 * background.dNoise / std::sqrt(3.0) + 4.0);
   const int nFirst3 = static_cast<int>(std::ceil(3 * dFirst));
   const int nBack3 = static_cast<int>(std::lround(3 * background.dLevel));
-  auto scan = [&](int nStep, int nThreshold3) {
+  auto departs = [&](int a, int x, int nThreshold3) {
+    return std::abs(view.Sum3(a, x) - nBack3) >= nThreshold3;
+  };
+  auto scan = [&](int nStep, int nThreshold3, bool bHold) {
     std::vector<CHit> hits;
     for (int a = 0; a < view.m_nLines; a += nStep)
       for (int x = view.Outermost(); view.BeforeMiddle(x); x += view.m_nInward)
-        if (std::abs(view.Sum3(a, x) - nBack3) >= nThreshold3) {
+        if (departs(a, x, nThreshold3) && (!bHold || !view.Inside(x + view.m_nInward) ||
+                                           departs(a, x + view.m_nInward, nThreshold3))) {
           hits.push_back({a, x});
           break;
         }
     return hits;
   };
-  const std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3);
+  std::vector<CHit> sample = scan(std::max(1, view.m_nLines / 400), nFirst3, false);
   if (sample.empty())
     return {};
+  // A design printed into the holes is as dark as a shadow or darker, and no paper shows.
+  const bool bDesign = dLevel < EDGE_LEVEL;
+  // Shadows and a paper darker than the background show as departures into the dark; where
+  // the stamp is brighter than the background all round, neither is looked for.
+  std::size_t nDarker = 0;
+  for (const CHit& h : sample)
+    nDarker += view.Sum3(h.nAlong, h.nAcross) < nBack3 ? 1 : 0;
+  const bool bDarker = 2 * nDarker >= sample.size();
+  const int nPaper3 = bDesign || !bDarker ? nBack3 : PaperLevel3(view, nBack3, nFirst3, sample);
+  const bool bShadow = bDarker && SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, sample);
   // Samples that started on a speck in a hole read background: the paper is the upper part.
   std::vector<double> contrast;
   for (const CHit& h : sample)
@@ -80,8 +195,21 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
   if (contrast.empty())
     return {};
   const int nPart3 = static_cast<int>(std::lround(dLevel * Quantile(contrast, 0.75)));
-  const int nThreshold3 = std::max(nFirst3, nPart3);
-  std::vector<CHit> hits = scan(1, nThreshold3);
+  int nThreshold3 = std::max(nFirst3, nPart3);
+  // Paper on a light background differs from it by little, as little as its mottling: there
+  // the outline is drawn at the part of the paper's contrast, nearer the noise, and a
+  // departure must hold for a second pixel. Holes keep the part of the contrast just inside
+  // them, where the paper is clearly reached (an outline worn round the holes is darker than
+  // the paper, and the hole bottoms lie inside it), but no more than the paper's own: holes
+  // darkened by a shadow must not lift it above the paper.
+  const bool bLight = bDarker && !bDesign && nBack3 - nPaper3 >= nFirst3 / 2;
+  if (bLight)
+    nThreshold3 = std::max(bPerforated ? std::min(nPart3, nBack3 - nPaper3 - nFirst3 / 2)
+                                       : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
+                           static_cast<int>(std::ceil(4 * std::sqrt(3.0) * background.dNoise + 6)));
+  std::vector<CHit> hits = scan(1, nThreshold3, bLight);
+  if (bShadow)
+    SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, hits);
   if (bPerforated)
     SkipRims(view, nBack3, nThreshold3, hits);
   return hits;

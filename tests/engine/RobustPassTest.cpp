@@ -1,8 +1,10 @@
 #include "tests/engine/ImageMaker.h"
 #include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
+#include "engine/robust/Background.h"
 #include "engine/robust/RobustLines.h"
 #include "image/StampImage.h"
+#include "image/imageload/ImageLoad.h"
 #include "image/WorkingImage.h"
 #include "tools/samplegen/SampleScan.h"
 
@@ -10,7 +12,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -165,6 +169,8 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
       {"cloth table", "PIPI", "SSSS", 300, [](CSampleSpec& s) { s.m_nBackgroundTexture = 2; }},
       {"dark design into the holes", "PPPP", "NNNN", 600,
        [](CSampleSpec& s) { s.m_bDarkInk = true; }},
+      {"white padding bars beside the stamp", "PIPI", "SOPF", 300,
+       [](CSampleSpec& s) { s.m_dPaddingMm = 1.5; }},
   };
   for (const auto& c : cases) {
     CSampleSpec spec;
@@ -182,6 +188,100 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
           << c.pszCase << ", side " << k;
       EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0)
           << c.pszCase << ", side " << k;
+    }
+  }
+}
+
+// White backgrounds, without and with the paper's shadow on one side or two, lossless and
+// through JPEG: the edges lie on the paper, not on the shadow's outer side or in it.
+TEST(RobustPass, ShadowsOnWhiteStayOutsideTheEdges) {
+  const struct {
+    const char* pszEdges;
+    const char* pszFrames;
+    int nDpi;
+    const char* pszShadow;  // sides, none without a shadow
+    double dShadowMm;
+    bool bJpeg;
+  } cases[] = {
+      {"PPPP", "SSSS", 300, "", 0, false},     {"IIII", "SOPS", 300, "", 0, true},
+      {"PIPI", "SSSS", 300, "RB", 0.5, false}, {"IIII", "SOPF", 300, "B", 0.8, true},
+      {"PPPP", "OPSS", 300, "LT", 0.4, true},  {"PPIP", "SSOS", 1200, "R", 1.0, false},
+      {"IPIP", "FFFF", 1200, "RB", 0.6, true},
+  };
+  const std::string strJpeg =
+      (std::filesystem::temp_directory_path() / "centrova-robust-shadow.jpg").string();
+  for (const auto& c : cases) {
+    CSampleSpec spec;
+    std::memcpy(spec.m_chEdge, c.pszEdges, 4);
+    std::memcpy(spec.m_chFrame, c.pszFrames, 4);
+    spec.m_nDpi = c.nDpi;
+    spec.m_dNoise = 3;
+    spec.m_dRotationDeg = 0.4;
+    spec.m_bWhiteBackground = true;
+    spec.m_dShadowMm = c.dShadowMm;
+    std::memset(spec.m_chShadowSides, 0, 4);
+    std::memcpy(spec.m_chShadowSides, c.pszShadow, std::strlen(c.pszShadow));
+    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    CSampleRun run;
+    CStampImage scan;
+    ASSERT_TRUE(RenderSampleScan(spec, scan, run.truth)) << c.pszEdges << "/" << c.pszFrames;
+    if (c.bJpeg) {
+      scan.m_nJpegQuality = 85;
+      ASSERT_EQ(scan.Save(strJpeg.c_str(), PIC_JPG), 1);
+      ASSERT_TRUE(scan.Load(strJpeg.c_str()));
+    }
+    ASSERT_TRUE(MakeWorkingImage(scan, run.working));
+    run.pMeasurement = std::make_unique<CMeasurement>();
+    std::memcpy(run.pMeasurement->m_chEdge, spec.m_chEdge, 4);
+    std::memcpy(run.pMeasurement->m_chFrame, spec.m_chFrame, 4);
+    CRobustMeasuringPass pass(run.working, run.pMeasurement, run.pMeasured, run.pPerf);
+    ASSERT_EQ(pass.Measure(), 1);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(run.MarginPx(k), run.truth.m_dMarginPx[k], 1.0)
+          << c.pszEdges << "/" << c.pszFrames << " at " << c.nDpi << " dpi, shadow '" << c.pszShadow
+          << "'" << (c.bJpeg ? " through JPEG" : "") << ", side " << k;
+  }
+  std::filesystem::remove(strJpeg);
+}
+
+// Flat bars at the border are padding only where the background beyond them is what the
+// other sides' borders show; a flat background up to a straight edge of a tight crop is not.
+TEST(RobustPass, PaddingBarsAreToldFromAFlatBackground) {
+  const struct {
+    const char* pszCase;
+    int nBar;       // white bars this wide at the left and right borders
+    int nPaperTop;  // paper rows [nPaperTop, 40 - nPaperTop), columns [20, 40)
+    bool bBars;
+  } cases[] = {
+      {"padded", 4, 10, true},
+      {"tight crop without bars", 0, 0, false},
+      {"not padded", 0, 10, false},
+  };
+  for (const auto& c : cases) {
+    CStampImage image;
+    enginetest::MakeImage(image, 60, 40, 8);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 60; ++x) {
+        const bool bPaper = x >= 20 && x < 40 && y >= c.nPaperTop && y < 40 - c.nPaperTop;
+        *enginetest::PixelBytes(image, x, y) = x < c.nBar || x >= 60 - c.nBar ? 255
+                                               : bPaper                       ? 200
+                                                                              : 20;
+      }
+    const fastpass::CGrayLevels gray(image);
+    const CSideArray<int> bars = robust::PaddingBars(gray);
+    SCOPED_TRACE(c.pszCase);
+    EXPECT_EQ(bars[ESide::Left] > 0, c.bBars);
+    EXPECT_EQ(bars[ESide::Right] > 0, c.bBars);
+    EXPECT_EQ(bars[ESide::Top], 0);
+    EXPECT_EQ(bars[ESide::Bottom], 0);
+    CStampImage covered;
+    EXPECT_EQ(robust::CoverPaddingBars(image, covered), c.bBars);
+    if (c.bBars) {
+      // The bars hold the background now, and the paper is untouched.
+      EXPECT_EQ(*enginetest::PixelBytes(covered, 0, 5), 20);
+      EXPECT_EQ(*enginetest::PixelBytes(covered, 59, 35), 20);
+      EXPECT_EQ(*enginetest::PixelBytes(covered, 20, 20), 200);
     }
   }
 }

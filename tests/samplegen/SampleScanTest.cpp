@@ -129,11 +129,17 @@ TEST(SampleScan, PhotographKindsChangeThePixelsNotTheTruth) {
       {"keystone", [](CSampleSpec& s) { s.m_dKeystone = 0.03; }},
       {"title beyond", [](CSampleSpec& s) { s.m_bTitleBeyond = true; }},
       {"shadow", [](CSampleSpec& s) { s.m_dShadowMm = 0.5; }},
+      {"shadow on the top",
+       [](CSampleSpec& s) {
+         s.m_dShadowMm = 0.5;
+         std::memcpy(s.m_chShadowSides, "T\0\0\0", 4);
+       }},
       {"wood", [](CSampleSpec& s) { s.m_nBackgroundTexture = 1; }},
       {"cloth", [](CSampleSpec& s) { s.m_nBackgroundTexture = 2; }},
       {"cancellation", [](CSampleSpec& s) { s.m_bCancellation = true; }},
       {"cut skew", [](CSampleSpec& s) { s.m_dCutSkewDeg = 1.0; }},
       {"dark ink", [](CSampleSpec& s) { s.m_bDarkInk = true; }},
+      {"padding bars", [](CSampleSpec& s) { s.m_dPaddingMm = 1.5; }},
   };
   const std::size_t n = DibSize(base.GetBlock());
   for (const auto& c : cases) {
@@ -151,7 +157,16 @@ TEST(SampleScan, PhotographKindsChangeThePixelsNotTheTruth) {
   }
   for (void (*pEdit)(CSampleSpec&) :
        {+[](CSampleSpec& s) { s.m_dKeystone = 0.5; }, +[](CSampleSpec& s) { s.m_dShadowMm = -1; },
+        +[](CSampleSpec& s) {
+          s.m_dShadowMm = 0.5;
+          std::memcpy(s.m_chShadowSides, "LR\0\0", 4);
+        },
+        +[](CSampleSpec& s) {
+          s.m_dShadowMm = 0.5;
+          std::memcpy(s.m_chShadowSides, "BX\0\0", 4);
+        },
         +[](CSampleSpec& s) { s.m_nBackgroundTexture = 3; },
+        +[](CSampleSpec& s) { s.m_dPaddingMm = s.m_dBackgroundMm; },
         +[](CSampleSpec& s) { s.m_dCutSkewDeg = 10; }}) {
     CSampleSpec spec = plain;
     pEdit(spec);
@@ -285,6 +300,49 @@ TEST(SampleScan, TornHolesChangeOnlyTheHoles) {
     }
   for (int nSide = 0; nSide < 4; ++nSide)
     EXPECT_GT(changedPerSide[static_cast<std::size_t>(nSide)], 100) << nSide;
+}
+
+// The shadow is a band on the named sides only, darkest beside the paper and fading to the
+// background at its width.
+TEST(SampleScan, ShadowFadesOutwardsOnItsSides) {
+  struct CCase {
+    const char* pszSides;
+    bool bShadowed[4];  // left, top, right, bottom
+  };
+  const CCase cases[] = {{"RB", {false, false, true, true}},
+                         {"T", {false, true, false, false}},
+                         {"LT", {true, true, false, false}}};
+  for (const CCase& c : cases) {
+    CSampleSpec spec = CleanSpec();
+    std::memcpy(spec.m_chEdge, "IIII", 4);
+    spec.m_bWhiteBackground = true;
+    spec.m_dShadowMm = 1.0;  // 12 px at 300 dpi
+    std::memset(spec.m_chShadowSides, 0, 4);
+    std::memcpy(spec.m_chShadowSides, c.pszSides, std::strlen(c.pszSides));
+    CStampImage image;
+    CSampleTruth truth;
+    ASSERT_TRUE(RenderSampleScan(spec, image, truth));
+    const CGray gray = ReadGray(image);
+    for (int nSide = 0; nSide < 4; ++nSide) {
+      // Outward from the paper edge at the middle of the side.
+      const int nOut = nSide < 2 ? -1 : 1;
+      const int nAlong = nSide % 2 == 0 ? gray.m_nHeight / 2 : gray.m_nWidth / 2;
+      auto at = [&](int d) {
+        const int n = truth.m_nPaperEdge[nSide] + nOut * d;
+        return nSide % 2 == 0 ? gray.At(n, nAlong) : gray.At(nAlong, n);
+      };
+      SCOPED_TRACE(::testing::Message() << c.pszSides << ", side " << nSide);
+      EXPECT_NEAR(at(0), 229, 3);  // the paper itself keeps its level
+      EXPECT_GE(at(16), 247);      // beyond the shadow's width, background
+      if (c.bShadowed[nSide]) {
+        EXPECT_LT(at(1), 180);
+        EXPECT_LT(at(1), at(6));
+        EXPECT_LT(at(6), at(11));
+      } else {
+        EXPECT_GE(at(1), 247);
+      }
+    }
+  }
 }
 
 TEST(SampleScan, TruthFileHoldsTheFigures) {

@@ -50,7 +50,9 @@ CSampleSpec SpecOf(int i) {
   // What photographs and collections add.
   spec.m_dKeystone = i % 8 == 6 ? (i % 16 == 6 ? 0.03 : -0.03) : 0;
   spec.m_bTitleBeyond = i % 10 == 4;
-  spec.m_dShadowMm = spec.m_bWhiteBackground && i % 4 == 3 ? 0.4 : 0;
+  spec.m_dShadowMm = spec.m_bWhiteBackground && i % 4 == 3 ? 0.4 + 0.3 * (i / 12 % 3) : 0;
+  const char* const shadowSides[] = {"RB", "B", "R", "LT"};
+  std::memcpy(spec.m_chShadowSides, shadowSides[i / 12 % 4], 2);
   spec.m_nBackgroundTexture = spec.m_bWhiteBackground ? 0 : i % 9 == 7 ? 1 : i % 9 == 8 ? 2 : 0;
   spec.m_bCancellation = i % 11 == 5;
   spec.m_dCutSkewDeg = i % 7 == 1 ? 0.8 : 0;

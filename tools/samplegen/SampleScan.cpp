@@ -92,6 +92,7 @@ public:
   bool m_bTitleBeyond = false;
   double m_dTitleHeight = 0, m_dTitleGap = 0;
   double m_dShadow = 0;
+  double m_dShadowU = 0, m_dShadowV = 0;  // direction in which the shadow falls
   int m_nBackgroundTexture = 0;
   bool m_bCancellation = false;
   double m_dCutCos = 1, m_dCutSin = 0;
@@ -109,6 +110,7 @@ private:
   bool InTitle(double u, double v) const;
   bool InCancellation(double u, double v) const;
   bool InOutline(double u, double v) const;
+  double ShadowDepth(double u, double v) const;
   CColor Background(double u, double v) const;
   CColor Interior(double u, double v) const;
 };
@@ -133,7 +135,9 @@ bool CScene::Setup(const CSampleSpec& spec) {
 
   if (!(std::fabs(spec.m_dKeystone) <= 0.2) || !(spec.m_dShadowMm >= 0 && spec.m_dShadowMm <= 5) ||
       spec.m_nBackgroundTexture < 0 || spec.m_nBackgroundTexture > 2 ||
-      !(std::fabs(spec.m_dCutSkewDeg) <= 5))
+      !(std::fabs(spec.m_dCutSkewDeg) <= 5) ||
+      !(spec.m_dPaddingMm == 0 ||
+        (spec.m_dPaddingMm > 0 && spec.m_dPaddingMm < spec.m_dBackgroundMm)))
     return false;
 
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
@@ -142,6 +146,22 @@ bool CScene::Setup(const CSampleSpec& spec) {
   m_bRoughHoles = spec.m_bRoughHoles;
   m_bTitleBeyond = spec.m_bTitleBeyond;
   m_dShadow = spec.m_dShadowMm * m_dPxPerMm;
+  if (m_dShadow > 0) {
+    int nSides = 0;
+    for (const char ch : spec.m_chShadowSides) {
+      if (ch == 0)
+        break;
+      ++nSides;
+      m_dShadowU += ch == 'R' ? 1 : ch == 'L' ? -1 : 0;
+      m_dShadowV += ch == 'B' ? 1 : ch == 'T' ? -1 : 0;
+      if (!std::strchr("LTRB", ch))
+        return false;
+    }
+    // One side or two neighbouring ones: a light falls from one direction.
+    if (nSides < 1 || std::fabs(m_dShadowU) > 1 || std::fabs(m_dShadowV) > 1 ||
+        std::fabs(m_dShadowU) + std::fabs(m_dShadowV) != nSides)
+      return false;
+  }
   m_nBackgroundTexture = spec.m_nBackgroundTexture;
   m_bCancellation = spec.m_bCancellation;
   m_dCutCos = std::cos(spec.m_dCutSkewDeg * M_PI / 180.0);
@@ -425,6 +445,25 @@ bool CScene::InCancellation(double u, double v) const {
   return dWave >= 0 && dWave < 5 * dPeriod && dPhase < 0.3;
 }
 
+// A third darker beside the paper, fading to nothing at the shadow's width: how far the paper
+// lies towards the light sets the depth, so the holes let light through and the teeth cast
+// their own scallops.
+double CScene::ShadowDepth(double u, double v) const {
+  const double du = m_dShadow * m_dShadowU, dv = m_dShadow * m_dShadowV;
+  const double dPad = 2 + 0.05 * (m_dOuter[ESide::Right] - m_dOuter[ESide::Left] +
+                                  m_dOuter[ESide::Bottom] - m_dOuter[ESide::Top]);
+  if (u < m_dOuter[ESide::Left] + std::min(0.0, du) - dPad ||
+      u > m_dOuter[ESide::Right] + std::max(0.0, du) + dPad ||
+      v < m_dOuter[ESide::Top] + std::min(0.0, dv) - dPad ||
+      v > m_dOuter[ESide::Bottom] + std::max(0.0, dv) + dPad)
+    return 0;
+  const double dStep = std::max(0.5, m_dShadow / 48);
+  for (double t = dStep / 2; t <= m_dShadow; t += dStep)
+    if (InPaper(u - t * m_dShadowU, v - t * m_dShadowV))
+      return 0.33 * (1 - t / m_dShadow);
+  return 0;
+}
+
 CColor CScene::Background(double u, double v) const {
   const double n = 2.0 * ValueNoise(m_nSalt ^ 1, u, v, 4 * m_dPxPerMm);
   CColor base = m_background;
@@ -439,10 +478,8 @@ CColor CScene::Background(double u, double v) const {
         std::sin(u * 2 * M_PI / (0.6 * m_dPxPerMm)) * std::sin(v * 2 * M_PI / (0.6 * m_dPxPerMm));
     base = {40 + 12 * w, 30 + 10 * w, 28 + 10 * w};
   }
-  if (m_dShadow > 0 && InOutline(u - m_dShadow, v - m_dShadow)) {
-    // The shadow darkens what lies under it by a third.
-    base = MixColor(base, CColor{0, 0, 0}, 0.33);
-  }
+  if (m_dShadow > 0)
+    base = MixColor(base, CColor{0, 0, 0}, ShadowDepth(u, v));
   return {base.m_dBlue + n, base.m_dGreen + n, base.m_dRed + n};
 }
 
@@ -691,6 +728,19 @@ bool RenderSampleScan(const CSampleSpec& spec, CStampImage& image, CSampleTruth&
             p[ch] = ToByte(p[ch] + n);
         }
       }
+    }
+  }
+
+  if (spec.m_dPaddingMm > 0) {
+    // Added after scanning: flat, without noise.
+    const int nPad = static_cast<int>(std::lround(spec.m_dPaddingMm * spec.m_nDpi / MM_PER_INCH));
+    const CDibLock lock(dib.get());
+    std::uint8_t* pBits = lock.Block() + DIB_HEADERS;
+    for (int y = 0; y < nHeight; ++y) {
+      std::uint8_t* p = pBits + static_cast<std::size_t>(y) * nRowBytes;
+      for (int x = 0; x < nWidth; ++x)
+        if (x < nPad || x >= nWidth - nPad)
+          std::memset(p + 3 * x, 255, 3);
     }
   }
 

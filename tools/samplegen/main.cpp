@@ -136,7 +136,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--title-beyond", spec.m_bTitleBeyond,
                "No top rule: lettering and an emblem above the picture bound the design");
-  app.add_option("--shadow", spec.m_dShadowMm, "The paper's shadow to the bottom right, in mm")
+  app.add_option("--shadow", spec.m_dShadowMm,
+                 "Width in mm of the paper's shadow: a gray band beside the paper, fading outwards")
+      ->capture_default_str();
+  std::string strShadowSides = "RB";
+  app.add_option("--shadow-sides", strShadowSides,
+                 "Sides the shadow falls on: one letter of L, T, R, B or two neighbouring ones")
       ->capture_default_str();
   std::string strBackgroundTexture = "plain";
   app.add_option("--background-texture", strBackgroundTexture,
@@ -149,6 +154,10 @@ int main(int argc, char** argv) {
                  "Straight cuts turned against the design, in degrees")
       ->capture_default_str();
   app.add_flag("--dark-ink", spec.m_bDarkInk, "A design printed nearly black");
+  app.add_option("--padding", spec.m_dPaddingMm,
+                 "White bars this wide in mm at the left and right borders, as a dealer pads a "
+                 "scan; less than --background")
+      ->capture_default_str();
   app.add_option("--blur", spec.m_dBlur, "Gaussian blur sigma in pixels")->capture_default_str();
   app.add_option("--background", spec.m_dBackgroundMm, "Black border around the paper in mm")
       ->capture_default_str();
@@ -185,6 +194,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--gauge and --margins take one value or four\n");
     return 2;
   }
+  if (strShadowSides.empty() || strShadowSides.size() > 2 ||
+      !CopyCodes(strShadowSides + std::string(4 - strShadowSides.size(), 'L'), "LTRB",
+                 spec.m_chShadowSides)) {
+    std::fprintf(stderr, "--shadow-sides needs one or two letters of L, T, R and B\n");
+    return 2;
+  }
+  std::fill(spec.m_chShadowSides + strShadowSides.size(), spec.m_chShadowSides + 4, '\0');
   spec.m_nBitCount = bGray ? 8 : 24;
   spec.m_nBackgroundTexture = strBackgroundTexture == "wood"    ? 1
                               : strBackgroundTexture == "cloth" ? 2
