@@ -250,16 +250,16 @@ public:
         m_pass(working, pMeasurement, pMeasured, pPerf) {}
   int Measure() {
     const int nMeasured = m_pass.Measure();
+    // The standard pass with the same codes, as the grading runs it.
     auto pCross = std::make_unique<CMeasurement>();
+    std::memcpy(pCross->m_chEdge, m_pMeasurement->m_chEdge, 4);
+    std::memcpy(pCross->m_chFrame, m_pMeasurement->m_chFrame, 4);
     std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CFastMeasuringPass(m_working, m_bank, pCross, pMeasured, pPerf).Measure();
-    // As the grading does: the standard lines' own checks only where the methods disagree.
-    if (!CheckAgainstMethod(*m_pMeasurement, "robust", *pCross, "standard", {}, 600).empty()) {
-      const std::vector<CCheck> crossChecks =
-          CheckMeasurement(*pCross, &m_working, 600, EDpiSource::File);
-      benchmark::DoNotOptimize(
-          CheckAgainstMethod(*m_pMeasurement, "robust", *pCross, "standard", crossChecks, 600));
-    }
+    CFastMeasuringPass cross(m_working, m_bank, pCross, pMeasured, pPerf);
+    cross.MakeNoImages();
+    cross.Measure();
+    benchmark::DoNotOptimize(CrossCheckMethods(*m_pMeasurement, "robust", *pCross, "standard",
+                                               &m_working, 600, EDpiSource::File));
     return nMeasured;
   }
 
@@ -307,7 +307,7 @@ BENCHMARK(BM_RobustCrossChecked)->Apply([](benchmark::internal::Benchmark* p) {
 });
 
 // --heap=program (the default): the allocator set up as the grader and the desktop program set
-// it (DibKeepFreedMemory), so images of up to 32 MB freed by one pass are reused by the next.
+// it (DibKeepFreedMemory), so the images freed by one pass are reused by the next.
 // --heap=fresh: every block of 1 MB or more is mapped fresh from the system and given back when
 // freed, so each pass pays for the page faults of its new images, as the first pass of a
 // program does. --heap=kept: nothing is ever given back.

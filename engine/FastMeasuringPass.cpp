@@ -164,7 +164,7 @@ void CFastMeasuringPass::PrepareLines() {
   for (CScanJob& job : jobs)
     pointers.push_back(&job);
   {
-    const CGrayLevels gray(*m_pMeasuredImage);
+    const CGrayLevels gray(MeasuredImage());
     fastpass::RunScans(gray, pointers);
   }
   for (const ESide side : kSides)
@@ -172,7 +172,7 @@ void CFastMeasuringPass::PrepareLines() {
       m_freeFormPoints[side] = std::move(jobs[freeFormJob[side]].m_points);
       m_bFreeFormScanned[side] = true;
     }
-  m_pFreeFormImage = m_pMeasuredImage.get();
+  m_pFreeFormImage = &MeasuredImage();
 
   for (const ESide side : kSides) {
     m.m_pMargin[side] = fastpass::MakeScannedLine(side, jobs[marginJob[side]].m_points);
@@ -202,8 +202,8 @@ void CFastMeasuringPass::FindFreeFormFrame(ESide side, double dScale, double dSt
   // The scan made by PrepareLines serves when it was made at this scale in the same image.
   const bool bKnownSide = SideIndex(side) < kSides.size();
   const bool bScanned = bKnownSide && m_bFreeFormScanned[side] && dScale == FRAME_SCALE &&
-                        m_pFreeFormImage == m_pMeasuredImage.get();
-  const CGrayLevels gray(*m_pMeasuredImage);
+                        m_pFreeFormImage == &MeasuredImage();
+  const CGrayLevels gray(MeasuredImage());
   FindFreeFormFrameInGray(*m_pMeasurement, m_kernelBank, gray, side, dScale, dStep,
                           bScanned ? &m_freeFormPoints[side] : nullptr);
   if (bKnownSide)

@@ -18,6 +18,7 @@ class CFastMeasuringPass : private CKernelPassTargets {
 public:
   // (working image, kernel bank, measurement, measured image, perforation image)
   using CKernelPassTargets::CKernelPassTargets;
+  using CKernelPassTargets::MakeNoImages;
 
   // Runs the whole pass; returns the measured flag, 1.
   int Measure();

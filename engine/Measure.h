@@ -27,3 +27,8 @@ struct CMeasured {
 // Runs the method's pass. The kernel bank is the standard pass's; build it once and reuse it.
 CMeasured Measure(const CStampImage& working, EMethod method, const CFeatureCodes& codes,
                   const CKernelBank& kernelBank);
+
+// The same pass for its figures alone, without copying the working image for overlays: a
+// second opinion on the scan. The measurement equals Measure's bit for bit.
+CMeasurement MeasureFigures(const CStampImage& working, EMethod method, const CFeatureCodes& codes,
+                            const CKernelBank& kernelBank);

@@ -77,7 +77,7 @@ void RefineLines(CMeasurement& m, const std::function<void()>& findFreeFormFrame
 
 void CMeasuringPass::PrepareLines() {
   CMeasurement& m = StartMeasurement();
-  const CPixelGrid grid(*m_pMeasuredImage);
+  const CPixelGrid grid(MeasuredImage());
 
   for (const ESide side : kSides) {
     m.m_pMargin[side] = ScanLine(grid, EdgeKernelOf(m_kernelBank, side), side, EDGE_SCALE);
@@ -108,7 +108,7 @@ void CMeasuringPass::FindFreeFormFrames() {
 }
 
 void CMeasuringPass::FindFreeFormFrame(ESide side, double dScale, double dStep) {
-  CPixelGrid grid(*m_pMeasuredImage);
+  CPixelGrid grid(MeasuredImage());
   FindFreeFormFrameInGrid(*m_pMeasurement, m_kernelBank, grid, side, dScale, dStep);
 }
 

@@ -88,14 +88,24 @@ const char* FrameLineName(ESide side) {
 }
 
 CMeasurement& CPassTargets::StartMeasurement() {
-  m_pMeasuredImage = std::make_unique<CStampImage>();
-  m_pMeasuredImage->CopyFrom(m_workingImage);
-  m_pPerfImage = std::make_unique<CStampImage>();
-  m_pPerfImage->CopyFrom(*m_pMeasuredImage);
+  m_pMeasuredImage.reset();
+  m_pPerfImage.reset();
+  if (m_bImages) {
+    m_pMeasuredImage = std::make_unique<CStampImage>();
+    m_pMeasuredImage->CopyFrom(m_workingImage);
+    m_pPerfImage = std::make_unique<CStampImage>();
+    m_pPerfImage->CopyFrom(*m_pMeasuredImage);
+  }
   if (!m_pMeasurement)
     m_pMeasurement = std::make_unique<CMeasurement>();
   m_pMeasurement->DestroyLines();
   return *m_pMeasurement;
+}
+
+const CStampImage& CPassTargets::MeasuredImage() const {
+  if (m_pMeasuredImage)
+    return *m_pMeasuredImage;
+  return m_workingImage;
 }
 
 const CKernel& EdgeKernelOf(const CKernelBank& bank, ESide side) {

@@ -13,8 +13,8 @@ int CRobustMeasuringPass::Measure() {
   CMeasurement& m = StartMeasurement();
 
   CStampImage unpadded;
-  const fastpass::CGrayLevels gray(
-      CoverPaddingBars(*m_pMeasuredImage, unpadded) ? unpadded : *m_pMeasuredImage);
+  const fastpass::CGrayLevels gray(CoverPaddingBars(MeasuredImage(), unpadded) ? unpadded
+                                                                               : MeasuredImage());
   const bool bImage = gray.m_nRows >= 3 && gray.m_nCols >= 3;
   const CLevel background = bImage ? BackgroundLevel(gray) : CLevel();
 

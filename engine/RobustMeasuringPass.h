@@ -24,6 +24,7 @@ class CRobustMeasuringPass : private CPassTargets {
 public:
   // (working image, measurement, measured image, perforation image)
   using CPassTargets::CPassTargets;
+  using CPassTargets::MakeNoImages;
 
   // Runs the whole pass; returns the measured flag, 1. Creates the measurement with the
   // default codes when there is none, and fresh measured and perforation images.

@@ -72,34 +72,53 @@ public:
     }
   }
 
-  std::vector<CCheck> Run() {
-    for (ESide side : kSides)
-      CheckFrameTilt(side);
-    for (ESide side : kSides)
-      CheckFrameSpread(side);
-    for (ESide side : kSides)
-      CheckFewPoints(side);
-    for (ESide side : kSides)
-      CheckFrameOutside(side);
-    for (ESide side : kSides)
-      CheckMarginStep(side);
-    for (ESide side : kSides)
-      CheckEdgeOnBorder(side);
-    CheckEdgesParallel(ESide::Left);
-    CheckEdgesParallel(ESide::Top);
-    CheckBackground();
-    for (ESide side : kSides)
-      CheckGauge(side);
-    CheckRows(ESide::Left);
-    CheckRows(ESide::Top);
-    for (ESide side : kSides)
-      CheckRowHoles(side);
-    CheckBetweenQuarters();
-    for (ESide side : kSides)
-      CheckFrameCandidates(side);
+  // Every check, or with pLines only those that name one of its lines (and the background's
+  // when an edge is among them): the signals that cannot name them are not computed.
+  std::vector<CCheck> Run(const std::vector<CCheckLine>* pLines = nullptr) {
+    auto wanted = [&](ESide side, ELineKind kind) {
+      return pLines == nullptr ||
+             std::any_of(pLines->begin(), pLines->end(), [&](const CCheckLine& line) {
+               return line.m_side == side && line.m_kind == kind;
+             });
+    };
+    auto anyWanted = [&](ELineKind kind) {
+      return std::any_of(kSides.begin(), kSides.end(),
+                         [&](ESide side) { return wanted(side, kind); });
+    };
+    auto forSides = [&](ELineKind kind, void (CChecker::*pCheck)(ESide)) {
+      for (ESide side : kSides)
+        if (wanted(side, kind))
+          (this->*pCheck)(side);
+    };
+    auto forPairs = [&](ELineKind kind, void (CChecker::*pCheck)(ESide)) {
+      for (ESide first : {ESide::Left, ESide::Top})
+        if (wanted(first, kind) || wanted(OppositeSide(first), kind))
+          (this->*pCheck)(first);
+    };
+    forSides(ELineKind::Frame, &CChecker::CheckFrameTilt);
+    forSides(ELineKind::Frame, &CChecker::CheckFrameSpread);
+    forSides(ELineKind::Frame, &CChecker::CheckFewPoints);
+    forSides(ELineKind::Frame, &CChecker::CheckFrameOutside);
+    forSides(ELineKind::Frame, &CChecker::CheckMarginStep);
+    forSides(ELineKind::Edge, &CChecker::CheckEdgeOnBorder);
+    forPairs(ELineKind::Edge, &CChecker::CheckEdgesParallel);
+    if (anyWanted(ELineKind::Edge))
+      CheckBackground();
+    forSides(ELineKind::Perf, &CChecker::CheckGauge);
+    forPairs(ELineKind::Perf, &CChecker::CheckRows);
+    forSides(ELineKind::Perf, &CChecker::CheckRowHoles);
+    if (pLines == nullptr)
+      CheckBetweenQuarters();
+    forSides(ELineKind::Frame, &CChecker::CheckFrameCandidates);
     for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
       for (ESide side : kSides)
-        CheckLineMissing(side, kind);
+        if (wanted(side, kind))
+          CheckLineMissing(side, kind);
+    // A pair's check names one of its two lines.
+    if (pLines != nullptr)
+      std::erase_if(m_checks, [&](const CCheck& check) {
+        return check.m_line && !wanted(check.m_line->m_side, check.m_line->m_kind);
+      });
     return std::move(m_checks);
   }
 
@@ -563,6 +582,12 @@ std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CSta
   return CChecker(measurement, pWorking, nDpi, dpiSource, tolerances).Run();
 }
 
+std::vector<CCheck> CheckLines(const CMeasurement& measurement, const CStampImage* pWorking,
+                               int nDpi, EDpiSource dpiSource, const std::vector<CCheckLine>& lines,
+                               const CCheckTolerances& tolerances) {
+  return CChecker(measurement, pWorking, nDpi, dpiSource, tolerances).Run(&lines);
+}
+
 std::vector<CCheck> CheckAgainstMethod(const CMeasurement& used, const char* pszUsed,
                                        const CMeasurement& other, const char* pszOther,
                                        const std::vector<CCheck>& otherChecks, int nDpi,
@@ -608,6 +633,20 @@ std::vector<CCheck> CheckAgainstMethod(const CMeasurement& used, const char* psz
                                   "; the figures use the " + pszUsed + " method's."});
     }
   return checks;
+}
+
+std::vector<CCheck> CrossCheckMethods(const CMeasurement& used, const char* pszUsed,
+                                      const CMeasurement& other, const char* pszOther,
+                                      const CStampImage* pWorking, int nDpi, EDpiSource dpiSource,
+                                      const CCheckTolerances& tolerances) {
+  std::vector<CCheck> disagreements =
+      CheckAgainstMethod(used, pszUsed, other, pszOther, {}, nDpi, tolerances);
+  if (disagreements.empty())
+    return disagreements;
+  // Only the disagreeing lines are looked up among the other measurement's own checks.
+  const std::vector<CCheck> otherChecks =
+      CheckLines(other, pWorking, nDpi, dpiSource, FlaggedLines(disagreements), tolerances);
+  return CheckAgainstMethod(used, pszUsed, other, pszOther, otherChecks, nDpi, tolerances);
 }
 
 std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks) {

@@ -95,6 +95,12 @@ std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CSta
                                      int nDpi, EDpiSource dpiSource,
                                      const CCheckTolerances& tolerances = CCheckTolerances());
 
+// The checks of CheckMeasurement that name one of the lines, in the same order, and the
+// background check when an edge is among them; the signals that cannot name them are skipped.
+std::vector<CCheck> CheckLines(const CMeasurement& measurement, const CStampImage* pWorking,
+                               int nDpi, EDpiSource dpiSource, const std::vector<CCheckLine>& lines,
+                               const CCheckTolerances& tolerances = CCheckTolerances());
+
 // The lines on which a second method's measurement of the same scan lies further from the
 // used one than the tolerance, edges then frames, left, top, right, bottom; each check names
 // both positions and the method whose figures are used. A line the second method's own checks
@@ -104,6 +110,13 @@ std::vector<CCheck> CheckAgainstMethod(const CMeasurement& used, const char* psz
                                        const CMeasurement& other, const char* pszOther,
                                        const std::vector<CCheck>& otherChecks, int nDpi,
                                        const CCheckTolerances& tolerances = CCheckTolerances());
+
+// CheckAgainstMethod with the second measurement's own checks on its scan, as a grading
+// runs it: those checks are computed only for the lines that disagree, and only when some do.
+std::vector<CCheck> CrossCheckMethods(const CMeasurement& used, const char* pszUsed,
+                                      const CMeasurement& other, const char* pszOther,
+                                      const CStampImage* pWorking, int nDpi, EDpiSource dpiSource,
+                                      const CCheckTolerances& tolerances = CCheckTolerances());
 
 // The lines named by the checks, each once, in the order of the checks.
 std::vector<CCheckLine> FlaggedLines(const std::vector<CCheck>& checks);

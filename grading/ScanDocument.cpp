@@ -110,10 +110,9 @@ bool CScanDocument::Measure() {
   m_bEdgesDetected = m_settings.m_bAutoEdges && DetectEdgeCodes(*m_pWorking, codes.m_chEdge);
   m_bCrossMeasured = m_settings.m_method == EMethod::Robust;
   if (m_bCrossMeasured) {
-    // The standard pass with the same codes, only to check the robust lines against. It runs
-    // first: its images, freed at once, are the blocks the robust pass's images reuse.
-    m_crossMeasured =
-        ::Measure(*m_pWorking, EMethod::Standard, codes, *m_pKernelBank).m_measurement;
+    // The standard pass with the same codes, only to check the robust lines against: its
+    // figures alone.
+    m_crossMeasured = MeasureFigures(*m_pWorking, EMethod::Standard, codes, *m_pKernelBank);
   }
   CMeasured measured = ::Measure(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank);
   m_measured = std::move(measured.m_measurement);
@@ -169,15 +168,8 @@ bool CScanDocument::DetectEdges(char chEdge[4]) const {
 
 std::vector<CCheck> CScanDocument::CrossChecks(const CMeasurement& graded, int nDpi,
                                                EDpiSource dpiSource) const {
-  auto compare = [&](const std::vector<CCheck>& crossChecks) {
-    return CheckAgainstMethod(graded, MethodName(m_measuredMethod), m_crossMeasured,
-                              MethodName(EMethod::Standard), crossChecks, nDpi);
-  };
-  // The standard lines' own checks matter only where the methods disagree.
-  std::vector<CCheck> disagreements = compare({});
-  if (!disagreements.empty())
-    disagreements = compare(CheckMeasurement(m_crossMeasured, m_pWorking.get(), nDpi, dpiSource));
-  return disagreements;
+  return CrossCheckMethods(graded, MethodName(m_measuredMethod), m_crossMeasured,
+                           MethodName(EMethod::Standard), m_pWorking.get(), nDpi, dpiSource);
 }
 
 void CScanDocument::Regrade() {

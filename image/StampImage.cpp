@@ -263,7 +263,7 @@ void CStampImage::CopyFrom(const CStampImage& source) {
   if (source.m_hDib) {
     const CDibLock sourceLock(source.m_hDib);
     const std::size_t nSize = DibSize(source.m_hDib);
-    HDIB hCopy = sourceLock ? DibAlloc(nSize) : nullptr;
+    HDIB hCopy = sourceLock ? DibAllocForCopy(nSize) : nullptr;
     CDibLock copyLock(hCopy);
     if (copyLock) {
       std::memcpy(copyLock.Block(), sourceLock.Block(), nSize);

@@ -83,21 +83,23 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
     const int i = std::clamp((a - nFromAlong + nStep / 2) / nStep, 0, nSampled - 1);
     return paperLevels[static_cast<std::size_t>(i)];
   };
-  // Ink is darker than the paper; a white border printed round a picture is not the design.
-  auto ink = [&](int a, int x) { return std::max(0, paperAt(a) - view.Sum3(a, x)); };
   const int nFirst3 = static_cast<int>(std::ceil(std::max(36.0, 4.0 * level.dNoise + 12.0)));
   const int nDepth = std::max(20, view.m_nAcross / 12);
   for (int a = nFromAlong; a <= nToAlong; ++a) {
     int x = start(a);
     if (!view.Inside(x))
       continue;
+    // Ink is darker than the paper; a white border printed round a picture is not the design.
+    const CSideView::CScanLine line = view.Line(a);
+    const int nPaper = paperAt(a);
+    auto ink = [&](int nAcross) { return std::max(0, nPaper - line.Sum3(nAcross)); };
     // Out of a blurred hole's rim into the paper first.
-    for (int k = 0; k < 8 && view.Inside(x) && ink(a, x) >= nFirst3 / 2; ++k)
+    for (int k = 0; k < 8 && view.Inside(x) && ink(x) >= nFirst3 / 2; ++k)
       x += view.m_nInward;
     int nLimit = -1;  // across beyond which no further run is looked for
     for (int nRun = 0; nRun < DESIGN_RUNS; ++nRun) {
       for (; view.Inside(x) && view.BeforeMiddle(x) && x != nLimit; x += view.m_nInward)
-        if (ink(a, x) >= nFirst3)
+        if (ink(x) >= nFirst3)
           break;
       if (!view.Inside(x) || !view.BeforeMiddle(x) || x == nLimit)
         break;
@@ -106,10 +108,10 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
       for (int k = 0; k < 5; ++k) {
         const int y = x + k * view.m_nInward;
         if (view.Inside(y))
-          nInk3 = std::max(nInk3, ink(a, y));
+          nInk3 = std::max(nInk3, ink(y));
       }
       const int nHalf3 = nInk3 / 2;
-      for (int k = 0; k < 4 && ink(a, x) < nHalf3; ++k)
+      for (int k = 0; k < 4 && ink(x) < nHalf3; ++k)
         x += view.m_nInward;
       hits.push_back({a, x});
       if (nRun == 0) {
@@ -121,7 +123,7 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
       int nWidth = 0;
       bool bHalf = true;
       while (view.Inside(x) && view.BeforeMiddle(x) && x != nLimit) {
-        const int nInk = ink(a, x);
+        const int nInk = ink(x);
         if (nInk < nFirst3 / 2)
           break;
         bHalf = bHalf && nInk >= nHalf3;

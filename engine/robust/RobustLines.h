@@ -62,6 +62,35 @@ public:
     const int a = std::clamp(nAlong, 1, m_nLines - 2);
     return Gray(a - 1, nAcross) + Gray(a, nAcross) + Gray(a + 1, nAcross);
   }
+  // One scan line's sums of three, for walks across it: Sum3 without finding the three lines
+  // again at every step.
+  class CScanLine {
+  public:
+    CScanLine(const CSideView& view, int nAlong)
+        : m_bVertical(view.m_bVertical), m_nStep(view.m_gray.m_nStep), m_rows(view.m_gray.m_rows) {
+      const int a = std::clamp(nAlong, 1, view.m_nLines - 2);
+      for (int k = 0; k < 3; ++k)
+        m_pLines[k] = m_bVertical ? m_rows[static_cast<std::size_t>(a - 1 + k)] : nullptr;
+      m_nOffset = m_bVertical ? 0 : static_cast<std::ptrdiff_t>(a - 1) * m_nStep;
+    }
+    int Sum3(int nAcross) const {
+      if (m_bVertical) {
+        const std::ptrdiff_t o = static_cast<std::ptrdiff_t>(nAcross) * m_nStep;
+        return m_pLines[0][o] + m_pLines[1][o] + m_pLines[2][o];
+      }
+      const std::uint8_t* p = m_rows[static_cast<std::size_t>(nAcross)] + m_nOffset;
+      return p[0] + p[m_nStep] + p[2 * m_nStep];
+    }
+
+  private:
+    bool m_bVertical;
+    std::ptrdiff_t m_nStep;
+    const std::vector<const std::uint8_t*>& m_rows;
+    const std::uint8_t* m_pLines[3] = {};
+    std::ptrdiff_t m_nOffset = 0;
+  };
+  CScanLine Line(int nAlong) const { return CScanLine(*this, nAlong); }
+
   int Outermost() const { return m_nInward > 0 ? 0 : m_nAcross - 1; }
   bool BeforeMiddle(int x) const { return m_nInward > 0 ? x < m_nAcross / 2 : x > m_nAcross / 2; }
   bool Inside(int x) const { return x >= 0 && x < m_nAcross; }

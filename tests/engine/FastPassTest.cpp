@@ -150,6 +150,25 @@ void MeasureBoth(const CStampImage& working, const char* pszEdges, const char* p
       1);
 }
 
+// The fast pass for its figures alone makes no images and the same figures as with them.
+void ExpectSameFiguresAlone(const CStampImage& working, const CKernelBank& bank,
+                            const CBoth& both) {
+  auto pAlone = std::make_unique<CMeasurement>();
+  std::memcpy(pAlone->m_chEdge, both.pFast->m_chEdge, 4);
+  std::memcpy(pAlone->m_chFrame, both.pFast->m_chFrame, 4);
+  std::unique_ptr<CStampImage> pMeasured, pPerf;
+  CFastMeasuringPass pass(working, bank, pAlone, pMeasured, pPerf);
+  pass.MakeNoImages();
+  EXPECT_EQ(pass.Measure(), 1);
+  EXPECT_EQ(pMeasured, nullptr);
+  EXPECT_EQ(pPerf, nullptr);
+  CBoth alone;
+  alone.pPlain = std::make_unique<CMeasurement>(*both.pFast);
+  alone.pFast = std::move(pAlone);
+  SCOPED_TRACE("figures alone");
+  ExpectSameMeasurement(alone);
+}
+
 // Writes gray level g at (x, y) in the image's depth: 1 and 4 bits through the gray colour
 // table of MakeImage, 16 bits as five bits per component; the components the grid does not
 // read get other values, so that reading the wrong one shows.
@@ -378,6 +397,7 @@ TEST(FastPass, SameAsThePlainPassOnGeneratedScans) {
     CBoth both;
     MeasureBoth(measured, c.pszEdges, pszMeasured, bank, both);
     ExpectSameMeasurement(both);
+    ExpectSameFiguresAlone(measured, bank, both);
     // Lines must be there: otherwise the case shows little.
     EXPECT_GE(both.pFast->m_pMargin[ESide::Left]->m_nCount, 10);
     EXPECT_TRUE(both.pFast->m_pFrame[ESide::Bottom]->m_bFitDefined);

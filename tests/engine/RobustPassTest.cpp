@@ -2,6 +2,7 @@
 #include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
 #include "engine/robust/Background.h"
+#include "engine/robust/RobustLines.h"
 #include "image/StampImage.h"
 #include "image/imageload/ImageLoad.h"
 #include "image/WorkingImage.h"
@@ -19,11 +20,13 @@ namespace {
 
 using CRun = CSampleRun;
 
-std::unique_ptr<CRun> MeasureRobustly(const CSampleSpec& spec) {
+std::unique_ptr<CRun> MeasureRobustly(const CSampleSpec& spec, bool bImages = true) {
   auto pRun = std::make_unique<CRun>();
   if (!pRun->Prepare(spec))
     return nullptr;
   CRobustMeasuringPass pass(pRun->working, pRun->pMeasurement, pRun->pMeasured, pRun->pPerf);
+  if (!bImages)
+    pass.MakeNoImages();
   EXPECT_EQ(pass.Measure(), 1);
   return pRun;
 }
@@ -286,8 +289,12 @@ TEST(RobustPass, PaddingBarsAreToldFromAFlatBackground) {
 TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
   const CSampleSpec spec = SpecOf(CASES[1]);
   const auto pA = MeasureRobustly(spec);
-  const auto pB = MeasureRobustly(spec);
+  // For its figures alone the pass makes no images.
+  const auto pB = MeasureRobustly(spec, false);
   ASSERT_TRUE(pA && pB);
+  EXPECT_NE(pA->pMeasured, nullptr);
+  EXPECT_EQ(pB->pMeasured, nullptr);
+  EXPECT_EQ(pB->pPerf, nullptr);
   for (int k = 0; k < 4; ++k) {
     for (int nKind = 0; nKind < 2; ++nKind) {
       const CFeatureLine& a = nKind == 0 ? pA->Margin(k) : pA->Frame(k);
@@ -295,6 +302,29 @@ TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
       EXPECT_EQ(std::memcmp(&a.m_dPosition, &b.m_dPosition, sizeof(double)), 0);
       EXPECT_EQ(std::memcmp(&a.m_dSlope, &b.m_dSlope, sizeof(double)), 0);
       ASSERT_EQ(a.m_nCount, b.m_nCount);
+    }
+  }
+}
+
+// A scan line read once gives the view's sums of three at every place, the end lines (whose
+// three are clamped) included, for images read in place with one and with three bytes a pixel.
+TEST(RobustPass, ScanLineSumsAreTheViewsSums) {
+  for (const int nBits : {8, 24}) {
+    CStampImage image;
+    enginetest::MakeImage(image, 7, 5, nBits);
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x)
+        std::memset(enginetest::PixelBytes(image, x, y), (37 * x + 11 * y * y) % 256, nBits / 8);
+    const fastpass::CGrayLevels gray(image);
+    ASSERT_EQ(gray.m_nStep, nBits / 8);
+    for (const ESide side : kSides) {
+      const robust::CSideView view(gray, side);
+      for (int a = 0; a < view.m_nLines; ++a) {
+        const robust::CSideView::CScanLine line = view.Line(a);
+        for (int x = 0; x < view.m_nAcross; ++x)
+          EXPECT_EQ(line.Sum3(x), view.Sum3(a, x))
+              << nBits << " bits, side " << SideIndex(side) << ", " << a << ", " << x;
+      }
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -163,20 +164,23 @@ TEST(Checks, EachSignalNamesTheLineMadeWrong) {
   }
 }
 
+// The dark background painted white, as under a scanner's white lid.
+void Whiten(CStampImage& image) {
+  CPixelEditor editor(&image);
+  for (int y = 0; y < image.GetHeight(); ++y)
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      const std::uint8_t* p =
+          editor.m_pBits +
+          static_cast<std::ptrdiff_t>(image.GetHeight() - 1 - y) * editor.m_nRowBytes + 3 * x;
+      if (p[0] + p[1] + p[2] < 3 * 60)
+        editor.PaintPixel(x, y, 0, 250, 250, 250);
+    }
+}
+
 // The scan itself is doubtful: a white background, or a resolution that makes no gauge.
 TEST(Checks, ScanWideSignals) {
   CMeasuredScan white;
-  MeasureScan(Spec300(), white, [](CStampImage& image) {
-    CPixelEditor editor(&image);
-    for (int y = 0; y < image.GetHeight(); ++y)
-      for (int x = 0; x < image.GetWidth(); ++x) {
-        const std::uint8_t* p =
-            editor.m_pBits +
-            static_cast<std::ptrdiff_t>(image.GetHeight() - 1 - y) * editor.m_nRowBytes + 3 * x;
-        if (p[0] + p[1] + p[2] < 3 * 60)
-          editor.PaintPixel(x, y, 0, 250, 250, 250);
-      }
-  });
+  MeasureScan(Spec300(), white, Whiten);
   EXPECT_TRUE(Has(Checks(white), CHECK_BACKGROUND, "")) << Describe(Checks(white));
 
   // Gauge 12 read at 60 dpi is 2.4; a resolution nobody gave says so.
@@ -295,6 +299,83 @@ TEST(Checks, MethodsThatDisagreeNameTheLineAndBothPositions) {
   GivePoints(*pUsed);
   EXPECT_TRUE(CheckAgainstMethod(*pUsed, "robust", *pOther, "standard", {}, 1200).empty());
   EXPECT_EQ(CheckAgainstMethod(*pUsed, "robust", *pOther, "standard", {}, 300).size(), 1u);
+}
+
+// The checks of some lines are those of the whole measurement on them, and the cross-check
+// that computes only those gives what the whole checks would, on scans raising many signals.
+TEST(Checks, ChecksOfSomeLinesAreTheWholeChecksOnThem) {
+  // Several lines made wrong at once.
+  auto spoil = [](CMeasurement& m) {
+    m.m_pFrame[ESide::Bottom]->m_dSlope += 12.0 / 250;
+    m.m_pFrame[ESide::Top]->m_nCount = 6;
+    CFeatureLine& right = *m.m_pFrame[ESide::Right];
+    right.m_dPosition += 40;
+    right.m_dIntercept += 40;
+    CFeatureLine& left = *m.m_pFrame[ESide::Left];
+    left.m_dPosition += 15;
+    left.m_dIntercept += 15;
+    m.m_pMargin[ESide::Left]->m_dSlope += 0.035;
+    m.m_pMargin[ESide::Top]->m_bFitDefined = false;
+    m.m_frameFinding[ESide::Bottom].m_otherPosition = 300.0;
+    m.m_pPerfRow[ESide::Top]->m_dPitch *= 1.2;
+    CFeatureLine& edge = *m.m_pMargin[ESide::Right];
+    edge.m_dPosition += 8;
+    edge.m_dIntercept += 8;
+  };
+  std::vector<std::vector<CCheckLine>> lineSets;
+  std::vector<CCheckLine> all;
+  for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame, ELineKind::Perf})
+    for (const ESide side : kSides) {
+      lineSets.push_back({CCheckLine{side, kind}});
+      all.push_back(CCheckLine{side, kind});
+    }
+  lineSets.push_back(all);
+  lineSets.push_back(
+      {CCheckLine{ESide::Right, ELineKind::Edge}, CCheckLine{ESide::Bottom, ELineKind::Frame}});
+  std::set<std::string> seen;
+  for (const bool bWhite : {false, true})
+    for (const bool bSpoiled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "white " << bWhite << ", spoiled " << bSpoiled);
+      CMeasuredScan right, other;
+      MeasureScan(Spec300(), right);
+      MeasureScan(Spec300(), other, bWhite ? std::function<void(CStampImage&)>(Whiten) : nullptr);
+      if (bSpoiled)
+        spoil(*other.m_pMeasurement);
+      const std::vector<CCheck> whole = Checks(other);
+      for (const CCheck& check : whole)
+        seen.insert(check.m_strCode);
+      for (const std::vector<CCheckLine>& lines : lineSets) {
+        std::vector<CCheck> expected;
+        const bool bEdge = std::any_of(lines.begin(), lines.end(), [](const CCheckLine& line) {
+          return line.m_kind == ELineKind::Edge;
+        });
+        for (const CCheck& check : whole)
+          if (check.m_line ? std::any_of(lines.begin(), lines.end(),
+                                         [&](const CCheckLine& line) {
+                                           return line.m_side == check.m_line->m_side &&
+                                                  line.m_kind == check.m_line->m_kind;
+                                         })
+                           : bEdge && check.m_strCode == CHECK_BACKGROUND)
+            expected.push_back(check);
+        const std::vector<CCheck> some =
+            CheckLines(*other.m_pMeasurement, &other.m_working, 300, EDpiSource::File, lines);
+        EXPECT_EQ(Describe(some), Describe(expected)) << lines.size() << " lines";
+      }
+      const std::vector<CCheck> crossed =
+          CrossCheckMethods(*right.m_pMeasurement, "robust", *other.m_pMeasurement, "standard",
+                            &other.m_working, 300, EDpiSource::File);
+      EXPECT_EQ(Describe(crossed),
+                Describe(CheckAgainstMethod(*right.m_pMeasurement, "robust", *other.m_pMeasurement,
+                                            "standard", whole, 300)));
+      // The right edge moved has no check of its own, but on the light background it is not
+      // compared.
+      EXPECT_EQ(crossed.empty(), !bSpoiled || bWhite) << Describe(crossed);
+    }
+  // The scans above raise most signals, so each is compared where it fires.
+  for (const char* pszCode : {CHECK_FRAME_TILT, CHECK_FEW_POINTS, CHECK_FRAME_OUTSIDE,
+                              CHECK_DESIGN_BEYOND, CHECK_EDGES_NOT_PARALLEL, CHECK_BACKGROUND,
+                              CHECK_ROWS_DISAGREE, CHECK_FRAME_CANDIDATES, CHECK_LINE_MISSING})
+    EXPECT_TRUE(seen.count(pszCode) != 0) << pszCode;
 }
 
 TEST(Checks, AFrameWithASecondCandidateNamesBothPositions) {
