@@ -38,9 +38,11 @@ struct CSampleSpec {
   bool m_bTitleBeyond = false;
   double m_dShadowMm = 0;        // the paper's shadow towards the bottom right, on any background
   int m_nBackgroundTexture = 0;  // 0 plain, 1 wood grain, 2 woven cloth
-  bool m_bCancellation = false;  // wavy lines of dark ink across the top right corner
-  double m_dCutSkewDeg = 0;      // straight cuts turned against the design (imperforate sides)
-  bool m_bDarkInk = false;       // a design printed nearly black
+  // A postmark in dark ink over the top right corner: a date stamp and wavy bars, running off
+  // the paper onto the background.
+  bool m_bCancellation = false;
+  double m_dCutSkewDeg = 0;  // straight cuts turned against the design (imperforate sides)
+  bool m_bDarkInk = false;   // a design printed nearly black
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

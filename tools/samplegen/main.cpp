@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::IsMember({"plain", "wood", "cloth"}));
   app.add_flag("--cancellation", spec.m_bCancellation,
-               "Wavy cancellation bars across the top right corner");
+               "A postmark over the top right corner: a date stamp and wavy bars in dark ink, "
+               "across the edges and frames and onto the background");
   app.add_option("--cut-skew", spec.m_dCutSkewDeg,
                  "Straight cuts turned against the design, in degrees")
       ->capture_default_str();
