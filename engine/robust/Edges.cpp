@@ -19,6 +19,19 @@ constexpr double RIM_SHARE = 0.1;
 // ends of the side keeps its own slope up to this far from the rotation.
 constexpr double MAX_KEYSTONE_TILT = 0.05;
 constexpr int MIN_SPAN_POINTS = 20;
+// Postmark ink across an edge is looked for in this many stretches of the side's central
+// range, each longer than a perforation's pitch on all but the smallest stamps; a stretch whose
+// level lies further inwards than this, in pixels, from the line most stretches agree on is
+// inked.
+constexpr int INK_STRETCHES = 8;
+constexpr double INK_TOLERANCE = 3.0;
+// Stretches that must agree on the line for the others to be left out.
+constexpr std::size_t MIN_CLEAR_STRETCHES = 3;
+// Scan lines in a row inside the edge by more than the tolerance, or with ink on the
+// background beyond it, that make an inked run.
+constexpr int MIN_INKED_RUN = 3;
+// How much darker than the background, in gray levels, ink on it must be.
+constexpr double INK_DARKER = 24;
 
 // Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
 // meets the background again just after the rim moves on to the hole's inner side.
@@ -136,7 +149,173 @@ CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double
   return line;
 }
 
+// The stretches of the side whose level (hole bottoms, or the middle of a cut) lies off the
+// line through most stretches' levels, measured from a first line through the outline; with
+// some, that line is put into the clear one.
+std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CHit>& hits,
+                                     double dInnerShare, int nInkSide, const double* pPriorSlope,
+                                     double dMaxTilt, CLine& line) {
+  const CLine first = line;
+  std::vector<CStretch> inked;
+  if (hits.size() < 10 * INK_STRETCHES)
+    return inked;
+  double dLow = 0, dHigh = 0;
+  CentralRange(hits, dLow, dHigh);
+  const double dLength = (dHigh - dLow) / INK_STRETCHES;
+  struct CLevelAt {
+    double dAlong, dLevel, dFrom, dTo;
+  };
+  std::vector<CLevelAt> levels;
+  for (int k = 0; k < INK_STRETCHES; ++k) {
+    const double dFrom = dLow + k * dLength, dTo = dFrom + dLength;
+    std::vector<double> offsets;
+    for (const CHit& h : hits)
+      if (h.nAlong >= dFrom && h.nAlong < dTo)
+        offsets.push_back(view.Inwards(h.nAcross - first.At(h.nAlong)));
+    if (offsets.size() < 5)
+      continue;
+    levels.push_back({(dFrom + dTo) / 2, Quantile(offsets, 1.0 - dInnerShare), dFrom, dTo});
+  }
+  const std::size_t n = levels.size();
+  if (n < 5)
+    return inked;
+  // Ink moves the outline one way only (inwards where it reads as background): the line is
+  // the one through two stretches' levels that most others agree with and that none, or
+  // one, lies beyond on the other side.
+  std::size_t nBest = 0, nBestBeyond = 0;
+  double dBestSpan = 0, dBestSum = 0, dBestSlope = 0, dBestOffset = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dSlope =
+          (levels[j].dLevel - levels[i].dLevel) / (levels[j].dAlong - levels[i].dAlong);
+      const double dOffset = levels[i].dLevel - dSlope * levels[i].dAlong;
+      if (pPriorSlope != nullptr &&
+          std::fabs(first.dSlope + view.m_nInward * dSlope - *pPriorSlope) > dMaxTilt)
+        continue;
+      std::size_t nAgree = 0, nBeyond = 0;
+      double dSum = 0, dFirst = 0, dLast = 0;
+      for (const CLevelAt& l : levels) {
+        const double r = nInkSide * (l.dLevel - dSlope * l.dAlong - dOffset);
+        if (std::fabs(r) <= INK_TOLERANCE) {
+          dFirst = nAgree == 0 ? l.dAlong : dFirst;
+          dLast = l.dAlong;
+          ++nAgree;
+          dSum += std::fabs(r);
+        } else if (r < 0) {
+          ++nBeyond;
+        }
+      }
+      if (nBeyond > 1)
+        continue;
+      // Among as many, the widest spread fixes the slope best.
+      const double dSpan = dLast - dFirst;
+      if (nAgree > nBest ||
+          (nAgree == nBest &&
+           (nBeyond < nBestBeyond ||
+            (nBeyond == nBestBeyond &&
+             (dSpan > dBestSpan + 1 || (dSpan >= dBestSpan - 1 && dSum < dBestSum)))))) {
+        nBest = nAgree;
+        nBestBeyond = nBeyond;
+        dBestSpan = dSpan;
+        dBestSum = dSum;
+        dBestSlope = dSlope;
+        dBestOffset = dOffset;
+      }
+    }
+  // The stamp's rotation fixes the slope: two stretches may then do, against heavy ink.
+  const bool bTwoDo = pPriorSlope != nullptr && nBest == 2;
+  if (nBest < MIN_CLEAR_STRETCHES && !bTwoDo)
+    return inked;
+  double dDeepest = 0, dScatter = 0;
+  for (const CLevelAt& l : levels) {
+    const double r = nInkSide * (l.dLevel - dBestSlope * l.dAlong - dBestOffset);
+    if (r > INK_TOLERANCE)
+      inked.push_back({l.dFrom, l.dTo});
+    dDeepest = std::max(dDeepest, r);
+    dScatter = r > INK_TOLERANCE ? dScatter : std::max(dScatter, std::fabs(r));
+  }
+  // Ink moves the outline one way and well beyond the scatter of the clear stretches; holes
+  // blurred or scanned coarsely scatter both ways.
+  if (dDeepest < (bTwoDo ? 4 : 2) * std::max(INK_TOLERANCE, dScatter))
+    inked.clear();
+  if (!inked.empty()) {
+    line.dSlope = first.dSlope + view.m_nInward * dBestSlope;
+    line.dIntercept = first.dIntercept + view.m_nInward * dBestOffset;
+  }
+  return inked;
+}
+
+// Runs of scan lines whose outline lies well inside the fitted edge: where a postmark's stroke
+// crosses the edge, too short a stretch to move a stretch's level.
+void AddInkedRuns(const CSideView& view, CEdge& edge) {
+  // The corners, where the neighbouring side's teeth begin, stay out.
+  double dLow = 0, dHigh = 0;
+  CentralRange(edge.outline, dLow, dHigh);
+  int nStart = -1, nLast = -1, nRun = 0;
+  auto close = [&]() {
+    const double dFrom = std::max(nStart - 1.0, dLow), dTo = std::min(nLast + 1.0, dHigh);
+    if (nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
+      edge.inked.push_back({dFrom, dTo});
+    nRun = 0;
+  };
+  for (const CHit& h : edge.outline) {
+    const bool bInked = view.Inwards(h.nAcross - edge.line.At(h.nAlong)) > INK_TOLERANCE;
+    if (!bInked || (nRun > 0 && h.nAlong > nLast + 1)) {
+      close();
+      if (!bInked)
+        continue;
+    }
+    if (nRun == 0)
+      nStart = h.nAlong;
+    nLast = h.nAlong;
+    ++nRun;
+  }
+  close();
+}
+
 }  // namespace
+
+void AddInkBeyond(const CSideView& view, const CLevel& background, CEdge& edge) {
+  if (!edge.line.bDefined || edge.nInkSide < 0 || edge.outline.empty())
+    return;
+  double dLow = 0, dHigh = 0;
+  CentralRange(edge.outline, dLow, dHigh);
+  const int nDark3 = static_cast<int>(
+      std::lround(3 * (background.dLevel - std::max(INK_DARKER, 2 * background.dNoise))));
+  const int nDepth = std::max(6, view.m_nAcross / 30);
+  int nStart = -1, nLast = -1, nRun = 0;
+  auto close = [&]() {
+    const double dFrom = std::max(nStart - 1.0, dLow), dTo = std::min(nLast + 1.0, dHigh);
+    if (nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
+      edge.inked.push_back({dFrom, dTo});
+    nRun = 0;
+  };
+  for (int a = 0; a < view.m_nLines; ++a) {
+    const int x0 = static_cast<int>(std::lround(edge.line.At(a))) - 2 * view.m_nInward;
+    int nInk = 0;
+    for (int d = 0; d < nDepth && nInk < 2; ++d) {
+      const int x = x0 - d * view.m_nInward;
+      if (!view.Inside(x))
+        break;
+      nInk += view.Sum3(a, x) < nDark3 ? 1 : 0;
+    }
+    if (nInk < 2 || (nRun > 0 && a > nLast + 1)) {
+      close();
+      if (nInk < 2)
+        continue;
+    }
+    if (nRun == 0)
+      nStart = a;
+    nLast = a;
+    ++nRun;
+  }
+  close();
+}
+
+bool InStretches(const std::vector<CStretch>& stretches, double dAlong) {
+  return std::any_of(stretches.begin(), stretches.end(),
+                     [dAlong](const CStretch& s) { return dAlong >= s.dFrom && dAlong <= s.dTo; });
+}
 
 void CentralRange(const std::vector<CHit>& hits, double& dLow, double& dHigh) {
   dLow = hits.front().nAlong;
@@ -150,16 +329,33 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
              CEdge& edge) {
   edge.points.clear();
   edge.line = CLine();
-  const CLine envelope =
-      InnerEnvelope(view, edge.outline, bPerforated ? HOLE_BOTTOM_SHARE : 0.5, pPriorSlope);
+  edge.inked.clear();
+  edge.dInkedShare = 0;
+  const double dShare = bPerforated ? HOLE_BOTTOM_SHARE : 0.5;
+  CLine envelope = InnerEnvelope(view, edge.outline, dShare, pPriorSlope);
   if (!envelope.bDefined)
     return;
+  std::vector<CHit> clear;
+  const std::vector<CHit>* pOutline = &edge.outline;
+  edge.inked =
+      InkedStretches(view, edge.outline, dShare, edge.nInkSide, pPriorSlope, dMaxTilt, envelope);
+  if (!edge.inked.empty()) {
+    for (const CHit& h : edge.outline)
+      if (!InStretches(edge.inked, h.nAlong))
+        clear.push_back(h);
+    double dLow = 0, dHigh = 0;
+    CentralRange(edge.outline, dLow, dHigh);
+    for (const CStretch& s : edge.inked)
+      edge.dInkedShare += (s.dTo - s.dFrom) / std::max(1.0, dHigh - dLow);
+    pOutline = &clear;
+  }
+  const std::vector<CHit>& outline = *pOutline;
   // Hole bottoms lie on the inner side of the envelope, a cut edge on both.
   const double dOut = bPerforated ? 0.5 : 2.0;
   const double dIn = bPerforated ? 1.5 : 2.0;
   CLine line = envelope;
   for (int k = 0; k < 2; ++k) {
-    edge.points = Near(view, edge.outline, line, dOut, dIn);
+    edge.points = Near(view, outline, line, dOut, dIn);
     CLine fit = FitLine(edge.points);
     if (pPriorSlope != nullptr &&
         (!fit.bDefined || std::fabs(fit.dSlope - *pPriorSlope) > dMaxTilt))
@@ -168,14 +364,18 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
       break;
     line = fit;
   }
-  edge.points = Near(view, edge.outline, line, dOut, dIn);
+  edge.points = Near(view, outline, line, dOut, dIn);
   edge.line = edge.points.size() >= 2 ? line : CLine();
+  if (edge.line.bDefined && edge.nInkSide > 0)
+    AddInkedRuns(view, edge);
 }
 
 CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated,
                   double dLevel) {
   CEdge edge;
   edge.outline = ScanOutline(view, background, bPerforated, dLevel);
+  // Dark ink reads as background on a dark scan, and as paper beyond the paper on a light one.
+  edge.nInkSide = background.dLevel < 128 ? 1 : -1;
   FitEdge(view, bPerforated, nullptr, 0, edge);
   return edge;
 }

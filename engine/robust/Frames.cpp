@@ -35,6 +35,10 @@ constexpr double BEYOND_PX = 3;
 constexpr double RULE_WIDTH = 6;
 // Share of the scan lines beyond the edge that must reach the outermost design.
 constexpr double OUTER_DESIGN_SHARE = 0.02;
+// How far along the side, as a share of it, a postmark's strokes are taken to reach from where
+// they cross the edge, and how far a frame must move without them to be in doubt, in pixels.
+constexpr double INK_REACH = 0.1;
+constexpr double INK_MOVE_PX = 1.0;
 
 // Where each scan line inside the stamp meets the design coming in from the edge, moved to the
 // half-way level between paper and ink: the first run of ink (first) and the first few runs
@@ -312,6 +316,8 @@ void MeasureFrames(const fastpass::CGrayLevels& gray, const CSideArray<CEdge>& e
       if ((chFrame == 'F') != (nRound == 1))
         continue;
       const CEdge& edge = edges[side];
+      // A design printed into the holes darkens the edge as ink does: no doubt from that.
+      m.m_inkFinding[side].m_dEdgeShare = chFrame == 'N' ? 0.0 : edge.dInkedShare;
       const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
       if (chFrame == 'N') {
         m.m_pFrame[side] = std::make_unique<CFeatureLine>(*m.m_pMargin[side]);
@@ -335,12 +341,46 @@ void MeasureFrames(const fastpass::CGrayLevels& gray, const CSideArray<CEdge>& e
       std::vector<CHit> first, hits;
       if (bImage && edge.line.bDefined)
         ScanDesign(view, edge.line, nFrom, nTo, first, hits);
-      std::vector<CHit> points;
       const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
-      frames[side] = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
-                                    : ConsensusFrame(view, hits, dFrameSlope, points);
-      if (chFrame == 'S' && frames[side].bDefined)
-        ChooseOuterDesign(view, first, dMiddle, frames[side], points, m.m_frameFinding[side]);
+      auto measure = [&](const std::vector<CHit>& firstHits, const std::vector<CHit>& allHits,
+                         std::vector<CHit>& points, CMeasurement::CFrameFinding& finding) {
+        CLine frame = chFrame == 'F' ? OutermostFrame(view, firstHits, edge.line, points)
+                                     : ConsensusFrame(view, allHits, dFrameSlope, points);
+        if (chFrame == 'S' && frame.bDefined)
+          ChooseOuterDesign(view, firstHits, dMiddle, frame, points, finding);
+        return frame;
+      };
+      std::vector<CHit> points;
+      frames[side] = measure(first, hits, points, m.m_frameFinding[side]);
+      // Postmark ink across the edge reaches into the margin, where it would be the outermost
+      // design: the frame is measured again without the scan lines near the inked stretches,
+      // and where that moves it, the clear one is kept and the other reported. A ruled frame
+      // wins its vote over the ink anyway.
+      if (chFrame == 'F' && !edge.inked.empty() && frames[side].bDefined) {
+        const double dWiden = INK_REACH * (nTo - nFrom);
+        std::vector<CStretch> near;
+        for (const CStretch& s : edge.inked)
+          near.push_back({s.dFrom - dWiden, s.dTo + dWiden});
+        auto clearOf = [&](const std::vector<CHit>& all) {
+          std::vector<CHit> kept;
+          for (const CHit& h : all)
+            if (!InStretches(near, h.nAlong))
+              kept.push_back(h);
+          return kept;
+        };
+        std::vector<CHit> clearPoints;
+        CMeasurement::CFrameFinding clearFinding;
+        const CLine clear = measure(clearOf(first), clearOf(hits), clearPoints, clearFinding);
+        const double dWith = frames[side].At(dMiddle);
+        if (!clear.bDefined || clearPoints.empty()) {
+          m.m_inkFinding[side].m_frameWithInk = std::nan("");
+        } else if (std::fabs(clear.At(dMiddle) - dWith) > INK_MOVE_PX) {
+          m.m_inkFinding[side].m_frameWithInk = dWith;
+          frames[side] = clear;
+          points = std::move(clearPoints);
+          m.m_frameFinding[side] = clearFinding;
+        }
+      }
       m.m_pFrame[side] = MakeLine(side, points, FrameLineName(side));
       SetFit(*m.m_pFrame[side], frames[side], points, dMiddle);
       if (chFrame == 'F') {

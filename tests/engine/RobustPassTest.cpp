@@ -183,6 +183,52 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
   }
 }
 
+// A postmark over the top right corner: a date stamp and wavy bars, across the edges and frames
+// and onto the background. Every margin comes out true, or the side's line is in doubt (an edge
+// measured on less than half its length, or a frame that moved without the ink); the sides the
+// ink misses, and those named, come out true.
+TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
+  const struct {
+    const char* pszCase;
+    const char* pszEdges;
+    const char* pszFrames;
+    int nDpi;
+    double dRotation;
+    int nBackgroundTexture;
+    const char* pszTrue;  // sides that must come out true: l t r b
+  } cases[] = {
+      {"ruled frames", "PPPP", "SSSS", 600, 0.0, 0, "ltrb"},
+      {"partial frames, turned", "PPPP", "PPPP", 600, 0.75, 0, "lrb"},
+      {"free-form on wood, cut", "IIII", "OPFN", 300, -0.9, 1, "ltrb"},
+      {"free-form on wood", "PPPP", "FFFF", 600, 0.45, 1, "lrb"},
+      {"ornate, cut sides", "PIPI", "OOOO", 600, 0.3, 0, "ltrb"},
+  };
+  const char kNames[] = "ltrb";
+  for (const auto& c : cases) {
+    CSampleSpec spec;
+    std::memcpy(spec.m_chEdge, c.pszEdges, 4);
+    std::memcpy(spec.m_chFrame, c.pszFrames, 4);
+    spec.m_nDpi = c.nDpi;
+    spec.m_dRotationDeg = c.dRotation;
+    spec.m_nBackgroundTexture = c.nBackgroundTexture;
+    spec.m_dNoise = 2;
+    spec.m_bCancellation = true;
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun) << c.pszCase;
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(::testing::Message() << c.pszCase << ", side " << kNames[k]);
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined);
+      const CMeasurement::CInkFinding& ink = pRun->pMeasurement->m_inkFinding[kSides[k]];
+      const bool bDoubted = ink.m_dEdgeShare >= 0.5 || ink.m_frameWithInk.has_value();
+      const double dError = std::fabs(pRun->MarginPx(k) - pRun->truth.m_dMarginPx[k]);
+      if (std::strchr(c.pszTrue, kNames[k]) != nullptr)
+        EXPECT_LE(dError, 1.0);
+      else
+        EXPECT_TRUE(dError <= 1.0 || bDoubted) << "error " << dError;
+    }
+  }
+}
+
 TEST(RobustPass, SameScanGivesTheSameFiguresBitForBit) {
   const CSampleSpec spec = SpecOf(CASES[1]);
   const auto pA = MeasureRobustly(spec);
