@@ -183,6 +183,34 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
   }
 }
 
+// A frame rule alone close to the holes, 4 to 6 px inside their bottoms, with ordinary margins
+// on the other sides: the rule is found, not taken for paper or for a hole's rim.
+TEST(RobustPass, AFrameRuleAFewPixelsInsideTheHoleBottomsIsFound) {
+  const struct {
+    int nDpi;
+    double dTopMm;
+    double dRotation;
+  } cases[] = {
+      {300, 0.35, 0.0}, {300, 0.4, -0.6}, {600, 0.2, 0.0}, {600, 0.25, 0.9}, {1200, 0.12, 0.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nDpi << " dpi, top " << c.dTopMm << " mm");
+    CSampleSpec spec;
+    spec.m_nDpi = c.nDpi;
+    spec.m_dRotationDeg = c.dRotation;
+    spec.m_dNoise = 2;
+    const double margins[4] = {2.0, c.dTopMm, 1.5, 2.5};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun);
+    ASSERT_GE(pRun->truth.m_dMarginPx[1], 4.0);
+    ASSERT_LE(pRun->truth.m_dMarginPx[1], 6.0);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined) << "side " << k;
+      EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0) << "side " << k;
+    }
+  }
+}
+
 // A postmark over the top right corner: a date stamp and wavy bars, across the edges and frames
 // and onto the background. Every margin comes out true, or the side's line is in doubt (an edge
 // measured on less than half its length, or a frame that moved without the ink); the sides the
