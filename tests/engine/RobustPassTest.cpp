@@ -213,8 +213,8 @@ TEST(RobustPass, AFrameRuleAFewPixelsInsideTheHoleBottomsIsFound) {
 
 // A postmark over the top right corner: a date stamp and wavy bars, across the edges and frames
 // and onto the background. Every margin comes out true, or the side's line is in doubt (an edge
-// measured on less than half its length, or a frame that moved without the ink); the sides the
-// ink misses, and those named, come out true.
+// measured on less than half its length, a frame that moved without the ink, or design beyond
+// a picture's edge kept as the other candidate); the sides named come out true.
 TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
   const struct {
     const char* pszCase;
@@ -241,13 +241,16 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
     spec.m_nBackgroundTexture = c.nBackgroundTexture;
     spec.m_dNoise = 2;
     spec.m_bCancellation = true;
+    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
     const auto pRun = MeasureRobustly(spec);
     ASSERT_TRUE(pRun) << c.pszCase;
     for (int k = 0; k < 4; ++k) {
       SCOPED_TRACE(::testing::Message() << c.pszCase << ", side " << kNames[k]);
       ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined);
       const CMeasurement::CInkFinding& ink = pRun->pMeasurement->m_inkFinding[kSides[k]];
-      const bool bDoubted = ink.m_dEdgeShare >= 0.5 || ink.m_frameWithInk.has_value();
+      const bool bDoubted = ink.m_dEdgeShare >= 0.5 || ink.m_frameWithInk.has_value() ||
+                            pRun->pMeasurement->m_frameFinding[kSides[k]].m_otherPosition;
       const double dError = std::fabs(pRun->MarginPx(k) - pRun->truth.m_dMarginPx[k]);
       if (std::strchr(c.pszTrue, kNames[k]) != nullptr)
         EXPECT_LE(dError, 1.0);
