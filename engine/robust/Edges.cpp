@@ -164,6 +164,7 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
   const double dLength = (dHigh - dLow) / INK_STRETCHES;
   struct CLevelAt {
     double dAlong, dLevel, dFrom, dTo;
+    double dDepth;  // of the outline within the stretch: the teeth where holes show
   };
   std::vector<CLevelAt> levels;
   for (int k = 0; k < INK_STRETCHES; ++k) {
@@ -174,7 +175,8 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
         offsets.push_back(view.Inwards(h.nAcross - first.At(h.nAlong)));
     if (offsets.size() < 5)
       continue;
-    levels.push_back({(dFrom + dTo) / 2, Quantile(offsets, 1.0 - dInnerShare), dFrom, dTo});
+    levels.push_back({(dFrom + dTo) / 2, Quantile(offsets, 1.0 - dInnerShare), dFrom, dTo,
+                      Quantile(offsets, 0.95) - Quantile(offsets, 0.05)});
   }
   const std::size_t n = levels.size();
   if (n < 5)
@@ -225,6 +227,14 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
   // The stamp's rotation fixes the slope: two stretches may then do, against heavy ink.
   const bool bTwoDo = pPriorSlope != nullptr && nBest == 2;
   if (nBest < MIN_CLEAR_STRETCHES && !bTwoDo)
+    return inked;
+  // A perforated side's clear stretches show teeth: a line through flat stretches runs along
+  // the tips where holes were left unpunched, and the holes that show are no ink.
+  std::vector<double> depths;
+  for (const CLevelAt& l : levels)
+    if (std::fabs(l.dLevel - dBestSlope * l.dAlong - dBestOffset) <= INK_TOLERANCE)
+      depths.push_back(l.dDepth);
+  if (dInnerShare < 0.5 && Quantile(depths, 0.5) < INK_TOLERANCE)
     return inked;
   double dDeepest = 0, dScatter = 0;
   for (const CLevelAt& l : levels) {

@@ -91,6 +91,7 @@ public:
   bool m_bTexture = false;
   bool m_bLettering = false;
   bool m_bRoughHoles = false;
+  double m_dBlindHoles = 0;
   bool m_bTitleBeyond = false;
   double m_dTitleHeight = 0, m_dTitleGap = 0;
   double m_dShadow = 0;
@@ -137,13 +138,14 @@ bool CScene::Setup(const CSampleSpec& spec) {
 
   if (!(std::fabs(spec.m_dKeystone) <= 0.2) || !(spec.m_dShadowMm >= 0 && spec.m_dShadowMm <= 5) ||
       spec.m_nBackgroundTexture < 0 || spec.m_nBackgroundTexture > 2 ||
-      !(std::fabs(spec.m_dCutSkewDeg) <= 5))
+      !(std::fabs(spec.m_dCutSkewDeg) <= 5) || !(spec.m_dBlindHoles >= 0 && spec.m_dBlindHoles < 1))
     return false;
 
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
   m_bTexture = spec.m_bTexture;
   m_bLettering = spec.m_bLettering;
   m_bRoughHoles = spec.m_bRoughHoles;
+  m_dBlindHoles = spec.m_dBlindHoles;
   m_bTitleBeyond = spec.m_bTitleBeyond;
   m_dShadow = spec.m_dShadowMm * m_dPxPerMm;
   m_nBackgroundTexture = spec.m_nBackgroundTexture;
@@ -238,6 +240,9 @@ bool CScene::InHole(ESide side, double u, double v) const {
   const double k = std::round((dAlong - m_dHoleOrigin[side]) / m_dPitch[side]);
   const double dCentreAlong = m_dHoleOrigin[side] + k * m_dPitch[side];
   const double da = dAlong - dCentreAlong, dc = dAcross - dCentreAcross;
+  if (side == ESide::Top && m_dBlindHoles > 0 &&
+      Unit(Hash2(m_nSalt ^ 12, static_cast<std::int64_t>(k), 0)) < m_dBlindHoles)
+    return false;
   if (!m_bRoughHoles)
     return da * da + dc * dc < m_dRadius[side] * m_dRadius[side];
   // A torn outline: a slow waver of the rim, and fibres of about 0.03 mm reaching up to

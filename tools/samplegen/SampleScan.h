@@ -43,6 +43,9 @@ struct CSampleSpec {
   bool m_bCancellation = false;
   double m_dCutSkewDeg = 0;  // straight cuts turned against the design (imperforate sides)
   bool m_bDarkInk = false;   // a design printed nearly black
+  // Share of the top row's holes left unpunched (blind), at random: the row reads with a
+  // spacing several times the true one.
+  double m_dBlindHoles = 0;
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the
