@@ -83,4 +83,8 @@ public:
     std::optional<double> m_frameWithInk;
   };
   CSideArray<CInkFinding> m_inkFinding;
+
+  // A perforated side along whose middle holes show only in places or nowhere (unpunched or
+  // closed holes, or a row misread): its edge may lie on the teeth's tips.
+  CSideArray<bool> m_bHolesHidden;
 };

@@ -101,6 +101,8 @@ public:
       CheckFrameCandidates(side);
     for (ESide side : kSides)
       CheckCancellation(side);
+    for (ESide side : kSides)
+      CheckHolesHidden(side);
     for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
       for (ESide side : kSides)
         CheckLineMissing(side, kind);
@@ -543,6 +545,16 @@ private:
         "A cancellation crosses the " + LineLabel(side, ELineKind::Frame) + ": clear of its ink " +
             "the frame lies at " + Pixels(pFrame->m_dPosition) + strWith +
             ". Look at it, and drag it onto the frame.");
+  }
+
+  // A perforated edge along whose middle holes show only in places or nowhere.
+  void CheckHolesHidden(ESide side) {
+    if (!m_m.m_bHolesHidden[side] || !Usable(m_m.m_pMargin[side].get()))
+      return;
+    Add(Line(side, ELineKind::Edge), CHECK_HOLES_HIDDEN,
+        "Along the " + LineLabel(side, ELineKind::Edge) +
+            " holes show only in places (unpunched, closed or misread), so the edge may lie on "
+            "the teeth's tips. Look at it, and drag it onto the hole bottoms.");
   }
 
   // A line the pass could not place leaves the grade withheld: say which and why.

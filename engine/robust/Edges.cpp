@@ -149,12 +149,61 @@ CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double
   return line;
 }
 
+// A stretch of a side's central range: its level (hole bottoms, or the middle of a cut) as an
+// inward offset from a first line, and the outline's depth within it.
+struct CLevelAt {
+  double dAlong, dLevel, dFrom, dTo;
+  double dDepth;  // the teeth, where holes show
+};
+
+// A perforated side whose holes show only in places, or nowhere in its middle, the others
+// unpunched or closed: the line through the hole bottoms of the stretches that show teeth,
+// rather than along the tips, where some do.
+void SparseHoleLine(const CSideView& view, const std::vector<CLevelAt>& levels, double dFlat,
+                    const double* pPriorSlope, const CLine& first, CLine& line, bool& bSparse) {
+  std::vector<CLevelAt> toothed;
+  for (const CLevelAt& l : levels)
+    if (l.dDepth >= std::max(INK_TOLERANCE, 3 * dFlat))
+      toothed.push_back(l);
+  bSparse = true;
+  if (toothed.empty())
+    return;
+  // Slopes against the first line: the stamp's rotation when known, else from two stretches.
+  const double dPrior =
+      pPriorSlope != nullptr ? view.m_nInward * (*pPriorSlope - first.dSlope) : 0.0;
+  double dSlope = dPrior, dOffset = toothed[0].dLevel - dPrior * toothed[0].dAlong;
+  std::size_t nBest = 1;
+  for (std::size_t i = 0; i < toothed.size(); ++i)
+    for (std::size_t j = i + 1; j < toothed.size(); ++j) {
+      const double s =
+          (toothed[j].dLevel - toothed[i].dLevel) / (toothed[j].dAlong - toothed[i].dAlong);
+      const double o = toothed[i].dLevel - s * toothed[i].dAlong;
+      if (std::fabs(s - dPrior) > MAX_PERFORATED_TILT)
+        continue;
+      std::size_t nAgree = 0;
+      for (const CLevelAt& l : toothed)
+        nAgree += std::fabs(l.dLevel - s * l.dAlong - o) <= INK_TOLERANCE ? 1 : 0;
+      if (nAgree > nBest) {
+        nBest = nAgree;
+        dSlope = s;
+        dOffset = o;
+      }
+    }
+  // The deepest stretch alone, at the rotation's slope, when no two agree.
+  if (nBest == 1)
+    for (const CLevelAt& l : toothed)
+      if (l.dLevel - dPrior * l.dAlong > dOffset)
+        dOffset = l.dLevel - dPrior * l.dAlong;
+  line.dSlope = first.dSlope + view.m_nInward * dSlope;
+  line.dIntercept = first.dIntercept + view.m_nInward * dOffset;
+}
+
 // The stretches of the side whose level (hole bottoms, or the middle of a cut) lies off the
 // line through most stretches' levels, measured from a first line through the outline; with
 // some, that line is put into the clear one.
 std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CHit>& hits,
                                      double dInnerShare, int nInkSide, const double* pPriorSlope,
-                                     double dMaxTilt, CLine& line) {
+                                     double dMaxTilt, CLine& line, bool& bSparse) {
   const CLine first = line;
   std::vector<CStretch> inked;
   if (hits.size() < 10 * INK_STRETCHES)
@@ -162,10 +211,6 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
   double dLow = 0, dHigh = 0;
   CentralRange(hits, dLow, dHigh);
   const double dLength = (dHigh - dLow) / INK_STRETCHES;
-  struct CLevelAt {
-    double dAlong, dLevel, dFrom, dTo;
-    double dDepth;  // of the outline within the stretch: the teeth where holes show
-  };
   std::vector<CLevelAt> levels;
   for (int k = 0; k < INK_STRETCHES; ++k) {
     const double dFrom = dLow + k * dLength, dTo = dFrom + dLength;
@@ -234,8 +279,11 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
   for (const CLevelAt& l : levels)
     if (std::fabs(l.dLevel - dBestSlope * l.dAlong - dBestOffset) <= INK_TOLERANCE)
       depths.push_back(l.dDepth);
-  if (dInnerShare < 0.5 && Quantile(depths, 0.5) < INK_TOLERANCE)
+  const double dFlat = Quantile(depths, 0.5);
+  if (dInnerShare < 0.5 && dFlat < INK_TOLERANCE) {
+    SparseHoleLine(view, levels, dFlat, pPriorSlope, first, line, bSparse);
     return inked;
+  }
   double dDeepest = 0, dScatter = 0;
   for (const CLevelAt& l : levels) {
     const double r = nInkSide * (l.dLevel - dBestSlope * l.dAlong - dBestOffset);
@@ -341,14 +389,15 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
   edge.line = CLine();
   edge.inked.clear();
   edge.dInkedShare = 0;
+  edge.bSparseHoles = false;
   const double dShare = bPerforated ? HOLE_BOTTOM_SHARE : 0.5;
   CLine envelope = InnerEnvelope(view, edge.outline, dShare, pPriorSlope);
   if (!envelope.bDefined)
     return;
   std::vector<CHit> clear;
   const std::vector<CHit>* pOutline = &edge.outline;
-  edge.inked =
-      InkedStretches(view, edge.outline, dShare, edge.nInkSide, pPriorSlope, dMaxTilt, envelope);
+  edge.inked = InkedStretches(view, edge.outline, dShare, edge.nInkSide, pPriorSlope, dMaxTilt,
+                              envelope, edge.bSparseHoles);
   if (!edge.inked.empty()) {
     for (const CHit& h : edge.outline)
       if (!InStretches(edge.inked, h.nAlong))

@@ -28,6 +28,9 @@ struct CEdge {
   // Share of the side's central range they cover.
   double dInkedShare = 0;
   int nInkSide = 1;  // which way ink moves the outline: 1 inwards, -1 outwards
+  // Holes that show only in places along a perforated side (the others unpunched or
+  // closed): the line was set on those stretches, and the row may be misread.
+  bool bSparseHoles = false;
 };
 
 // Whether the along position lies in one of the stretches.

@@ -329,6 +329,7 @@ void MeasureFrames(const fastpass::CGrayLevels& gray, const CSideArray<CEdge>& e
       const CEdge& edge = edges[side];
       // A design printed into the holes darkens the edge as ink does: no doubt from that.
       m.m_inkFinding[side].m_dEdgeShare = chFrame == 'N' ? 0.0 : edge.dInkedShare;
+      m.m_bHolesHidden[side] = edge.bSparseHoles;
       const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
       if (chFrame == 'N') {
         m.m_pFrame[side] = std::make_unique<CFeatureLine>(*m.m_pMargin[side]);

@@ -211,6 +211,37 @@ TEST(RobustPass, AFrameRuleAFewPixelsInsideTheHoleBottomsIsFound) {
   }
 }
 
+// Most of the top row's holes left unpunched: where some show along the middle the edge sits
+// on their bottoms, where none do it can only follow the tips; either way the side is in doubt,
+// and a row with every hole punched is not.
+TEST(RobustPass, HolesShowingOnlyInPlacesPutTheEdgeInDoubt) {
+  const struct {
+    int nDpi;
+    double dBlind;
+    bool bTrue;    // the top margin comes out true
+    bool bHidden;  // the top side is in doubt
+  } cases[] = {{600, 0.0, true, false}, {300, 0.7, true, true},   {600, 0.7, true, true},
+               {1200, 0.7, true, true}, {300, 0.92, false, true}, {600, 0.92, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nDpi << " dpi, " << c.dBlind << " unpunched");
+    CSampleSpec spec;
+    spec.m_nDpi = c.nDpi;
+    spec.m_dNoise = 2;
+    spec.m_dBlindHoles = c.dBlind;
+    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined) << "side " << k;
+      EXPECT_EQ(pRun->pMeasurement->m_bHolesHidden[kSides[k]], k == 1 && c.bHidden) << "side " << k;
+      if (k != 1 || c.bTrue) {
+        EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0) << "side " << k;
+      }
+    }
+  }
+}
+
 // A postmark over the top right corner: a date stamp and wavy bars, across the edges and frames
 // and onto the background. Every margin comes out true, or the side's line is in doubt (an edge
 // measured on less than half its length, a frame that moved without the ink, or design beyond

@@ -344,6 +344,16 @@ TEST(Checks, ACancellationAcrossASideFlagsTheLinesItPutsInDoubt) {
   }
 }
 
+TEST(Checks, HolesShowingOnlyInPlacesNameTheirEdge) {
+  auto pM = MakeMeasurement(20, 20, 20, 20);
+  EXPECT_TRUE(CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given).empty());
+  pM->m_bHolesHidden[ESide::Top] = true;
+  const std::vector<CCheck> checks = CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given);
+  ASSERT_EQ(checks.size(), 1u) << Describe(checks);
+  EXPECT_EQ(checks[0].m_strCode, CHECK_HOLES_HIDDEN);
+  EXPECT_EQ(checks[0].LineKey(), "top_edge");
+}
+
 TEST(Checks, FlaggedLinesAreNamedOnceInOrder) {
   const std::vector<CCheck> checks = {
       {CCheckLine{ESide::Bottom, ELineKind::Frame}, CHECK_FRAME_TILT, "a"},
