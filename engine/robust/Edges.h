@@ -1,7 +1,9 @@
 #pragma once
 // The paper's edges: where scan lines coming in from the scan's border leave the background,
 // and the straight line through the hole bottoms (perforated) or the middle of the cut (cut
-// straight). An edge whose line cannot be fitted has an undefined line.
+// straight). Stretches of the side where a postmark's ink crosses the edge are left out of the
+// line and kept with the edge for the frames; a perforated side whose holes show only in places
+// is fitted on those. An edge whose line cannot be fitted has an undefined line.
 
 #include "engine/robust/RobustLines.h"
 
