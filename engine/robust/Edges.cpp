@@ -203,8 +203,8 @@ void SparseHoleLine(const CSideView& view, const std::vector<CLevelAt>& levels, 
 // some, that line is put into the clear one.
 std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CHit>& hits,
                                      double dInnerShare, int nInkSide, const double* pPriorSlope,
-                                     double dMaxTilt, CLine& line, bool& bSparse) {
-  const CLine first = line;
+                                     double dMaxTilt, const CLine& first, CLine& line,
+                                     bool& bSparse) {
   std::vector<CStretch> inked;
   if (hits.size() < 10 * INK_STRETCHES)
     return inked;
@@ -396,8 +396,16 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
     return;
   std::vector<CHit> clear;
   const std::vector<CHit>* pOutline = &edge.outline;
+  // Ink reading as background moves the outline inwards only: the teeth tips keep the side's
+  // slope where ink crosses much of it, and the stretches are levelled against them.
+  CLine reference = envelope;
+  if (bPerforated && edge.nInkSide > 0) {
+    const CLine tips = InnerEnvelope(view, edge.outline, 1.0 - HOLE_BOTTOM_SHARE, pPriorSlope);
+    if (tips.bDefined)
+      reference = tips;
+  }
   edge.inked = InkedStretches(view, edge.outline, dShare, edge.nInkSide, pPriorSlope, dMaxTilt,
-                              envelope, edge.bSparseHoles);
+                              reference, envelope, edge.bSparseHoles);
   if (!edge.inked.empty()) {
     for (const CHit& h : edge.outline)
       if (!InStretches(edge.inked, h.nAlong))

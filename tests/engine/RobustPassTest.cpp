@@ -261,6 +261,9 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
       {"free-form on wood, cut", "IIII", "OPFN", 300, -0.9, 1, "ltrb"},
       {"free-form on wood", "PPPP", "FFFF", 600, 0.45, 1, "lrb"},
       {"ornate, cut sides", "PIPI", "OOOO", 600, 0.3, 0, "ltrb"},
+      {"partial frames, coarse", "PPIP", "PPPP", 300, -0.75, 0, "lrb"},
+      // Ink across most stretches of the top edge: the teeth tips keep its slope.
+      {"partial frames, turned, fine", "PPPP", "PPPP", 1200, 0.75, 0, "ltrb"},
   };
   const char kNames[] = "ltrb";
   for (const auto& c : cases) {
