@@ -198,13 +198,61 @@ void SparseHoleLine(const CSideView& view, const std::vector<CLevelAt>& levels, 
   line.dIntercept = first.dIntercept + view.m_nInward * dOffset;
 }
 
+// The hole bottoms' depth below the teeth tips: every hole's deepest point lies at it, while
+// ink crossing the edge takes the outline to a depth of its own in each place. The depth at
+// which the most stretches show a deepest point, and how many do.
+double CommonBottom(const CSideView& view, const std::vector<CHit>& hits, const CLine& tips,
+                    const std::vector<CLevelAt>& levels, std::size_t& nVotes) {
+  nVotes = 0;
+  std::vector<double> offsets;
+  offsets.reserve(hits.size());
+  for (const CHit& h : hits)
+    offsets.push_back(view.Inwards(h.nAcross - tips.At(h.nAlong)));
+  const double dLength = levels.back().dTo - levels.front().dFrom;
+  const int nReach = std::max(3, static_cast<int>(dLength / (20.0 * INK_STRETCHES)));
+  // Deepest points of the outline against its neighbours within reach, by stretch.
+  std::vector<std::vector<double>> deepest(levels.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (offsets[i] <= INK_TOLERANCE)
+      continue;
+    bool bDeepest = true;
+    for (std::size_t j = i; j-- > 0 && hits[i].nAlong - hits[j].nAlong <= nReach && bDeepest;)
+      bDeepest = offsets[j] <= offsets[i];
+    for (std::size_t j = i + 1;
+         j < hits.size() && hits[j].nAlong - hits[i].nAlong <= nReach && bDeepest; ++j)
+      bDeepest = offsets[j] <= offsets[i];
+    if (!bDeepest)
+      continue;
+    for (std::size_t k = 0; k < levels.size(); ++k)
+      if (hits[i].nAlong >= levels[k].dFrom && hits[i].nAlong < levels[k].dTo)
+        deepest[k].push_back(offsets[i]);
+  }
+  // Ink lies deeper than the holes: among as many votes, the shallower depth.
+  double dBest = 0;
+  std::vector<double> candidates;
+  for (const std::vector<double>& d : deepest)
+    candidates.insert(candidates.end(), d.begin(), d.end());
+  std::sort(candidates.begin(), candidates.end());
+  for (const double c : candidates) {
+    std::size_t n = 0;
+    for (const std::vector<double>& d : deepest)
+      n += std::any_of(d.begin(), d.end(), [c](double o) { return std::fabs(o - c) <= 1.5; }) ? 1
+                                                                                              : 0;
+    if (n > nVotes) {
+      nVotes = n;
+      dBest = c;
+    }
+  }
+  return dBest;
+}
+
 // The stretches of the side whose level (hole bottoms, or the middle of a cut) lies off the
 // line through most stretches' levels, measured from a first line through the outline; with
 // some, that line is put into the clear one.
 std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CHit>& hits,
                                      double dInnerShare, int nInkSide, const double* pPriorSlope,
-                                     double dMaxTilt, const CLine& first, CLine& line,
-                                     bool& bSparse) {
+                                     double dMaxTilt, const CLine& first, bool bFromTips,
+                                     CLine& line, bool& bSparse) {
   std::vector<CStretch> inked;
   if (hits.size() < 10 * INK_STRETCHES)
     return inked;
@@ -271,6 +319,23 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
     }
   // The stamp's rotation fixes the slope: two stretches may then do, against heavy ink.
   const bool bTwoDo = pPriorSlope != nullptr && nBest == 2;
+  // Levelled against the teeth tips, a side whose stretches are mostly inked still shows its
+  // hole bottoms in most of them: the line lies at their common depth when too few stretches
+  // agree on any line.
+  if (bFromTips && nBest < MIN_CLEAR_STRETCHES && !bTwoDo) {
+    std::size_t nVotes = 0;
+    const double dBottom = CommonBottom(view, hits, first, levels, nVotes);
+    if (nVotes >= MIN_CLEAR_STRETCHES) {
+      for (const CLevelAt& l : levels)
+        if (l.dLevel - dBottom > INK_TOLERANCE)
+          inked.push_back({l.dFrom, l.dTo});
+      if (!inked.empty()) {
+        line.dSlope = first.dSlope;
+        line.dIntercept = first.dIntercept + view.m_nInward * dBottom;
+      }
+      return inked;
+    }
+  }
   if (nBest < MIN_CLEAR_STRETCHES && !bTwoDo)
     return inked;
   // A perforated side's clear stretches show teeth: a line through flat stretches runs along
@@ -399,13 +464,16 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
   // Ink reading as background moves the outline inwards only: the teeth tips keep the side's
   // slope where ink crosses much of it, and the stretches are levelled against them.
   CLine reference = envelope;
+  bool bFromTips = false;
   if (bPerforated && edge.nInkSide > 0) {
     const CLine tips = InnerEnvelope(view, edge.outline, 1.0 - HOLE_BOTTOM_SHARE, pPriorSlope);
-    if (tips.bDefined)
+    if (tips.bDefined) {
       reference = tips;
+      bFromTips = true;
+    }
   }
   edge.inked = InkedStretches(view, edge.outline, dShare, edge.nInkSide, pPriorSlope, dMaxTilt,
-                              reference, envelope, edge.bSparseHoles);
+                              reference, bFromTips, envelope, edge.bSparseHoles);
   if (!edge.inked.empty()) {
     for (const CHit& h : edge.outline)
       if (!InStretches(edge.inked, h.nAlong))
