@@ -37,6 +37,8 @@ CMeasurement& CMeasurement::operator=(const CMeasurement& other) {
     m_pPerfRow[side] =
         other.m_pPerfRow[side] ? std::make_unique<CPerfRow>(*other.m_pPerfRow[side]) : nullptr;
     m_frameFinding[side] = other.m_frameFinding[side];
+    m_inkFinding[side] = other.m_inkFinding[side];
+    m_bHolesHidden[side] = other.m_bHolesHidden[side];
   }
   return *this;
 }
@@ -48,6 +50,8 @@ void CMeasurement::DestroyLines() {
     m_pPerf[side].reset();
     m_pPerfRow[side].reset();
     m_frameFinding[side] = CFrameFinding();
+    m_inkFinding[side] = CInkFinding();
+    m_bHolesHidden[side] = false;
   }
 }
 

@@ -74,4 +74,17 @@ public:
     bool m_bOutermostDesign = false;
   };
   CSideArray<CFrameFinding> m_frameFinding;
+
+  // Postmark ink across a side's edge, as a pass saw it: the share of the edge left out of its
+  // fit under the ink, and the frame's position with the inked stretches of the side counted,
+  // where leaving them out moved the frame (NaN when the frame is found only with them).
+  struct CInkFinding {
+    double m_dEdgeShare = 0;
+    std::optional<double> m_frameWithInk;
+  };
+  CSideArray<CInkFinding> m_inkFinding;
+
+  // A perforated side along whose middle holes show only in places or nowhere (unpunched or
+  // closed holes, or a row misread): its edge may lie on the teeth's tips.
+  CSideArray<bool> m_bHolesHidden;
 };

@@ -26,8 +26,11 @@ int CRobustMeasuringPass::Measure() {
                       m.m_chFrame[SideIndex(side)] == 'N' ? DESIGN_EDGE_LEVEL : EDGE_LEVEL);
   const double dRotation = Rotation(edges);
   // A side whose holes were too few to level it on its own follows the others.
-  if (bImage)
+  if (bImage) {
     FollowRotation(gray, m.m_chEdge, dRotation, edges);
+    for (const ESide side : kSides)
+      AddInkBeyond(CSideView(gray, side), background, edges[side]);
+  }
 
   for (const ESide side : kSides) {
     const CEdge& edge = edges[side];

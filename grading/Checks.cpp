@@ -16,6 +16,8 @@
 namespace {
 
 constexpr double MM_PER_INCH = 25.4;
+// Share of an edge under a cancellation from which the edge is in doubt.
+constexpr double MIN_INKED_EDGE_SHARE = 0.5;
 
 // Figures in messages read the same in every locale.
 std::string Fixed(double dValue, int nDecimals) {
@@ -110,6 +112,10 @@ public:
     if (pLines == nullptr)
       CheckBetweenQuarters();
     forSides(ELineKind::Frame, &CChecker::CheckFrameCandidates);
+    for (ESide side : kSides)
+      if (wanted(side, ELineKind::Edge) || wanted(side, ELineKind::Frame))
+        CheckCancellation(side);
+    forSides(ELineKind::Edge, &CChecker::CheckHolesHidden);
     for (const ELineKind kind : {ELineKind::Edge, ELineKind::Frame})
       for (ESide side : kSides)
         if (wanted(side, kind))
@@ -537,6 +543,37 @@ private:
         "The " + LineLabel(side, ELineKind::Frame) + " lies on a straight edge at " +
             Pixels(pFrame->m_dPosition) + ", but design stands beyond it up to " + Pixels(*other) +
             ": drag it to the design's outer limit if that is the frame.");
+  }
+
+  // Postmark ink across a side: an edge measured on less than half its length, and a frame that
+  // moves when the scan lines near the ink are left out.
+  void CheckCancellation(ESide side) {
+    const CMeasurement::CInkFinding& ink = m_m.m_inkFinding[side];
+    if (ink.m_dEdgeShare >= MIN_INKED_EDGE_SHARE && Usable(m_m.m_pMargin[side].get()))
+      Add(Line(side, ELineKind::Edge), CHECK_CANCELLATION,
+          "A cancellation covers " + std::to_string(std::lround(100 * ink.m_dEdgeShare)) +
+              " % of the " + LineLabel(side, ELineKind::Edge) +
+              ", which was measured on the rest. Look at it, and drag it onto the paper's edge.");
+    const CFeatureLine* pFrame = m_m.m_pFrame[side].get();
+    if (!ink.m_frameWithInk || !Usable(pFrame))
+      return;
+    const std::string strWith = std::isfinite(*ink.m_frameWithInk)
+                                    ? ", " + Pixels(*ink.m_frameWithInk) + " counting the ink"
+                                    : "";
+    Add(Line(side, ELineKind::Frame), CHECK_CANCELLATION,
+        "A cancellation crosses the " + LineLabel(side, ELineKind::Frame) + ": clear of its ink " +
+            "the frame lies at " + Pixels(pFrame->m_dPosition) + strWith +
+            ". Look at it, and drag it onto the frame.");
+  }
+
+  // A perforated edge along whose middle holes show only in places or nowhere.
+  void CheckHolesHidden(ESide side) {
+    if (!m_m.m_bHolesHidden[side] || !Usable(m_m.m_pMargin[side].get()))
+      return;
+    Add(Line(side, ELineKind::Edge), CHECK_HOLES_HIDDEN,
+        "Along the " + LineLabel(side, ELineKind::Edge) +
+            " holes show only in places (unpunched, closed or misread), so the edge may lie on "
+            "the teeth's tips. Look at it, and drag it onto the hole bottoms.");
   }
 
   // A line the pass could not place leaves the grade withheld: say which and why.

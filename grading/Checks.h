@@ -87,6 +87,8 @@ inline constexpr const char* CHECK_BETWEEN_QUARTERS = "gauge_between_quarters";
 inline constexpr const char* CHECK_FRAME_CANDIDATES = "frame_candidates";
 inline constexpr const char* CHECK_LINE_MISSING = "line_missing";
 inline constexpr const char* CHECK_METHODS_DISAGREE = "methods_disagree";
+inline constexpr const char* CHECK_CANCELLATION = "cancellation";
+inline constexpr const char* CHECK_HOLES_HIDDEN = "holes_hidden";
 
 // The checks of one measurement, lines in the order left, top, right, bottom within each
 // signal. pWorking may be null (no image signals); nDpi below 1 skips the signals that need

@@ -25,6 +25,19 @@ constexpr double PAPER_SHARE = 0.9;
 constexpr double SHADOW_SHARE = 0.15;
 // A shadow dims the background by a part; ink darker than this share of it is a mark.
 constexpr double SHADOW_FLOOR = 0.45;
+// Postmark ink across an edge is looked for in this many stretches of the side's central
+// range, each longer than a perforation's pitch on all but the smallest stamps; a stretch whose
+// level lies further inwards than this, in pixels, from the line most stretches agree on is
+// inked.
+constexpr int INK_STRETCHES = 8;
+constexpr double INK_TOLERANCE = 3.0;
+// Stretches that must agree on the line for the others to be left out.
+constexpr std::size_t MIN_CLEAR_STRETCHES = 3;
+// Scan lines in a row inside the edge by more than the tolerance, or with ink on the
+// background beyond it, that make an inked run.
+constexpr int MIN_INKED_RUN = 3;
+// How much darker than the background, in gray levels, ink on it must be.
+constexpr double INK_DARKER = 24;
 
 // Holes punched but not torn open leave a thin rim of paper outside them: a scan line that
 // meets the background again just after the rim moves on to the hole's inner side.
@@ -264,7 +277,296 @@ CLine InnerEnvelope(const CSideView& view, const std::vector<CHit>& hits, double
   return line;
 }
 
+// A stretch of a side's central range: its level (hole bottoms, or the middle of a cut) as an
+// inward offset from a first line, and the outline's depth within it.
+struct CLevelAt {
+  double dAlong, dLevel, dFrom, dTo;
+  double dDepth;  // the teeth, where holes show
+};
+
+// A perforated side whose holes show only in places, or nowhere in its middle, the others
+// unpunched or closed: the line through the hole bottoms of the stretches that show teeth,
+// rather than along the tips, where some do.
+void SparseHoleLine(const CSideView& view, const std::vector<CLevelAt>& levels, double dFlat,
+                    const double* pPriorSlope, const CLine& first, CLine& line, bool& bSparse) {
+  std::vector<CLevelAt> toothed;
+  for (const CLevelAt& l : levels)
+    if (l.dDepth >= std::max(INK_TOLERANCE, 3 * dFlat))
+      toothed.push_back(l);
+  bSparse = true;
+  if (toothed.empty())
+    return;
+  // Slopes against the first line: the stamp's rotation when known, else from two stretches.
+  const double dPrior =
+      pPriorSlope != nullptr ? view.m_nInward * (*pPriorSlope - first.dSlope) : 0.0;
+  double dSlope = dPrior, dOffset = toothed[0].dLevel - dPrior * toothed[0].dAlong;
+  std::size_t nBest = 1;
+  for (std::size_t i = 0; i < toothed.size(); ++i)
+    for (std::size_t j = i + 1; j < toothed.size(); ++j) {
+      const double s =
+          (toothed[j].dLevel - toothed[i].dLevel) / (toothed[j].dAlong - toothed[i].dAlong);
+      const double o = toothed[i].dLevel - s * toothed[i].dAlong;
+      if (std::fabs(s - dPrior) > MAX_PERFORATED_TILT)
+        continue;
+      std::size_t nAgree = 0;
+      for (const CLevelAt& l : toothed)
+        nAgree += std::fabs(l.dLevel - s * l.dAlong - o) <= INK_TOLERANCE ? 1 : 0;
+      if (nAgree > nBest) {
+        nBest = nAgree;
+        dSlope = s;
+        dOffset = o;
+      }
+    }
+  // The deepest stretch alone, at the rotation's slope, when no two agree.
+  if (nBest == 1)
+    for (const CLevelAt& l : toothed)
+      if (l.dLevel - dPrior * l.dAlong > dOffset)
+        dOffset = l.dLevel - dPrior * l.dAlong;
+  line.dSlope = first.dSlope + view.m_nInward * dSlope;
+  line.dIntercept = first.dIntercept + view.m_nInward * dOffset;
+}
+
+// The hole bottoms' depth below the teeth tips: every hole's deepest point lies at it, while
+// ink crossing the edge takes the outline to a depth of its own in each place. The depth at
+// which the most stretches show a deepest point, and how many do.
+double CommonBottom(const CSideView& view, const std::vector<CHit>& hits, const CLine& tips,
+                    const std::vector<CLevelAt>& levels, std::size_t& nVotes) {
+  nVotes = 0;
+  std::vector<double> offsets;
+  offsets.reserve(hits.size());
+  for (const CHit& h : hits)
+    offsets.push_back(view.Inwards(h.nAcross - tips.At(h.nAlong)));
+  const double dLength = levels.back().dTo - levels.front().dFrom;
+  const int nReach = std::max(3, static_cast<int>(dLength / (20.0 * INK_STRETCHES)));
+  // Deepest points of the outline against its neighbours within reach, by stretch.
+  std::vector<std::vector<double>> deepest(levels.size());
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (offsets[i] <= INK_TOLERANCE)
+      continue;
+    bool bDeepest = true;
+    for (std::size_t j = i; j-- > 0 && hits[i].nAlong - hits[j].nAlong <= nReach && bDeepest;)
+      bDeepest = offsets[j] <= offsets[i];
+    for (std::size_t j = i + 1;
+         j < hits.size() && hits[j].nAlong - hits[i].nAlong <= nReach && bDeepest; ++j)
+      bDeepest = offsets[j] <= offsets[i];
+    if (!bDeepest)
+      continue;
+    for (std::size_t k = 0; k < levels.size(); ++k)
+      if (hits[i].nAlong >= levels[k].dFrom && hits[i].nAlong < levels[k].dTo)
+        deepest[k].push_back(offsets[i]);
+  }
+  // Ink lies deeper than the holes: among as many votes, the shallower depth.
+  double dBest = 0;
+  std::vector<double> candidates;
+  for (const std::vector<double>& d : deepest)
+    candidates.insert(candidates.end(), d.begin(), d.end());
+  std::sort(candidates.begin(), candidates.end());
+  for (const double c : candidates) {
+    std::size_t n = 0;
+    for (const std::vector<double>& d : deepest)
+      n += std::any_of(d.begin(), d.end(), [c](double o) { return std::fabs(o - c) <= 1.5; }) ? 1
+                                                                                              : 0;
+    if (n > nVotes) {
+      nVotes = n;
+      dBest = c;
+    }
+  }
+  return dBest;
+}
+
+// The stretches of the side whose level (hole bottoms, or the middle of a cut) lies off the
+// line through most stretches' levels, measured from a first line through the outline; with
+// some, that line is put into the clear one.
+std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CHit>& hits,
+                                     double dInnerShare, int nInkSide, const double* pPriorSlope,
+                                     double dMaxTilt, const CLine& first, bool bFromTips,
+                                     CLine& line, bool& bSparse) {
+  std::vector<CStretch> inked;
+  if (hits.size() < 10 * INK_STRETCHES)
+    return inked;
+  double dLow = 0, dHigh = 0;
+  CentralRange(hits, dLow, dHigh);
+  const double dLength = (dHigh - dLow) / INK_STRETCHES;
+  std::vector<CLevelAt> levels;
+  for (int k = 0; k < INK_STRETCHES; ++k) {
+    const double dFrom = dLow + k * dLength, dTo = dFrom + dLength;
+    std::vector<double> offsets;
+    for (const CHit& h : hits)
+      if (h.nAlong >= dFrom && h.nAlong < dTo)
+        offsets.push_back(view.Inwards(h.nAcross - first.At(h.nAlong)));
+    if (offsets.size() < 5)
+      continue;
+    levels.push_back({(dFrom + dTo) / 2, Quantile(offsets, 1.0 - dInnerShare), dFrom, dTo,
+                      Quantile(offsets, 0.95) - Quantile(offsets, 0.05)});
+  }
+  const std::size_t n = levels.size();
+  if (n < 5)
+    return inked;
+  // Ink moves the outline one way only (inwards where it reads as background): the line is
+  // the one through two stretches' levels that most others agree with and that none, or
+  // one, lies beyond on the other side.
+  std::size_t nBest = 0, nBestBeyond = 0;
+  double dBestSpan = 0, dBestSum = 0, dBestSlope = 0, dBestOffset = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double dSlope =
+          (levels[j].dLevel - levels[i].dLevel) / (levels[j].dAlong - levels[i].dAlong);
+      const double dOffset = levels[i].dLevel - dSlope * levels[i].dAlong;
+      if (pPriorSlope != nullptr &&
+          std::fabs(first.dSlope + view.m_nInward * dSlope - *pPriorSlope) > dMaxTilt)
+        continue;
+      std::size_t nAgree = 0, nBeyond = 0;
+      double dSum = 0, dFirst = 0, dLast = 0;
+      for (const CLevelAt& l : levels) {
+        const double r = nInkSide * (l.dLevel - dSlope * l.dAlong - dOffset);
+        if (std::fabs(r) <= INK_TOLERANCE) {
+          dFirst = nAgree == 0 ? l.dAlong : dFirst;
+          dLast = l.dAlong;
+          ++nAgree;
+          dSum += std::fabs(r);
+        } else if (r < 0) {
+          ++nBeyond;
+        }
+      }
+      if (nBeyond > 1)
+        continue;
+      // Among as many, the widest spread fixes the slope best.
+      const double dSpan = dLast - dFirst;
+      if (nAgree > nBest ||
+          (nAgree == nBest &&
+           (nBeyond < nBestBeyond ||
+            (nBeyond == nBestBeyond &&
+             (dSpan > dBestSpan + 1 || (dSpan >= dBestSpan - 1 && dSum < dBestSum)))))) {
+        nBest = nAgree;
+        nBestBeyond = nBeyond;
+        dBestSpan = dSpan;
+        dBestSum = dSum;
+        dBestSlope = dSlope;
+        dBestOffset = dOffset;
+      }
+    }
+  // The stamp's rotation fixes the slope: two stretches may then do, against heavy ink.
+  const bool bTwoDo = pPriorSlope != nullptr && nBest == 2;
+  // Levelled against the teeth tips, a side whose stretches are mostly inked still shows its
+  // hole bottoms in most of them: the line lies at their common depth when too few stretches
+  // agree on any line.
+  if (bFromTips && nBest < MIN_CLEAR_STRETCHES && !bTwoDo) {
+    std::size_t nVotes = 0;
+    const double dBottom = CommonBottom(view, hits, first, levels, nVotes);
+    if (nVotes >= MIN_CLEAR_STRETCHES) {
+      for (const CLevelAt& l : levels)
+        if (l.dLevel - dBottom > INK_TOLERANCE)
+          inked.push_back({l.dFrom, l.dTo});
+      if (!inked.empty()) {
+        line.dSlope = first.dSlope;
+        line.dIntercept = first.dIntercept + view.m_nInward * dBottom;
+      }
+      return inked;
+    }
+  }
+  if (nBest < MIN_CLEAR_STRETCHES && !bTwoDo)
+    return inked;
+  // A perforated side's clear stretches show teeth: a line through flat stretches runs along
+  // the tips where holes were left unpunched, and the holes that show are no ink.
+  std::vector<double> depths;
+  for (const CLevelAt& l : levels)
+    if (std::fabs(l.dLevel - dBestSlope * l.dAlong - dBestOffset) <= INK_TOLERANCE)
+      depths.push_back(l.dDepth);
+  const double dFlat = Quantile(depths, 0.5);
+  if (dInnerShare < 0.5 && dFlat < INK_TOLERANCE) {
+    SparseHoleLine(view, levels, dFlat, pPriorSlope, first, line, bSparse);
+    return inked;
+  }
+  double dDeepest = 0, dScatter = 0;
+  for (const CLevelAt& l : levels) {
+    const double r = nInkSide * (l.dLevel - dBestSlope * l.dAlong - dBestOffset);
+    if (r > INK_TOLERANCE)
+      inked.push_back({l.dFrom, l.dTo});
+    dDeepest = std::max(dDeepest, r);
+    dScatter = r > INK_TOLERANCE ? dScatter : std::max(dScatter, std::fabs(r));
+  }
+  // Ink moves the outline one way and well beyond the scatter of the clear stretches; holes
+  // blurred or scanned coarsely scatter both ways.
+  if (dDeepest < (bTwoDo ? 4 : 2) * std::max(INK_TOLERANCE, dScatter))
+    inked.clear();
+  if (!inked.empty()) {
+    line.dSlope = first.dSlope + view.m_nInward * dBestSlope;
+    line.dIntercept = first.dIntercept + view.m_nInward * dBestOffset;
+  }
+  return inked;
+}
+
+// Runs of scan lines whose outline lies well inside the fitted edge: where a postmark's stroke
+// crosses the edge, too short a stretch to move a stretch's level.
+void AddInkedRuns(const CSideView& view, CEdge& edge) {
+  // The corners, where the neighbouring side's teeth begin, stay out.
+  double dLow = 0, dHigh = 0;
+  CentralRange(edge.outline, dLow, dHigh);
+  int nStart = -1, nLast = -1, nRun = 0;
+  auto close = [&]() {
+    const double dFrom = std::max(nStart - 1.0, dLow), dTo = std::min(nLast + 1.0, dHigh);
+    if (nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
+      edge.inked.push_back({dFrom, dTo});
+    nRun = 0;
+  };
+  for (const CHit& h : edge.outline) {
+    const bool bInked = view.Inwards(h.nAcross - edge.line.At(h.nAlong)) > INK_TOLERANCE;
+    if (!bInked || (nRun > 0 && h.nAlong > nLast + 1)) {
+      close();
+      if (!bInked)
+        continue;
+    }
+    if (nRun == 0)
+      nStart = h.nAlong;
+    nLast = h.nAlong;
+    ++nRun;
+  }
+  close();
+}
+
 }  // namespace
+
+void AddInkBeyond(const CSideView& view, const CLevel& background, CEdge& edge) {
+  if (!edge.line.bDefined || edge.nInkSide < 0 || edge.outline.empty())
+    return;
+  double dLow = 0, dHigh = 0;
+  CentralRange(edge.outline, dLow, dHigh);
+  const int nDark3 = static_cast<int>(
+      std::lround(3 * (background.dLevel - std::max(INK_DARKER, 2 * background.dNoise))));
+  const int nDepth = std::max(6, view.m_nAcross / 30);
+  int nStart = -1, nLast = -1, nRun = 0;
+  auto close = [&]() {
+    const double dFrom = std::max(nStart - 1.0, dLow), dTo = std::min(nLast + 1.0, dHigh);
+    if (nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
+      edge.inked.push_back({dFrom, dTo});
+    nRun = 0;
+  };
+  for (int a = 0; a < view.m_nLines; ++a) {
+    const int x0 = static_cast<int>(std::lround(edge.line.At(a))) - 2 * view.m_nInward;
+    int nInk = 0;
+    for (int d = 0; d < nDepth && nInk < 2; ++d) {
+      const int x = x0 - d * view.m_nInward;
+      if (!view.Inside(x))
+        break;
+      nInk += view.Sum3(a, x) < nDark3 ? 1 : 0;
+    }
+    if (nInk < 2 || (nRun > 0 && a > nLast + 1)) {
+      close();
+      if (nInk < 2)
+        continue;
+    }
+    if (nRun == 0)
+      nStart = a;
+    nLast = a;
+    ++nRun;
+  }
+  close();
+}
+
+bool InStretches(const std::vector<CStretch>& stretches, double dAlong) {
+  return std::any_of(stretches.begin(), stretches.end(),
+                     [dAlong](const CStretch& s) { return dAlong >= s.dFrom && dAlong <= s.dTo; });
+}
 
 void CentralRange(const std::vector<CHit>& hits, double& dLow, double& dHigh) {
   dLow = hits.front().nAlong;
@@ -278,16 +580,45 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
              CEdge& edge) {
   edge.points.clear();
   edge.line = CLine();
-  const CLine envelope =
-      InnerEnvelope(view, edge.outline, bPerforated ? HOLE_BOTTOM_SHARE : 0.5, pPriorSlope);
+  edge.inked.clear();
+  edge.dInkedShare = 0;
+  edge.bSparseHoles = false;
+  const double dShare = bPerforated ? HOLE_BOTTOM_SHARE : 0.5;
+  CLine envelope = InnerEnvelope(view, edge.outline, dShare, pPriorSlope);
   if (!envelope.bDefined)
     return;
+  std::vector<CHit> clear;
+  const std::vector<CHit>* pOutline = &edge.outline;
+  // Ink reading as background moves the outline inwards only: the teeth tips keep the side's
+  // slope where ink crosses much of it, and the stretches are levelled against them.
+  CLine reference = envelope;
+  bool bFromTips = false;
+  if (bPerforated && edge.nInkSide > 0) {
+    const CLine tips = InnerEnvelope(view, edge.outline, 1.0 - HOLE_BOTTOM_SHARE, pPriorSlope);
+    if (tips.bDefined) {
+      reference = tips;
+      bFromTips = true;
+    }
+  }
+  edge.inked = InkedStretches(view, edge.outline, dShare, edge.nInkSide, pPriorSlope, dMaxTilt,
+                              reference, bFromTips, envelope, edge.bSparseHoles);
+  if (!edge.inked.empty()) {
+    for (const CHit& h : edge.outline)
+      if (!InStretches(edge.inked, h.nAlong))
+        clear.push_back(h);
+    double dLow = 0, dHigh = 0;
+    CentralRange(edge.outline, dLow, dHigh);
+    for (const CStretch& s : edge.inked)
+      edge.dInkedShare += (s.dTo - s.dFrom) / std::max(1.0, dHigh - dLow);
+    pOutline = &clear;
+  }
+  const std::vector<CHit>& outline = *pOutline;
   // Hole bottoms lie on the inner side of the envelope, a cut edge on both.
   const double dOut = bPerforated ? 0.5 : 2.0;
   const double dIn = bPerforated ? 1.5 : 2.0;
   CLine line = envelope;
   for (int k = 0; k < 2; ++k) {
-    edge.points = Near(view, edge.outline, line, dOut, dIn);
+    edge.points = Near(view, outline, line, dOut, dIn);
     CLine fit = FitLine(edge.points);
     if (pPriorSlope != nullptr &&
         (!fit.bDefined || std::fabs(fit.dSlope - *pPriorSlope) > dMaxTilt))
@@ -296,14 +627,18 @@ void FitEdge(const CSideView& view, bool bPerforated, const double* pPriorSlope,
       break;
     line = fit;
   }
-  edge.points = Near(view, edge.outline, line, dOut, dIn);
+  edge.points = Near(view, outline, line, dOut, dIn);
   edge.line = edge.points.size() >= 2 ? line : CLine();
+  if (edge.line.bDefined && edge.nInkSide > 0)
+    AddInkedRuns(view, edge);
 }
 
 CEdge MeasureEdge(const CSideView& view, const CLevel& background, bool bPerforated,
                   double dLevel) {
   CEdge edge;
   edge.outline = ScanOutline(view, background, bPerforated, dLevel);
+  // Dark ink reads as background on a dark scan, and as paper beyond the paper on a light one.
+  edge.nInkSide = background.dLevel < 128 ? 1 : -1;
   FitEdge(view, bPerforated, nullptr, 0, edge);
   return edge;
 }

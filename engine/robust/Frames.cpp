@@ -8,6 +8,11 @@ namespace robust {
 
 namespace {
 
+// Pixels inside the edge that give the paper's level and noise, and how much brighter (in sums
+// of three) the brighter part of a longer stretch must be to show a rule among them.
+constexpr std::size_t NEAR_SAMPLES = 4;
+constexpr int PAPER_SAMPLES = 12;
+constexpr double RULE_STEP3 = 18;
 // Runs of ink looked at on each scan line, and how strong an outer peak must be against the
 // strongest to be the frame.
 constexpr int DESIGN_RUNS = 3;
@@ -35,6 +40,10 @@ constexpr double BEYOND_PX = 3;
 constexpr double RULE_WIDTH = 6;
 // Share of the scan lines beyond the edge that must reach the outermost design.
 constexpr double OUTER_DESIGN_SHARE = 0.02;
+// How far along the side, as a share of it, a postmark's strokes are taken to reach from where
+// they cross the edge, and how far a frame must move without them to be in doubt, in pixels.
+constexpr double INK_REACH = 0.1;
+constexpr double INK_MOVE_PX = 1.0;
 
 // Where each scan line inside the stamp meets the design coming in from the edge, moved to the
 // half-way level between paper and ink: the first run of ink (first) and the first few runs
@@ -55,14 +64,20 @@ void ScanDesign(const CSideView& view, const CLine& edge, int nFromAlong, int nT
   std::vector<double> lineLevels;
   std::vector<std::vector<double>> samples;
   for (int a = nFromAlong; a <= nToAlong; a += nStep) {
+    // A rule a few pixels inside the hole bottoms may fill part of the first pixels: the paper
+    // is then the brighter part of a longer stretch.
     std::vector<double> line;
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < PAPER_SAMPLES; ++d) {
       const int x = start(a) + d * view.m_nInward;
       if (view.Inside(x))
         line.push_back(view.Sum3(a, x));
     }
-    lineLevels.push_back(line.empty() ? std::nan("") : Quantile(line, 0.5));
-    samples.push_back(std::move(line));
+    std::vector<double> first(line.begin(), line.begin() + std::min(line.size(), NEAR_SAMPLES));
+    const double dNear = Quantile(first, 0.5), dBright = Quantile(line, 0.9);
+    lineLevels.push_back(line.empty()                   ? std::nan("")
+                         : dBright > dNear + RULE_STEP3 ? dBright
+                                                        : dNear);
+    samples.push_back(std::move(first));
   }
   const int nSampled = static_cast<int>(lineLevels.size());
   const int nWindow = std::max(4, nSampled / 40);
@@ -314,6 +329,9 @@ void MeasureFrames(const fastpass::CGrayLevels& gray, const CSideArray<CEdge>& e
       if ((chFrame == 'F') != (nRound == 1))
         continue;
       const CEdge& edge = edges[side];
+      // A design printed into the holes darkens the edge as ink does: no doubt from that.
+      m.m_inkFinding[side].m_dEdgeShare = chFrame == 'N' ? 0.0 : edge.dInkedShare;
+      m.m_bHolesHidden[side] = edge.bSparseHoles;
       const double dMiddle = (IsVerticalSide(side) ? gray.m_nRows : gray.m_nCols) / 2.0;
       if (chFrame == 'N') {
         m.m_pFrame[side] = std::make_unique<CFeatureLine>(*m.m_pMargin[side]);
@@ -337,12 +355,58 @@ void MeasureFrames(const fastpass::CGrayLevels& gray, const CSideArray<CEdge>& e
       std::vector<CHit> first, hits;
       if (bImage && edge.line.bDefined)
         ScanDesign(view, edge.line, nFrom, nTo, first, hits);
-      std::vector<CHit> points;
       const double dFrameSlope = IsVerticalSide(side) ? dRotation : -dRotation;
-      frames[side] = chFrame == 'F' ? OutermostFrame(view, first, edge.line, points)
-                                    : ConsensusFrame(view, hits, dFrameSlope, points);
-      if (chFrame == 'S' && frames[side].bDefined)
-        ChooseOuterDesign(view, first, dMiddle, frames[side], points, m.m_frameFinding[side]);
+      // Postmark ink across the edge reaches into the margin from where it crosses, where it
+      // would be the outermost design.
+      std::vector<CStretch> inked;
+      for (const CStretch& s : edge.inked)
+        inked.push_back({s.dFrom - INK_REACH * (nTo - nFrom), s.dTo + INK_REACH * (nTo - nFrom)});
+      auto clearOf = [&](const std::vector<CHit>& all) {
+        std::vector<CHit> kept;
+        for (const CHit& h : all)
+          if (!InStretches(inked, h.nAlong))
+            kept.push_back(h);
+        return kept;
+      };
+      auto measure = [&](const std::vector<CHit>& firstHits, const std::vector<CHit>& allHits,
+                         std::vector<CHit>& points, CMeasurement::CFrameFinding& finding) {
+        CLine frame = chFrame == 'F' ? OutermostFrame(view, firstHits, edge.line, points)
+                                     : ConsensusFrame(view, allHits, dFrameSlope, points);
+        // Design beyond a picture's edge is looked for clear of the ink; where the ink leaves
+        // doubt about it, the straight run stays and the design beyond is the other candidate.
+        if (chFrame == 'S' && frame.bDefined) {
+          const CLine straight = frame;
+          const std::vector<CHit> straightPoints = points;
+          ChooseOuterDesign(view, inked.empty() ? firstHits : clearOf(firstHits), dMiddle, frame,
+                            points, finding);
+          if (finding.m_bOutermostDesign && !inked.empty()) {
+            finding.m_bOutermostDesign = false;
+            finding.m_otherPosition = frame.At(dMiddle);
+            frame = straight;
+            points = straightPoints;
+          }
+        }
+        return frame;
+      };
+      std::vector<CHit> points;
+      frames[side] = measure(first, hits, points, m.m_frameFinding[side]);
+      // A free-form frame is measured again without the scan lines near the ink, and where
+      // that moves it, the clear one is kept and the other reported. A ruled frame wins its
+      // vote over the ink anyway.
+      if (chFrame == 'F' && !inked.empty() && frames[side].bDefined) {
+        std::vector<CHit> clearPoints;
+        CMeasurement::CFrameFinding clearFinding;
+        const CLine clear = measure(clearOf(first), clearOf(hits), clearPoints, clearFinding);
+        const double dWith = frames[side].At(dMiddle);
+        if (!clear.bDefined || clearPoints.empty()) {
+          m.m_inkFinding[side].m_frameWithInk = std::nan("");
+        } else if (std::fabs(clear.At(dMiddle) - dWith) > INK_MOVE_PX) {
+          m.m_inkFinding[side].m_frameWithInk = dWith;
+          frames[side] = clear;
+          points = std::move(clearPoints);
+          m.m_frameFinding[side] = clearFinding;
+        }
+      }
       m.m_pFrame[side] = MakeLine(side, points, FrameLineName(side));
       SetFit(*m.m_pFrame[side], frames[side], points, dMiddle);
       if (chFrame == 'F') {

@@ -192,6 +192,117 @@ TEST(RobustPass, PhotographsAndPicturesWithoutARuleGiveTheTrueMargins) {
   }
 }
 
+// A frame rule alone close to the holes, 4 to 6 px inside their bottoms, with ordinary margins
+// on the other sides: the rule is found, not taken for paper or for a hole's rim.
+TEST(RobustPass, AFrameRuleAFewPixelsInsideTheHoleBottomsIsFound) {
+  const struct {
+    int nDpi;
+    double dTopMm;
+    double dRotation;
+  } cases[] = {
+      {300, 0.35, 0.0}, {300, 0.4, -0.6}, {600, 0.2, 0.0}, {600, 0.25, 0.9}, {1200, 0.12, 0.4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nDpi << " dpi, top " << c.dTopMm << " mm");
+    CSampleSpec spec;
+    spec.m_nDpi = c.nDpi;
+    spec.m_dRotationDeg = c.dRotation;
+    spec.m_dNoise = 2;
+    const double margins[4] = {2.0, c.dTopMm, 1.5, 2.5};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun);
+    ASSERT_GE(pRun->truth.m_dMarginPx[1], 4.0);
+    ASSERT_LE(pRun->truth.m_dMarginPx[1], 6.0);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined) << "side " << k;
+      EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0) << "side " << k;
+    }
+  }
+}
+
+// Most of the top row's holes left unpunched: where some show along the middle the edge sits
+// on their bottoms, where none do it can only follow the tips; either way the side is in doubt,
+// and a row with every hole punched is not.
+TEST(RobustPass, HolesShowingOnlyInPlacesPutTheEdgeInDoubt) {
+  const struct {
+    int nDpi;
+    double dBlind;
+    bool bTrue;    // the top margin comes out true
+    bool bHidden;  // the top side is in doubt
+  } cases[] = {{600, 0.0, true, false}, {300, 0.7, true, true},   {600, 0.7, true, true},
+               {1200, 0.7, true, true}, {300, 0.92, false, true}, {600, 0.92, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nDpi << " dpi, " << c.dBlind << " unpunched");
+    CSampleSpec spec;
+    spec.m_nDpi = c.nDpi;
+    spec.m_dNoise = 2;
+    spec.m_dBlindHoles = c.dBlind;
+    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun);
+    for (int k = 0; k < 4; ++k) {
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined) << "side " << k;
+      EXPECT_EQ(pRun->pMeasurement->m_bHolesHidden[kSides[k]], k == 1 && c.bHidden) << "side " << k;
+      if (k != 1 || c.bTrue) {
+        EXPECT_NEAR(pRun->MarginPx(k), pRun->truth.m_dMarginPx[k], 1.0) << "side " << k;
+      }
+    }
+  }
+}
+
+// A postmark over the top right corner: a date stamp and wavy bars, across the edges and frames
+// and onto the background. Every margin comes out true, or the side's line is in doubt (an edge
+// measured on less than half its length, a frame that moved without the ink, or design beyond
+// a picture's edge kept as the other candidate); the sides named come out true.
+TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
+  const struct {
+    const char* pszCase;
+    const char* pszEdges;
+    const char* pszFrames;
+    int nDpi;
+    double dRotation;
+    int nBackgroundTexture;
+    const char* pszTrue;  // sides that must come out true: l t r b
+  } cases[] = {
+      {"ruled frames", "PPPP", "SSSS", 600, 0.0, 0, "ltrb"},
+      {"partial frames, turned", "PPPP", "PPPP", 600, 0.75, 0, "lrb"},
+      {"free-form on wood, cut", "IIII", "OPFN", 300, -0.9, 1, "ltrb"},
+      {"free-form on wood", "PPPP", "FFFF", 600, 0.45, 1, "lrb"},
+      {"ornate, cut sides", "PIPI", "OOOO", 600, 0.3, 0, "ltrb"},
+      {"partial frames, coarse", "PPIP", "PPPP", 300, -0.75, 0, "lrb"},
+      // Ink across most stretches of the top edge: the teeth tips keep its slope.
+      {"partial frames, turned, fine", "PPPP", "PPPP", 1200, 0.75, 0, "ltrb"},
+  };
+  const char kNames[] = "ltrb";
+  for (const auto& c : cases) {
+    CSampleSpec spec;
+    std::memcpy(spec.m_chEdge, c.pszEdges, 4);
+    std::memcpy(spec.m_chFrame, c.pszFrames, 4);
+    spec.m_nDpi = c.nDpi;
+    spec.m_dRotationDeg = c.dRotation;
+    spec.m_nBackgroundTexture = c.nBackgroundTexture;
+    spec.m_dNoise = 2;
+    spec.m_bCancellation = true;
+    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
+    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
+    const auto pRun = MeasureRobustly(spec);
+    ASSERT_TRUE(pRun) << c.pszCase;
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(::testing::Message() << c.pszCase << ", side " << kNames[k]);
+      ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined);
+      const CMeasurement::CInkFinding& ink = pRun->pMeasurement->m_inkFinding[kSides[k]];
+      const bool bDoubted = ink.m_dEdgeShare >= 0.5 || ink.m_frameWithInk.has_value() ||
+                            pRun->pMeasurement->m_frameFinding[kSides[k]].m_otherPosition;
+      const double dError = std::fabs(pRun->MarginPx(k) - pRun->truth.m_dMarginPx[k]);
+      if (std::strchr(c.pszTrue, kNames[k]) != nullptr)
+        EXPECT_LE(dError, 1.0);
+      else
+        EXPECT_TRUE(dError <= 1.0 || bDoubted) << "error " << dError;
+    }
+  }
+}
+
 // White backgrounds, without and with the paper's shadow on one side or two, lossless and
 // through JPEG: the edges lie on the paper, not on the shadow's outer side or in it.
 TEST(RobustPass, ShadowsOnWhiteStayOutsideTheEdges) {

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -389,6 +391,48 @@ TEST(Checks, AFrameWithASecondCandidateNamesBothPositions) {
   EXPECT_EQ(checks[0].LineKey(), "top_frame");
   EXPECT_NE(checks[0].m_strMessage.find("40 px"), std::string::npos) << checks[0].m_strMessage;
   EXPECT_NE(checks[0].m_strMessage.find("12 px"), std::string::npos) << checks[0].m_strMessage;
+}
+
+// A cancellation: an edge measured on less than half its length, and a frame that moved when
+// the ink was left out (with its position counting the ink, or none when only the ink gave one).
+TEST(Checks, ACancellationAcrossASideFlagsTheLinesItPutsInDoubt) {
+  const struct {
+    const char* pszCase;
+    double dEdgeShare;
+    std::optional<double> frameWithInk;
+    const char* pszFlagged;  // nullptr: no check
+    const char* pszText;
+  } cases[] = {
+      {"a little ink on the edge", 0.3, std::nullopt, nullptr, ""},
+      {"most of the edge inked", 0.6, std::nullopt, "right_edge", "60 %"},
+      {"frame moved by the ink", 0.0, 31.0, "right_frame", "31 px"},
+      {"frame only with the ink", 0.0, std::nan(""), "right_frame", "clear of its ink"},
+  };
+  for (const auto& c : cases) {
+    auto pM = MakeMeasurement(20, 20, 20, 20);
+    pM->m_inkFinding[ESide::Right].m_dEdgeShare = c.dEdgeShare;
+    pM->m_inkFinding[ESide::Right].m_frameWithInk = c.frameWithInk;
+    const std::vector<CCheck> checks = CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given);
+    if (c.pszFlagged == nullptr) {
+      EXPECT_TRUE(checks.empty()) << c.pszCase << "\n" << Describe(checks);
+      continue;
+    }
+    ASSERT_EQ(checks.size(), 1u) << c.pszCase << "\n" << Describe(checks);
+    EXPECT_EQ(checks[0].m_strCode, CHECK_CANCELLATION) << c.pszCase;
+    EXPECT_EQ(checks[0].LineKey(), c.pszFlagged) << c.pszCase;
+    EXPECT_NE(checks[0].m_strMessage.find(c.pszText), std::string::npos)
+        << c.pszCase << ": " << checks[0].m_strMessage;
+  }
+}
+
+TEST(Checks, HolesShowingOnlyInPlacesNameTheirEdge) {
+  auto pM = MakeMeasurement(20, 20, 20, 20);
+  EXPECT_TRUE(CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given).empty());
+  pM->m_bHolesHidden[ESide::Top] = true;
+  const std::vector<CCheck> checks = CheckMeasurement(*pM, nullptr, 300, EDpiSource::Given);
+  ASSERT_EQ(checks.size(), 1u) << Describe(checks);
+  EXPECT_EQ(checks[0].m_strCode, CHECK_HOLES_HIDDEN);
+  EXPECT_EQ(checks[0].LineKey(), "top_edge");
 }
 
 TEST(Checks, FlaggedLinesAreNamedOnceInOrder) {

@@ -167,7 +167,8 @@ TEST(SampleScan, PhotographKindsChangeThePixelsNotTheTruth) {
         },
         +[](CSampleSpec& s) { s.m_nBackgroundTexture = 3; },
         +[](CSampleSpec& s) { s.m_dPaddingMm = s.m_dBackgroundMm; },
-        +[](CSampleSpec& s) { s.m_dCutSkewDeg = 10; }}) {
+        +[](CSampleSpec& s) { s.m_dCutSkewDeg = 10; },
+        +[](CSampleSpec& s) { s.m_dBlindHoles = 1; }}) {
     CSampleSpec spec = plain;
     pEdit(spec);
     CStampImage image;
@@ -343,6 +344,42 @@ TEST(SampleScan, ShadowFadesOutwardsOnItsSides) {
       }
     }
   }
+}
+
+// Unpunched holes leave paper where holes were, on the top row only; a postmark's ink darkens
+// paper, design and the light background beyond the paper.
+TEST(SampleScan, BlindHolesAndPostmarksChangeWhatTheySay) {
+  CSampleSpec spec = CleanSpec();
+  spec.m_nDpi = 300;
+  spec.m_bWhiteBackground = true;
+  CStampImage plain, blind, inked;
+  CSampleTruth truth;
+  ASSERT_TRUE(RenderSampleScan(spec, plain, truth));
+  CSampleSpec blindSpec = spec;
+  blindSpec.m_dBlindHoles = 0.5;
+  ASSERT_TRUE(RenderSampleScan(blindSpec, blind, truth));
+  CSampleSpec inkedSpec = spec;
+  inkedSpec.m_bCancellation = true;
+  ASSERT_TRUE(RenderSampleScan(inkedSpec, inked, truth));
+  const CGray a = ReadGray(plain), b = ReadGray(blind), c = ReadGray(inked);
+  const int* pEdge = truth.m_nPaperEdge;
+  int nBlind = 0, nInkedBeyond = 0;
+  for (int y = 0; y < a.m_nHeight; ++y)
+    for (int x = 0; x < a.m_nWidth; ++x) {
+      if (a.At(x, y) != b.At(x, y)) {
+        // Paper instead of background, above the top hole bottoms.
+        EXPECT_LT(y, pEdge[1]) << x << ", " << y;
+        EXPECT_LT(b.At(x, y), a.At(x, y)) << x << ", " << y;
+        ++nBlind;
+      }
+      const bool bBeyond = x < pEdge[0] - 20 || y < pEdge[1] - 20 || x > pEdge[2] + 20;
+      if (c.At(x, y) != a.At(x, y)) {
+        EXPECT_LT(c.At(x, y), a.At(x, y)) << x << ", " << y;
+        nInkedBeyond += bBeyond ? 1 : 0;
+      }
+    }
+  EXPECT_GT(nBlind, 100);
+  EXPECT_GT(nInkedBeyond, 100);
 }
 
 TEST(SampleScan, TruthFileHoldsTheFigures) {

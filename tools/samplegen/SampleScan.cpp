@@ -67,6 +67,8 @@ CColor MixColor(const CColor& a, const CColor& b, double t) {
 const CColor PAPER = {214, 232, 241};  // cream, gray 229
 const CColor BACKGROUND = {13, 14, 16};
 const CColor WHITE_BACKGROUND = {250, 251, 250};
+// Share of the light that postmark ink lets back: on paper it reads about gray 42.
+const CColor INK_SHARE = {0.2, 0.17, 0.17};
 // Ink colours of the design, gray 83 to 98.
 const CColor INKS[] = {{66, 56, 172}, {160, 80, 50}, {82, 118, 52}, {56, 86, 128}};
 
@@ -89,6 +91,7 @@ public:
   bool m_bTexture = false;
   bool m_bLettering = false;
   bool m_bRoughHoles = false;
+  double m_dBlindHoles = 0;
   bool m_bTitleBeyond = false;
   double m_dTitleHeight = 0, m_dTitleGap = 0;
   double m_dShadow = 0;
@@ -108,7 +111,9 @@ private:
   bool InBump(ESide side, double u, double v) const;
   bool InLettering(double u, double v) const;
   bool InTitle(double u, double v) const;
-  bool InCancellation(double u, double v) const;
+  // How much postmark ink covers the point, 0 to 1.
+  double CancellationInk(double u, double v) const;
+  CColor Surface(double u, double v) const;
   bool InOutline(double u, double v) const;
   double ShadowDepth(double u, double v) const;
   CColor Background(double u, double v) const;
@@ -137,13 +142,15 @@ bool CScene::Setup(const CSampleSpec& spec) {
       spec.m_nBackgroundTexture < 0 || spec.m_nBackgroundTexture > 2 ||
       !(std::fabs(spec.m_dCutSkewDeg) <= 5) ||
       !(spec.m_dPaddingMm == 0 ||
-        (spec.m_dPaddingMm > 0 && spec.m_dPaddingMm < spec.m_dBackgroundMm)))
+        (spec.m_dPaddingMm > 0 && spec.m_dPaddingMm < spec.m_dBackgroundMm)) ||
+      !(spec.m_dBlindHoles >= 0 && spec.m_dBlindHoles < 1))
     return false;
 
   m_dPxPerMm = spec.m_nDpi / MM_PER_INCH;
   m_bTexture = spec.m_bTexture;
   m_bLettering = spec.m_bLettering;
   m_bRoughHoles = spec.m_bRoughHoles;
+  m_dBlindHoles = spec.m_dBlindHoles;
   m_bTitleBeyond = spec.m_bTitleBeyond;
   m_dShadow = spec.m_dShadowMm * m_dPxPerMm;
   if (m_dShadow > 0) {
@@ -254,6 +261,9 @@ bool CScene::InHole(ESide side, double u, double v) const {
   const double k = std::round((dAlong - m_dHoleOrigin[side]) / m_dPitch[side]);
   const double dCentreAlong = m_dHoleOrigin[side] + k * m_dPitch[side];
   const double da = dAlong - dCentreAlong, dc = dAcross - dCentreAcross;
+  if (side == ESide::Top && m_dBlindHoles > 0 &&
+      Unit(Hash2(m_nSalt ^ 12, static_cast<std::int64_t>(k), 0)) < m_dBlindHoles)
+    return false;
   if (!m_bRoughHoles)
     return da * da + dc * dc < m_dRadius[side] * m_dRadius[side];
   // A torn outline: a slow waver of the rim, and fibres of about 0.03 mm reaching up to
@@ -431,18 +441,46 @@ bool CScene::InTitle(double u, double v) const {
          dv >= m_dTitleHeight - dStroke;
 }
 
-bool CScene::InCancellation(double u, double v) const {
+double CScene::CancellationInk(double u, double v) const {
   if (!m_bCancellation)
-    return false;
-  // Five wavy bars over the top right corner, across its edges and frames.
-  const double x1 = m_dOuter[ESide::Right], y0 = m_dOuter[ESide::Top];
-  const double dSize = 0.45 * (m_dOuter[ESide::Right] - m_dOuter[ESide::Left]);
-  if (u < x1 - dSize || v > y0 + dSize)
-    return false;
-  const double dPeriod = 1.2 * m_dPxPerMm;
-  const double dWave = v - y0 + 0.25 * dPeriod * std::sin((u - x1) * 2 * M_PI / (3 * dPeriod));
-  const double dPhase = dWave / dPeriod - std::floor(dWave / dPeriod);
-  return dWave >= 0 && dWave < 5 * dPeriod && dPhase < 0.3;
+    return 0;
+  // A duplex postmark as machines strike it: a date stamp of two rings over the top right
+  // corner, running off the paper, and wavy bars to its left, tilted so that they cross the
+  // top edge. Strokes 0.3 mm, inked unevenly.
+  const double dW = m_dOuter[ESide::Right] - m_dOuter[ESide::Left];
+  const double dH = m_dOuter[ESide::Bottom] - m_dOuter[ESide::Top];
+  const double cx = m_dOuter[ESide::Right] - 0.1 * dW, cy = m_dOuter[ESide::Top] + 0.12 * dH;
+  const double dStroke = 0.3 * m_dPxPerMm;
+  const double R = 0.32 * dW;
+  const double du = u - cx, dv = v - cy;
+  const double r = std::sqrt(du * du + dv * dv);
+  bool bInk = std::fabs(r - R) < dStroke / 2 || std::fabs(r - 0.7 * R) < 0.35 * dStroke;
+  // The date across the middle: a row of figures 1.6 mm high.
+  const double dFigure = 1.6 * m_dPxPerMm;
+  if (!bInk && std::fabs(dv) < dFigure / 2 && std::fabs(du) < 0.5 * R) {
+    const double dCell = 0.7 * dFigure;
+    const double k = std::floor((du + 0.5 * R) / dCell);
+    const double fu = du + 0.5 * R - k * dCell, fv = dv + dFigure / 2;
+    const double dLine = 0.6 * dStroke;
+    bInk = fu < 0.6 * dCell &&
+           (fu < dLine || fu >= 0.6 * dCell - dLine || fv < dLine || fv >= dFigure - dLine ||
+            (Hash2(m_nSalt ^ 10, static_cast<std::int64_t>(k), 0) % 2 == 0 &&
+             std::fabs(fv - dFigure / 2) < dLine / 2));
+  }
+  if (!bInk) {
+    const double dTo = cx - R - 0.5 * m_dPxPerMm, dFrom = dTo - 0.45 * dW;
+    if (u >= dFrom && u < dTo) {
+      const double dPeriod = 1.1 * m_dPxPerMm;
+      const double dWave = dv - 0.18 * (u - dTo) +
+                           0.3 * m_dPxPerMm * std::sin((u - dTo) * 2 * M_PI / (3.5 * m_dPxPerMm));
+      const double dBar = dWave / dPeriod + 2.0;
+      const double dPhase = dBar - std::floor(dBar);
+      bInk = dBar >= 0 && dBar < 4 && dPhase < dStroke / dPeriod;
+    }
+  }
+  if (!bInk)
+    return 0;
+  return std::clamp(0.85 + 0.35 * ValueNoise(m_nSalt ^ 11, u, v, 0.6 * m_dPxPerMm), 0.0, 1.0);
 }
 
 // A third darker beside the paper, fading to nothing at the shadow's width: how far the paper
@@ -501,10 +539,19 @@ CColor CScene::Interior(double u, double v) const {
 }
 
 CColor CScene::Shade(double u, double v) const {
+  const CColor surface = Surface(u, v);
+  const double dInk = CancellationInk(u, v);
+  if (dInk <= 0)
+    return surface;
+  // Ink darkens whatever it lies on, paper, design or the background beyond the paper.
+  const CColor inked = {surface.m_dBlue * INK_SHARE.m_dBlue, surface.m_dGreen * INK_SHARE.m_dGreen,
+                        surface.m_dRed * INK_SHARE.m_dRed};
+  return MixColor(surface, inked, dInk);
+}
+
+CColor CScene::Surface(double u, double v) const {
   if (!InPaper(u, v))
     return Background(u, v);
-  if (InCancellation(u, v))
-    return CColor{44, 40, 40};
   bool bRuleL, bRuleT, bRuleR, bRuleB;
   const double dL = u - Boundary(ESide::Left, v, bRuleL);
   const double dT = v - Boundary(ESide::Top, u, bRuleT);

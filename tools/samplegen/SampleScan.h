@@ -38,15 +38,20 @@ struct CSampleSpec {
   bool m_bTitleBeyond = false;
   double m_dShadowMm = 0;        // width of the paper's shadow, on any background (below)
   int m_nBackgroundTexture = 0;  // 0 plain, 1 wood grain, 2 woven cloth
-  bool m_bCancellation = false;  // wavy lines of dark ink across the top right corner
-  double m_dCutSkewDeg = 0;      // straight cuts turned against the design (imperforate sides)
-  bool m_bDarkInk = false;       // a design printed nearly black
+  // A postmark in dark ink over the top right corner: a date stamp and wavy bars, running off
+  // the paper onto the background.
+  bool m_bCancellation = false;
+  double m_dCutSkewDeg = 0;  // straight cuts turned against the design (imperforate sides)
+  bool m_bDarkInk = false;   // a design printed nearly black
   // The shadow is a gray band beside the paper, darkest at its edge and fading outwards, as a
   // lamp or a scanner's light casts it, on one side or two neighbouring ones: L, T, R or B.
   char m_chShadowSides[4] = {'R', 'B', 0, 0};
   // White bars this wide at the scan's left and right borders, as a dealer pads a scan to a
   // wider picture: flat white, with the background between them and the stamp.
   double m_dPaddingMm = 0;
+  // Share of the top row's holes left unpunched (blind), at random: the row reads with a
+  // spacing several times the true one.
+  double m_dBlindHoles = 0;
 };
 
 // What the rendered scan holds, in pixels. Margins are measured square to the sides; the

@@ -131,6 +131,10 @@ int main(int argc, char** argv) {
                "A near-white background instead of the near-black one");
   app.add_flag("--rough-holes", spec.m_bRoughHoles,
                "Torn holes: a wavering outline with paper fibres reaching in");
+  app.add_option("--blind-holes", spec.m_dBlindHoles,
+                 "Share of the top row's holes left unpunched, so that the row reads with a "
+                 "wrong spacing")
+      ->capture_default_str();
   app.add_option("--keystone", spec.m_dKeystone,
                  "Share by which the scan widens from top to bottom, as in a tilted photograph")
       ->capture_default_str();
@@ -149,7 +153,8 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::IsMember({"plain", "wood", "cloth"}));
   app.add_flag("--cancellation", spec.m_bCancellation,
-               "Wavy cancellation bars across the top right corner");
+               "A postmark over the top right corner: a date stamp and wavy bars in dark ink, "
+               "across the edges and frames and onto the background");
   app.add_option("--cut-skew", spec.m_dCutSkewDeg,
                  "Straight cuts turned against the design, in degrees")
       ->capture_default_str();
