@@ -33,6 +33,9 @@ constexpr int INK_STRETCHES = 8;
 constexpr double INK_TOLERANCE = 3.0;
 // Stretches that must agree on the line for the others to be left out.
 constexpr std::size_t MIN_CLEAR_STRETCHES = 3;
+// How far, in pixels, the hole bottoms most stretches show must lie from a line through two
+// stretches to move it.
+constexpr double BOTTOM_SHIFT_PX = 1.0;
 // Scan lines in a row inside the edge by more than the tolerance, or with ink on the
 // background beyond it, that make an inked run.
 constexpr int MIN_INKED_RUN = 3;
@@ -447,6 +450,16 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
     }
   // The stamp's rotation fixes the slope: two stretches may then do, against heavy ink.
   const bool bTwoDo = pPriorSlope != nullptr && nBest == 2;
+  // Two stretches may both sit a little inside the hole bottoms, on ink thinner than the
+  // tolerance: when most stretches show their deepest points at one depth, the line goes there.
+  if (bTwoDo && bFromTips) {
+    std::size_t nVotes = 0;
+    const double dBottom = CommonBottom(view, hits, first, levels, nVotes);
+    const double dMiddle = (levels.front().dAlong + levels.back().dAlong) / 2;
+    const double dShift = dBottom - (dBestOffset + dBestSlope * dMiddle);
+    if (2 * nVotes > n && std::fabs(dShift) > BOTTOM_SHIFT_PX)
+      dBestOffset += dShift;
+  }
   // Levelled against the teeth tips, a side whose stretches are mostly inked still shows its
   // hole bottoms in most of them: the line lies at their common depth when too few stretches
   // agree on any line.

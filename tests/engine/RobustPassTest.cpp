@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -264,6 +265,11 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
     double dRotation;
     int nBackgroundTexture;
     const char* pszTrue;  // sides that must come out true: l t r b
+    double dNoise = 2;
+    bool bJpeg = false;
+    unsigned nSeed = 1;
+    std::array<double, 4> margins = {1.5, 2.5, 3.0, 2.0};
+    std::array<double, 4> gauges = {12, 12, 12, 12};
   } cases[] = {
       {"ruled frames", "PPPP", "SSSS", 600, 0.0, 0, "ltrb"},
       {"partial frames, turned", "PPPP", "PPPP", 600, 0.75, 0, "lrb"},
@@ -273,7 +279,22 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
       {"partial frames, coarse", "PPIP", "PPPP", 300, -0.75, 0, "lrb"},
       // Ink across most stretches of the top edge: the teeth tips keep its slope.
       {"partial frames, turned, fine", "PPPP", "PPPP", 1200, 0.75, 0, "ltrb"},
+      // Only two stretches clear of the ink, both a little inside the hole bottoms.
+      {"partial frames, turned, fine, JPEG",
+       "PPPP",
+       "PPPP",
+       1200,
+       0.75,
+       0,
+       "ltrb",
+       0,
+       true,
+       61,
+       {1.0, 2.25, 1.25, 2.5},
+       {10, 11, 12, 13}},
   };
+  const std::string strJpeg =
+      (std::filesystem::temp_directory_path() / "centrova-robust-cancel.jpg").string();
   const char kNames[] = "ltrb";
   for (const auto& c : cases) {
     CSampleSpec spec;
@@ -282,12 +303,25 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
     spec.m_nDpi = c.nDpi;
     spec.m_dRotationDeg = c.dRotation;
     spec.m_nBackgroundTexture = c.nBackgroundTexture;
-    spec.m_dNoise = 2;
+    spec.m_dNoise = c.dNoise;
+    spec.m_nSeed = c.nSeed;
     spec.m_bCancellation = true;
-    const double margins[4] = {1.5, 2.5, 3.0, 2.0};
-    std::memcpy(spec.m_dMarginMm, margins, sizeof margins);
-    const auto pRun = MeasureRobustly(spec);
-    ASSERT_TRUE(pRun) << c.pszCase;
+    std::copy(c.margins.begin(), c.margins.end(), spec.m_dMarginMm);
+    std::copy(c.gauges.begin(), c.gauges.end(), spec.m_dGauge);
+    auto pRun = std::make_unique<CRun>();
+    CStampImage scan;
+    ASSERT_TRUE(RenderSampleScan(spec, scan, pRun->truth)) << c.pszCase;
+    if (c.bJpeg) {
+      scan.m_nJpegQuality = 85;
+      ASSERT_EQ(scan.Save(strJpeg.c_str(), PIC_JPG), 1);
+      ASSERT_TRUE(scan.Load(strJpeg.c_str()));
+    }
+    ASSERT_TRUE(MakeWorkingImage(scan, pRun->working));
+    pRun->pMeasurement = std::make_unique<CMeasurement>();
+    std::memcpy(pRun->pMeasurement->m_chEdge, spec.m_chEdge, 4);
+    std::memcpy(pRun->pMeasurement->m_chFrame, spec.m_chFrame, 4);
+    CRobustMeasuringPass pass(pRun->working, pRun->pMeasurement, pRun->pMeasured, pRun->pPerf);
+    ASSERT_EQ(pass.Measure(), 1);
     for (int k = 0; k < 4; ++k) {
       SCOPED_TRACE(::testing::Message() << c.pszCase << ", side " << kNames[k]);
       ASSERT_TRUE(pRun->Margin(k).m_bFitDefined && pRun->Frame(k).m_bFitDefined);
@@ -301,6 +335,7 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
         EXPECT_TRUE(dError <= 1.0 || bDoubted) << "error " << dError;
     }
   }
+  std::filesystem::remove(strJpeg);
 }
 
 // White backgrounds, without and with the paper's shadow on one side or two, lossless and
