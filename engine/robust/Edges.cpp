@@ -460,6 +460,17 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
     if (2 * nVotes > n && std::fabs(dShift) > BOTTOM_SHIFT_PX)
       dBestOffset += dShift;
   }
+  // Ink a little thicker than the tolerance in many stretches gathers them on a line just
+  // inside the holes: when as many stretches show their deepest points more than the
+  // tolerance, but less than twice it, outside that line, those are the hole bottoms.
+  if (bFromTips && nBest >= MIN_CLEAR_STRETCHES) {
+    std::size_t nVotes = 0;
+    const double dBottom = CommonBottom(view, hits, first, levels, nVotes);
+    const double dMiddle = (levels.front().dAlong + levels.back().dAlong) / 2;
+    const double dShift = dBottom - (dBestOffset + dBestSlope * dMiddle);
+    if (nVotes >= MIN_CLEAR_STRETCHES && dShift < -INK_TOLERANCE && dShift > -2 * INK_TOLERANCE)
+      dBestOffset += dShift;
+  }
   // Levelled against the teeth tips, a side whose stretches are mostly inked still shows its
   // hole bottoms in most of them: the line lies at their common depth when too few stretches
   // agree on any line.

@@ -270,6 +270,7 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
     unsigned nSeed = 1;
     std::array<double, 4> margins = {1.5, 2.5, 3.0, 2.0};
     std::array<double, 4> gauges = {12, 12, 12, 12};
+    bool bLettering = false;
   } cases[] = {
       {"ruled frames", "PPPP", "SSSS", 600, 0.0, 0, "ltrb"},
       {"partial frames, turned", "PPPP", "PPPP", 600, 0.75, 0, "lrb"},
@@ -292,6 +293,20 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
        61,
        {1.0, 2.25, 1.25, 2.5},
        {10, 11, 12, 13}},
+      // Ink a little thicker than the tolerance in most clear stretches of the top edge.
+      {"ornate, coarse, lettered",
+       "PPIP",
+       "OOOO",
+       300,
+       -0.45,
+       0,
+       "ltrb",
+       4,
+       false,
+       50,
+       {1.75, 3.0, 2.0, 1.0},
+       {14, 10, 11, 12},
+       true},
   };
   const std::string strJpeg =
       (std::filesystem::temp_directory_path() / "centrova-robust-cancel.jpg").string();
@@ -306,6 +321,7 @@ TEST(RobustPass, CancellationInkIsNeitherEdgeNorFrameOrItsSideIsInDoubt) {
     spec.m_dNoise = c.dNoise;
     spec.m_nSeed = c.nSeed;
     spec.m_bCancellation = true;
+    spec.m_bLettering = c.bLettering;
     std::copy(c.margins.begin(), c.margins.end(), spec.m_dMarginMm);
     std::copy(c.gauges.begin(), c.gauges.end(), spec.m_dGauge);
     auto pRun = std::make_unique<CRun>();
