@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/FastMeasuringPass.h"
+#include "engine/Measure.h"
 #include "engine/RobustMeasuringPass.h"
 #include "engine/MeasuringPass.h"
 #include "grading/Checks.h"
@@ -270,9 +271,48 @@ private:
   CRobustMeasuringPass m_pass;
 };
 
+// The same, as the document runs it: the standard pass on a second thread when a core is idle.
+// Its time is the wall time; cpu_ms counts both threads.
+class CThreadedCheckBenchPass {
+public:
+  CThreadedCheckBenchPass(const CStampImage& working, const CKernelBank& bank,
+                          std::unique_ptr<CMeasurement>& pMeasurement,
+                          std::unique_ptr<CStampImage>& pMeasured,
+                          std::unique_ptr<CStampImage>& pPerf)
+      : m_working(working),
+        m_bank(bank),
+        m_pMeasurement(pMeasurement),
+        m_pMeasured(pMeasured),
+        m_pPerf(pPerf) {
+    std::memcpy(m_codes.m_chEdge, pMeasurement->m_chEdge, 4);
+    std::memcpy(m_codes.m_chFrame, pMeasurement->m_chFrame, 4);
+  }
+  int Measure() {
+    CMeasurement cross;
+    CMeasured measured = MeasureChecked(m_working, EMethod::Robust, m_codes, m_bank, cross);
+    *m_pMeasurement = std::move(measured.m_measurement);
+    m_pMeasured = std::move(measured.m_pMeasuredImage);
+    m_pPerf = std::move(measured.m_pPerfImage);
+    benchmark::DoNotOptimize(CrossCheckMethods(*m_pMeasurement, "robust", cross, "standard",
+                                               &m_working, 600, EDpiSource::File));
+    return 1;
+  }
+
+private:
+  const CStampImage& m_working;
+  const CKernelBank& m_bank;
+  std::unique_ptr<CMeasurement>& m_pMeasurement;
+  std::unique_ptr<CStampImage>& m_pMeasured;
+  std::unique_ptr<CStampImage>& m_pPerf;
+  CFeatureCodes m_codes;
+};
+
 void BM_MeasuringPass(benchmark::State& state) { MeasureScan<CMeasuringPass>(state, "plain"); }
 void BM_RobustCrossChecked(benchmark::State& state) {
   MeasureScan<CCrossCheckedBenchPass>(state, "robust+check");
+}
+void BM_RobustCrossCheckedThreaded(benchmark::State& state) {
+  MeasureScan<CThreadedCheckBenchPass>(state, "robust+check threaded");
 }
 void BM_RobustMeasuringPass(benchmark::State& state) {
   MeasureScan<CRobustBenchPass>(state, "robust");
@@ -304,6 +344,10 @@ BENCHMARK(BM_RobustMeasuringPass)->Apply([](benchmark::internal::Benchmark* p) {
 });
 BENCHMARK(BM_RobustCrossChecked)->Apply([](benchmark::internal::Benchmark* p) {
   Configure(p, {10, 110});
+});
+BENCHMARK(BM_RobustCrossCheckedThreaded)->Apply([](benchmark::internal::Benchmark* p) {
+  Configure(p, {10, 110});
+  p->MeasureProcessCPUTime()->UseRealTime();
 });
 
 // --heap=program (the default): the allocator set up as the grader and the desktop program set

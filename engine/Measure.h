@@ -32,3 +32,10 @@ CMeasured Measure(const CStampImage& working, EMethod method, const CFeatureCode
 // second opinion on the scan. The measurement equals Measure's bit for bit.
 CMeasurement MeasureFigures(const CStampImage& working, EMethod method, const CFeatureCodes& codes,
                             const CKernelBank& kernelBank);
+
+// Measure's pass and, in check, MeasureFigures' standard pass with the same codes, to check the
+// method's lines against. The standard pass runs on a second thread while fewer threads of the
+// process are measuring than the machine has cores, so that a grader already running a scan
+// per core does not double its threads; the figures are the same either way.
+CMeasured MeasureChecked(const CStampImage& working, EMethod method, const CFeatureCodes& codes,
+                         const CKernelBank& kernelBank, CMeasurement& check);

@@ -109,12 +109,12 @@ bool CScanDocument::Measure() {
   CFeatureCodes codes = m_settings.m_codes;
   m_bEdgesDetected = m_settings.m_bAutoEdges && DetectEdgeCodes(*m_pWorking, codes.m_chEdge);
   m_bCrossMeasured = m_settings.m_method == EMethod::Robust;
-  if (m_bCrossMeasured) {
-    // The standard pass with the same codes, only to check the robust lines against: its
-    // figures alone.
-    m_crossMeasured = MeasureFigures(*m_pWorking, EMethod::Standard, codes, *m_pKernelBank);
-  }
-  CMeasured measured = ::Measure(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank);
+  // With the robust method, the standard pass with the same codes beside it, only to check the
+  // robust lines against: its figures alone.
+  CMeasured measured =
+      m_bCrossMeasured
+          ? MeasureChecked(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank, m_crossMeasured)
+          : ::Measure(*m_pWorking, m_settings.m_method, codes, *m_pKernelBank);
   m_measured = std::move(measured.m_measurement);
   m_pMeasuredImage = std::move(measured.m_pMeasuredImage);
   m_pPerfImage = std::move(measured.m_pPerfImage);

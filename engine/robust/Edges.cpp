@@ -1,5 +1,7 @@
 #include "engine/robust/Edges.h"
 
+#include "engine/robust/Departures.h"
+
 #include <cmath>
 
 namespace robust {
@@ -223,7 +225,7 @@ std::vector<CHit> ScanOutline(const CSideView& view, const CLevel& background, b
     nThreshold3 = std::max(bPerforated ? std::min(nPart3, nBack3 - nPaper3 - nFirst3 / 2)
                                        : static_cast<int>(std::lround(dLevel * (nBack3 - nPaper3))),
                            static_cast<int>(std::ceil(4 * std::sqrt(3.0) * background.dNoise + 6)));
-  std::vector<CHit> hits = scan(1, nThreshold3, bLight);
+  std::vector<CHit> hits = AllFirstDepartures(view, nBack3, nThreshold3, bLight);
   if (bShadow)
     SkipShadow(view, nBack3, nFirst3, nPaper3, bDesign, hits);
   if (bPerforated)

@@ -1,5 +1,6 @@
 #include "image/imageload/DibBlock.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +11,8 @@
 
 struct CDibBlock {
   std::size_t m_nSize = 0;
-  int m_nLocks = 0;
+  // Passes on several threads lock the same image.
+  std::atomic<int> m_nLocks{0};
   std::uint8_t* m_pData = nullptr;
 };
 
@@ -137,12 +139,12 @@ std::uint8_t* DibLock(HDIB hDib) {
 int DibUnlock(HDIB hDib) {
   if (!hDib)
     return 0;
-  if (hDib->m_nLocks > 0)
-    --hDib->m_nLocks;
-  return hDib->m_nLocks;
+  int nLocks = hDib->m_nLocks.load();
+  while (nLocks > 0 && !hDib->m_nLocks.compare_exchange_weak(nLocks, nLocks - 1)) {}
+  return nLocks > 0 ? nLocks - 1 : 0;
 }
 
-int DibLockCount(HDIB hDib) { return hDib ? hDib->m_nLocks : 0; }
+int DibLockCount(HDIB hDib) { return hDib ? hDib->m_nLocks.load() : 0; }
 
 void DibKeepFreedMemory() {
   {

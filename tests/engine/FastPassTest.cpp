@@ -3,6 +3,7 @@
 
 #include "engine/FastMeasuringPass.h"
 #include "tests/engine/ImageMaker.h"
+#include "engine/Measure.h"
 #include "engine/MeasuringPass.h"
 #include "tools/samplegen/SampleScan.h"
 #include "image/StampImage.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -404,6 +406,66 @@ TEST(FastPass, SameAsThePlainPassOnGeneratedScans) {
     // Measuring again replaces every line and row, as the plain pass does.
     MeasureBoth(measured, nullptr, nullptr, bank, both);
     ExpectSameMeasurement(both);
+  }
+}
+
+// A robust measurement with its check, several at once on one working image as the grader
+// and the desktop program run them, some with the check on a thread of its own and some not:
+// every one has the robust pass's figures and images and the standard pass's figures alone.
+TEST(FastPass, ChecksBesideTheRobustPassAreTheStandardFigures) {
+  for (const char* pszFrames : {"SSSS", "FOPN"}) {
+    SCOPED_TRACE(pszFrames);
+    CSampleSpec spec = Spec("PIPP", pszFrames, 31);
+    spec.m_dRotationDeg = 1.2;
+    spec.m_dNoise = 3;
+    CStampImage scan, working;
+    CSampleTruth truth;
+    ASSERT_TRUE(RenderSampleScan(spec, scan, truth));
+    ASSERT_TRUE(MakeWorkingImage(scan, working));
+    const CKernelBank bank;
+    CFeatureCodes codes;
+    std::memcpy(codes.m_chEdge, "PIPP", 4);
+    std::memcpy(codes.m_chFrame, pszFrames, 4);
+    CMeasured robust = Measure(working, EMethod::Robust, codes, bank);
+    const CMeasurement standard = MeasureFigures(working, EMethod::Standard, codes, bank);
+    ASSERT_TRUE(robust.m_measurement.m_pFrame[ESide::Left]->m_bFitDefined);
+
+    const unsigned nAtOnce = std::max(2u, std::thread::hardware_concurrency()) + 1;
+    std::vector<CMeasured> measured(nAtOnce);
+    std::vector<CMeasurement> checks(nAtOnce);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < nAtOnce; ++i)
+      threads.emplace_back([&, i] {
+        measured[i] = MeasureChecked(working, EMethod::Robust, codes, bank, checks[i]);
+      });
+    for (std::thread& thread : threads)
+      thread.join();
+    for (unsigned i = 0; i < nAtOnce; ++i) {
+      SCOPED_TRACE(i);
+      const CMeasurement& a = robust.m_measurement;
+      const CMeasurement& b = measured[i].m_measurement;
+      for (const ESide side : kSides) {
+        SCOPED_TRACE(side);
+        ExpectSameLine(a.m_pMargin[side].get(), b.m_pMargin[side].get(), "margin");
+        ExpectSameLine(a.m_pFrame[side].get(), b.m_pFrame[side].get(), "frame");
+        ExpectSameLine(a.m_pPerf[side].get(), b.m_pPerf[side].get(), "perf");
+        // The robust pass's rows hold one slot per hole of the fit.
+        ASSERT_EQ(a.m_pPerfRow[side] == nullptr, b.m_pPerfRow[side] == nullptr);
+        if (a.m_pPerfRow[side] != nullptr) {
+          EXPECT_EQ(a.m_pPerfRow[side]->m_dCentres, b.m_pPerfRow[side]->m_dCentres);
+          EXPECT_EQ(a.m_pPerfRow[side]->m_nCounts, b.m_pPerfRow[side]->m_nCounts);
+          EXPECT_PRED2(SameBits, a.m_pPerfRow[side]->m_dPitch, b.m_pPerfRow[side]->m_dPitch);
+        }
+      }
+      ExpectSameImage(robust.m_pMeasuredImage.get(), measured[i].m_pMeasuredImage.get(),
+                      "measured image");
+      ExpectSameImage(robust.m_pPerfImage.get(), measured[i].m_pPerfImage.get(),
+                      "perforation image");
+      CBoth check;
+      check.pPlain = std::make_unique<CMeasurement>(standard);
+      check.pFast = std::make_unique<CMeasurement>(checks[i]);
+      ExpectSameMeasurement(check);
+    }
   }
 }
 

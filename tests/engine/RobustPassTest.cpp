@@ -2,6 +2,7 @@
 #include "tests/common/SampleRun.h"
 #include "engine/RobustMeasuringPass.h"
 #include "engine/robust/Background.h"
+#include "engine/robust/Departures.h"
 #include "engine/robust/RobustLines.h"
 #include "image/StampImage.h"
 #include "image/imageload/ImageLoad.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace {
@@ -489,6 +491,54 @@ TEST(RobustPass, ScanLineSumsAreTheViewsSums) {
       }
     }
   }
+}
+
+// The rows walked once for many scan lines, and the chunks read along the rows, give each scan
+// line's own first departure: on images of every depth read in place, narrow and wide (several
+// blocks of lines), with dark and light marks at random depths, thresholds from none to beyond
+// every departure, with and without a second departing place to hold.
+TEST(RobustPass, AllFirstDeparturesAreEachScanLinesOwn) {
+  std::mt19937 random(7);
+  for (const int nBits : {8, 24, 32})
+    for (const int nWidth : {3, 4, 70, 200}) {
+      const int nHeight = 41;
+      CStampImage image;
+      enginetest::MakeImage(image, nWidth, nHeight, nBits);
+      for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x) {
+          const int nMark = static_cast<int>(random() % 100);
+          const int nGray = nMark < 3 ? 250 : nMark < 6 ? 0 : 60 + static_cast<int>(random() % 9);
+          std::memset(enginetest::PixelBytes(image, x, y), nGray, nBits / 8);
+        }
+      const fastpass::CGrayLevels gray(image);
+      ASSERT_EQ(gray.m_nStep, nBits / 8);
+      for (const ESide side : kSides) {
+        const robust::CSideView view(gray, side);
+        for (const bool bHold : {false, true})
+          for (const int nThreshold3 : {0, 12, 60, 200, 800}) {
+            auto departs = [&](int a, int x) {
+              return std::abs(view.Sum3(a, x) - 3 * 64) >= nThreshold3;
+            };
+            std::vector<robust::CHit> plain;
+            for (int a = 0; a < view.m_nLines; ++a)
+              for (int x = view.Outermost(); view.BeforeMiddle(x); x += view.m_nInward)
+                if (departs(a, x) && (!bHold || departs(a, x + view.m_nInward))) {
+                  plain.push_back({a, x});
+                  break;
+                }
+            const std::vector<robust::CHit> fast =
+                robust::AllFirstDepartures(view, 3 * 64, nThreshold3, bHold);
+            ASSERT_EQ(fast.size(), plain.size()) << nBits << " bits, " << nWidth << " wide";
+            for (std::size_t i = 0; i < plain.size(); ++i) {
+              EXPECT_EQ(fast[i].nAlong, plain[i].nAlong);
+              EXPECT_EQ(fast[i].nAcross, plain[i].nAcross)
+                  << nBits << " bits, " << nWidth << " wide, side " << SideIndex(side)
+                  << ", threshold " << nThreshold3 << (bHold ? ", held" : "") << ", line "
+                  << plain[i].nAlong;
+            }
+          }
+      }
+    }
 }
 
 TEST(RobustPass, ImagesWithoutAStampGiveUndefinedLinesNotACrash) {
