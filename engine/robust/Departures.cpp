@@ -13,15 +13,47 @@ constexpr int BLOCK = 64;
 // Whether each of nCount places departs, the place i summing p[i - 1], p[i] and p[i + 1] for
 // pA, pB, pC = p - STEP, p, p + STEP along a row, or the three rows at one place.
 template <int STEP>
-[[gnu::target_clones("avx2", "default")]] void Departs(const std::uint8_t* pA,
-                                                       const std::uint8_t* pB,
-                                                       const std::uint8_t* pC, int nCount,
-                                                       int nBack3, int nThreshold3,
-                                                       std::uint8_t* pDeparts) {
+inline void DepartsWithStep(const std::uint8_t* pA, const std::uint8_t* pB, const std::uint8_t* pC,
+                            int nCount, int nBack3, int nThreshold3, std::uint8_t* pDeparts) {
   for (int i = 0; i < nCount; ++i) {
     const int nDeparture = pA[STEP * i] + pB[STEP * i] + pC[STEP * i] - nBack3;
     pDeparts[i] = ((nDeparture >= nThreshold3) | (nDeparture <= -nThreshold3)) ? 1 : 0;
   }
+}
+
+// One clone per pixel size: compilers multiversion plain functions only, not templates.
+[[gnu::target_clones("avx2", "default")]] void Departs1(const std::uint8_t* pA,
+                                                        const std::uint8_t* pB,
+                                                        const std::uint8_t* pC, int nCount,
+                                                        int nBack3, int nThreshold3,
+                                                        std::uint8_t* pDeparts) {
+  DepartsWithStep<1>(pA, pB, pC, nCount, nBack3, nThreshold3, pDeparts);
+}
+[[gnu::target_clones("avx2", "default")]] void Departs3(const std::uint8_t* pA,
+                                                        const std::uint8_t* pB,
+                                                        const std::uint8_t* pC, int nCount,
+                                                        int nBack3, int nThreshold3,
+                                                        std::uint8_t* pDeparts) {
+  DepartsWithStep<3>(pA, pB, pC, nCount, nBack3, nThreshold3, pDeparts);
+}
+[[gnu::target_clones("avx2", "default")]] void Departs4(const std::uint8_t* pA,
+                                                        const std::uint8_t* pB,
+                                                        const std::uint8_t* pC, int nCount,
+                                                        int nBack3, int nThreshold3,
+                                                        std::uint8_t* pDeparts) {
+  DepartsWithStep<4>(pA, pB, pC, nCount, nBack3, nThreshold3, pDeparts);
+}
+
+template <int STEP>
+void Departs(const std::uint8_t* pA, const std::uint8_t* pB, const std::uint8_t* pC, int nCount,
+             int nBack3, int nThreshold3, std::uint8_t* pDeparts) {
+  static_assert(STEP == 1 || STEP == 3 || STEP == 4);
+  if constexpr (STEP == 1)
+    Departs1(pA, pB, pC, nCount, nBack3, nThreshold3, pDeparts);
+  else if constexpr (STEP == 3)
+    Departs3(pA, pB, pC, nCount, nBack3, nThreshold3, pDeparts);
+  else
+    Departs4(pA, pB, pC, nCount, nBack3, nThreshold3, pDeparts);
 }
 
 template <int STEP>
