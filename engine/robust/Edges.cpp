@@ -522,32 +522,45 @@ std::vector<CStretch> InkedStretches(const CSideView& view, const std::vector<CH
   return inked;
 }
 
+// Collects runs of inked scan lines, given in order along the side, as stretches of the edge;
+// the corners, where the neighbouring side's teeth begin, stay out.
+class CInkedRuns {
+public:
+  explicit CInkedRuns(CEdge& edge) : m_edge(edge) { CentralRange(edge.outline, m_dLow, m_dHigh); }
+
+  void Line(int nAlong, bool bInked) {
+    if (!bInked || (m_nRun > 0 && nAlong > m_nLast + 1)) {
+      Close();
+      if (!bInked)
+        return;
+    }
+    if (m_nRun == 0)
+      m_nStart = nAlong;
+    m_nLast = nAlong;
+    ++m_nRun;
+  }
+
+  void Close() {
+    const double dFrom = std::max(m_nStart - 1.0, m_dLow);
+    const double dTo = std::min(m_nLast + 1.0, m_dHigh);
+    if (m_nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
+      m_edge.inked.push_back({dFrom, dTo});
+    m_nRun = 0;
+  }
+
+private:
+  CEdge& m_edge;
+  double m_dLow = 0, m_dHigh = 0;
+  int m_nStart = -1, m_nLast = -1, m_nRun = 0;
+};
+
 // Runs of scan lines whose outline lies well inside the fitted edge: where a postmark's stroke
 // crosses the edge, too short a stretch to move a stretch's level.
 void AddInkedRuns(const CSideView& view, CEdge& edge) {
-  // The corners, where the neighbouring side's teeth begin, stay out.
-  double dLow = 0, dHigh = 0;
-  CentralRange(edge.outline, dLow, dHigh);
-  int nStart = -1, nLast = -1, nRun = 0;
-  auto close = [&]() {
-    const double dFrom = std::max(nStart - 1.0, dLow), dTo = std::min(nLast + 1.0, dHigh);
-    if (nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
-      edge.inked.push_back({dFrom, dTo});
-    nRun = 0;
-  };
-  for (const CHit& h : edge.outline) {
-    const bool bInked = view.Inwards(h.nAcross - edge.line.At(h.nAlong)) > INK_TOLERANCE;
-    if (!bInked || (nRun > 0 && h.nAlong > nLast + 1)) {
-      close();
-      if (!bInked)
-        continue;
-    }
-    if (nRun == 0)
-      nStart = h.nAlong;
-    nLast = h.nAlong;
-    ++nRun;
-  }
-  close();
+  CInkedRuns runs(edge);
+  for (const CHit& h : edge.outline)
+    runs.Line(h.nAlong, view.Inwards(h.nAcross - edge.line.At(h.nAlong)) > INK_TOLERANCE);
+  runs.Close();
 }
 
 }  // namespace
@@ -555,18 +568,10 @@ void AddInkedRuns(const CSideView& view, CEdge& edge) {
 void AddInkBeyond(const CSideView& view, const CLevel& background, CEdge& edge) {
   if (!edge.line.bDefined || edge.nInkSide < 0 || edge.outline.empty())
     return;
-  double dLow = 0, dHigh = 0;
-  CentralRange(edge.outline, dLow, dHigh);
   const int nDark3 = static_cast<int>(
       std::lround(3 * (background.dLevel - std::max(INK_DARKER, 2 * background.dNoise))));
   const int nDepth = std::max(6, view.m_nAcross / 30);
-  int nStart = -1, nLast = -1, nRun = 0;
-  auto close = [&]() {
-    const double dFrom = std::max(nStart - 1.0, dLow), dTo = std::min(nLast + 1.0, dHigh);
-    if (nRun >= MIN_INKED_RUN && dTo - dFrom >= MIN_INKED_RUN + 1)
-      edge.inked.push_back({dFrom, dTo});
-    nRun = 0;
-  };
+  CInkedRuns runs(edge);
   for (int a = 0; a < view.m_nLines; ++a) {
     const int x0 = static_cast<int>(std::lround(edge.line.At(a))) - 2 * view.m_nInward;
     int nInk = 0;
@@ -576,17 +581,9 @@ void AddInkBeyond(const CSideView& view, const CLevel& background, CEdge& edge) 
         break;
       nInk += view.Sum3(a, x) < nDark3 ? 1 : 0;
     }
-    if (nInk < 2 || (nRun > 0 && a > nLast + 1)) {
-      close();
-      if (nInk < 2)
-        continue;
-    }
-    if (nRun == 0)
-      nStart = a;
-    nLast = a;
-    ++nRun;
+    runs.Line(a, nInk >= 2);
   }
-  close();
+  runs.Close();
 }
 
 bool InStretches(const std::vector<CStretch>& stretches, double dAlong) {
