@@ -252,14 +252,11 @@ public:
   int Measure() {
     const int nMeasured = m_pass.Measure();
     // The standard pass with the same codes, as the grading runs it.
-    auto pCross = std::make_unique<CMeasurement>();
-    std::memcpy(pCross->m_chEdge, m_pMeasurement->m_chEdge, 4);
-    std::memcpy(pCross->m_chFrame, m_pMeasurement->m_chFrame, 4);
-    std::unique_ptr<CStampImage> pMeasured, pPerf;
-    CFastMeasuringPass cross(m_working, m_bank, pCross, pMeasured, pPerf);
-    cross.MakeNoImages();
-    cross.Measure();
-    benchmark::DoNotOptimize(CrossCheckMethods(*m_pMeasurement, "robust", *pCross, "standard",
+    CFeatureCodes codes;
+    std::memcpy(codes.m_chEdge, m_pMeasurement->m_chEdge, 4);
+    std::memcpy(codes.m_chFrame, m_pMeasurement->m_chFrame, 4);
+    const CMeasurement cross = MeasureFigures(m_working, EMethod::Standard, codes, m_bank);
+    benchmark::DoNotOptimize(CrossCheckMethods(*m_pMeasurement, "robust", cross, "standard",
                                                &m_working, 600, EDpiSource::File));
     return nMeasured;
   }
