@@ -593,9 +593,11 @@ QString CGraderView::OpenDialogFilter() const {
   const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
   // Every format the library reads, the preferred one of BMP and JPEG first among them.
   const QString strBmp = "bmp files|*.bmp|", strJpeg = "jpeg files|*.jpg *.jpeg|";
-  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga|" +
+  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.webp *.heic *.heif "
+                      "*.avif *.gif *.pcx *.tga|" +
                       (bBmpFirst ? strBmp + strJpeg : strJpeg + strBmp) +
-                      "tiff files|*.tif *.tiff|png files|*.png|gif files|*.gif|pcx files|*.pcx|"
+                      "tiff files|*.tif *.tiff|png files|*.png|webp files|*.webp|"
+                      "heic files|*.heic *.heif|avif files|*.avif|gif files|*.gif|pcx files|*.pcx|"
                       "tga files|*.tga|All files|*||");
 }
 
