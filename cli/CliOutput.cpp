@@ -415,12 +415,6 @@ std::string DumpJson(const CJson& json, int nIndent) {
       const double dValue = json.get<double>();
       if (!std::isfinite(dValue))
         return "null";
-      // Figures rounded to 0.01 read as written ("1.6", not "1.6000000000000001").
-      if (dValue == RoundHundredths(dValue)) {
-        char szText[64];
-        const auto result = std::to_chars(szText, szText + sizeof szText, dValue);
-        return std::string(szText, result.ptr);
-      }
       return ExactFigure(dValue);
     }
     default:
