@@ -313,7 +313,7 @@ void CGraderView::ShowSnapshot(const CScanGrading& snapshot) {
   const CCollectorTexts collector =
       pReport != nullptr && pSnapshot->m_pResult && pSnapshot->m_pMeasurement
           ? CollectorTexts(*pSnapshot->m_pResult, *pSnapshot->m_pMeasurement,
-                           {pSnapshot->m_nDpi, pSnapshot->m_dpiSource})
+                           pSnapshot->Resolution())
           : CCollectorTexts();
   setText(IDC_SCAN_RESOLUTION, collector.m_strResolution);
   setText(IDC_PERF_NOTATION, collector.m_strNotation);
@@ -774,11 +774,15 @@ void CGraderView::OnViewPerforations() {
   const CResolution resolution = ScanResolution();
   CPerfMeasureDlg dlg(pSnapshot->m_pMeasurement.get(), resolution.m_nDpi, this);
   dlg.m_dpiSource = resolution.m_source;
+  dlg.m_knownSize = resolution.m_size;
   // Modal to the main window only: the Perforations window zooms and pans meanwhile.
   dlg.setWindowModality(Qt::WindowModal);
   dlg.DoModal();
-  // A resolution the user recomputed with becomes this scan's.
-  if (dlg.m_nResolution != resolution.m_nDpi)
+  // A resolution or known size the user recomputed with becomes this scan's.
+  if (dlg.m_knownSize.IsSet() && !(dlg.m_knownSize == resolution.m_size))
+    m_pDocument->SetKnownSize(dlg.m_knownSize);
+  else if (!dlg.m_knownSize.IsSet() && (dlg.m_nResolution != resolution.m_nDpi ||
+                                        resolution.m_source == EDpiSource::Size))
     SetGivenDpi(dlg.m_nResolution);
   ShowIdentifiedFeatures();
 }
@@ -890,7 +894,7 @@ void CGraderView::UpdateFormButtons() {
 
 CResolution CGraderView::ScanResolution() const {
   const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
-  return {pSnapshot->m_nDpi, pSnapshot->m_dpiSource};
+  return pSnapshot->Resolution();
 }
 
 void CGraderView::SetGivenDpi(int nDpi) { m_pDocument->SetGivenDpi(nDpi); }
