@@ -407,6 +407,7 @@ int CGraderView::LoadScan() {
   // details stay for a reload of the same scan.
   CScanSettings settings;
   settings.m_nGivenDpi = m_pDocument->Settings().m_nGivenDpi;
+  settings.m_knownSize = m_pDocument->Settings().m_knownSize;
   settings.m_details = m_pDocument->Settings().m_details;
   settings.m_nDefaultDpi = m_pPreferences ? m_pPreferences->m_nResolution : DEFAULT_SCAN_DPI;
   settings.m_method = MeasuringMethod();
@@ -627,6 +628,7 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
     // What the user gave for the last scan does not belong to this one.
     CScanSettings settings = m_pDocument->Settings();
     settings.m_nGivenDpi = 0;
+    settings.m_knownSize = CKnownSize();
     settings.m_details = CStampDetails();
     m_pDocument->SetSettings(settings);
     m_bDetailsUnsaved = false;

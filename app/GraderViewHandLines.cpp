@@ -82,7 +82,8 @@ bool CGraderView::SaveCorrections() {
     return false;
   const CScanSettings& settings = m_pDocument->Settings();
   if (const CResult<void> saved =
-          m_pHandLines->Save(settings.m_codes, settings.m_nGivenDpi, settings.m_details);
+          m_pHandLines->Save(settings.m_codes, settings.m_nGivenDpi, settings.m_knownSize,
+                             settings.m_details);
       !saved) {
     GraderMessageBox(this, "The corrections could not be saved.",
                      QString::fromStdString(saved.Message()));
@@ -94,7 +95,9 @@ bool CGraderView::SaveCorrections() {
 }
 
 bool CGraderView::ResolutionUnsaved() const {
-  return m_bMeasured && m_pDocument->Settings().m_nGivenDpi != m_pHandLines->File().m_nDpi;
+  const CScanSettings& settings = m_pDocument->Settings();
+  return m_bMeasured && (settings.m_nGivenDpi != m_pHandLines->File().m_nDpi ||
+                         !(settings.m_knownSize == m_pHandLines->File().m_knownSize));
 }
 
 bool CGraderView::MaybeSaveCorrections() {

@@ -98,7 +98,7 @@ void CHandLineSession::ApplyFileLines() {
 }
 
 CResult<void> CHandLineSession::Save(const CFeatureCodes& codes, int nDpi,
-                                     const CStampDetails& details) {
+                                     const CKnownSize& knownSize, const CStampDetails& details) {
   if (m_strFile.empty())
     return CResult<void>::Failure("No scan is open.");
   if (m_bRefused)
@@ -110,6 +110,7 @@ CResult<void> CHandLineSession::Save(const CFeatureCodes& codes, int nDpi,
   std::copy(codes.m_chFrame, codes.m_chFrame + 4, corrections.m_chFrame);
   corrections.m_bEdges = corrections.m_bFrames = true;
   corrections.m_nDpi = nDpi;
+  corrections.m_knownSize = knownSize;
   corrections.m_lines = m_lines;
   corrections.m_details = details;
   if (const CResult<void> written = WriteCorrections(m_strFile, corrections); !written)

@@ -55,9 +55,10 @@ public:
 
   // Whether the lines differ from the file's (or, without one, whether any is placed).
   bool LinesModified() const { return m_pMeasured != nullptr && !(m_lines == m_file.m_lines); }
-  // Writes codes, resolution (0: none set), details and lines; never over a file that was
+  // Writes codes, resolution (0: none set), known size, details and lines; never over a file that was
   // refused.
-  CResult<void> Save(const CFeatureCodes& codes, int nDpi, const CStampDetails& details);
+  CResult<void> Save(const CFeatureCodes& codes, int nDpi, const CKnownSize& knownSize,
+                     const CStampDetails& details);
 
 signals:
   // The lines changed (during a drag too): the figures are out of date.
