@@ -24,6 +24,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCENTROVA_GUI=OFF -DCENTROVA_TESTS=OFF -DCENTROVA_BENCH=OFF >/dev/null
 cmake --build "$build" --target imageload_fuzz corrections_fuzz
 
+# Leaks inside the system's codec libraries are known and not ours: see the file.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/fuzz-leaks.supp}
+
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
 artifacts=$build/fuzz-artifacts
