@@ -45,8 +45,11 @@ std::string Centred(const std::string& strText, int nWidth) {
 
 // "300 dpi (default: the file holds no resolution)", or the camera's resolution set aside.
 std::string ResolutionLine(const CScanGrading& g) {
-  return ResolutionText(g.Resolution(),
-                        g.m_nCameraDpi > 0 ? "default" : "default: the file holds no resolution");
+  const std::string strDefault =
+      g.m_nCameraDpi > 0 ? "default: the file's " + std::to_string(g.m_nCameraDpi) +
+                               " dpi is a camera's"
+                         : std::string("default: the file holds no resolution");
+  return ResolutionText(g.Resolution(), strDefault.c_str());
 }
 
 CJson Number(double dValue) { return std::isfinite(dValue) ? CJson(dValue) : CJson(nullptr); }

@@ -120,8 +120,9 @@ void CPerfMeasureDlg::OnRecompute() {
     m_dpiSource = EDpiSource::Size;
   else if (m_nResolution != nLastValid || lastSize.IsSet())
     m_dpiSource = EDpiSource::Given;
-  m_strDpiSource = std::string("(") + DpiSourceWords(m_dpiSource) +
-                   (m_knownSize.IsSet() ? ": " + KnownSizeText(m_knownSize) : std::string()) + ")";
+  CResolution shown(m_nResolution, m_dpiSource);
+  shown.m_size = m_knownSize;
+  m_strDpiSource = "(" + DpiSourceText(shown) + ")";
   UpdateData(false);
 }
 

@@ -96,19 +96,20 @@ const char* DpiSourceWords(EDpiSource source, const char* pszDefaultWords) {
     case EDpiSource::Default:
       return pszDefaultWords;
     case EDpiSource::Size:
-      return "from the known size";
+      return "from a known size";
   }
   return "";
 }
 
+std::string DpiSourceText(const CResolution& resolution, const char* pszDefaultWords) {
+  if (resolution.m_source == EDpiSource::Size && resolution.m_size.IsSet())
+    return "from the " + KnownSizeText(resolution.m_size);
+  return DpiSourceWords(resolution.m_source, pszDefaultWords);
+}
+
 std::string ResolutionText(const CResolution& resolution, const char* pszDefaultWords) {
-  std::string strText = std::to_string(resolution.m_nDpi) + " dpi (" +
-                        DpiSourceWords(resolution.m_source, pszDefaultWords);
-  if (resolution.m_source == EDpiSource::Size)
-    strText += ": " + KnownSizeText(resolution.m_size);
-  else if (resolution.m_source == EDpiSource::Default && resolution.m_nCameraDpi > 0)
-    strText += ", the file's " + std::to_string(resolution.m_nCameraDpi) + " dpi is a camera's";
-  return strText + ")";
+  return std::to_string(resolution.m_nDpi) + " dpi (" +
+         DpiSourceText(resolution, pszDefaultWords) + ")";
 }
 
 const char* KnownLengthKey(EKnownLength length) {

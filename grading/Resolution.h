@@ -65,11 +65,13 @@ double KnownLengthPixels(const CMeasurement& measurement, EKnownLength length);
 
 // The JSON and CSV word: "option", "file", "default" or "size".
 const char* DpiSourceKey(EDpiSource source);
-// The words after the figure: "given", "from the file", "from the known size", and for the
+// The words after the figure: "given", "from the file", "from a known size", and for the
 // default the desktop's "from the preferences" unless the caller names its own default.
 const char* DpiSourceWords(EDpiSource source, const char* pszDefaultWords = "from the preferences");
-// "600 dpi (from the file)"; "412 dpi (from the known size: design width 22.5 mm)"; for the
-// default with a camera's resolution set aside, "(..., the file's 72 dpi is a camera's)".
+// The same with the known size named: "from the design width 22.5 mm".
+std::string DpiSourceText(const CResolution& resolution,
+                          const char* pszDefaultWords = "from the preferences");
+// "600 dpi (from the file)", "412 dpi (from the design width 22.5 mm)".
 std::string ResolutionText(const CResolution& resolution,
                            const char* pszDefaultWords = "from the preferences");
 

@@ -380,7 +380,7 @@ TEST_F(CliEndToEnd, PhonePhotosAndWebImages) {
   EXPECT_EQ(json["dpi_source"], "size");
   EXPECT_EQ(json["known_size"], CJson::parse(R"({"length": "design_width", "mm": 18.4})"));
   const CRun sizedReport = Run("--known-size 'design width 18.4 mm' '" + Path("listing.jpg") + "'");
-  EXPECT_NE(sizedReport.m_strOut.find(" dpi (from the known size: design width 18.4 mm)\n"),
+  EXPECT_NE(sizedReport.m_strOut.find(" dpi (from the design width 18.4 mm)\n"),
             std::string::npos)
       << sizedReport.m_strOut;
 

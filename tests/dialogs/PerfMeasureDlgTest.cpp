@@ -129,7 +129,7 @@ TEST_F(PerfMeasureDlgTest, AKnownSizeGivesTheResolution) {
   EXPECT_EQ(dlg.m_dpiSource, EDpiSource::Size);
   EXPECT_EQ(dlg.m_knownSize, (CKnownSize{EKnownLength::DesignWidth, 25.4}));
   EXPECT_EQ(Text(dlg, IDC_PM_RESOLUTION), "design width 25.4 mm");
-  EXPECT_EQ(Text(dlg, IDC_PM_DPI_SOURCE), "(from the known size: design width 25.4 mm)");
+  EXPECT_EQ(Text(dlg, IDC_PM_DPI_SOURCE), "(from the design width 25.4 mm)");
   EXPECT_EQ(Text(dlg, IDC_PM_DESIGN_WIDTH), " 1.00");
   EXPECT_EQ(Text(dlg, IDC_PM_TOP_GAUGE), "15.75");
 

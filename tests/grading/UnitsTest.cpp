@@ -225,9 +225,8 @@ TEST(Resolution, GivenThenSizeThenFileThenDefault) {
   EXPECT_STREQ(DpiSourceKey(EDpiSource::Size), "size");
   EXPECT_EQ(ResolutionText({600, EDpiSource::File}), "600 dpi (from the file)");
   EXPECT_EQ(ResolutionText(ResolveDpi(0, design, pLines.get(), 0)),
-            "1000 dpi (from the known size: design width 25.4 mm)");
-  EXPECT_EQ(ResolutionText(ResolveDpi(0, 72, 300), "default"),
-            "300 dpi (default, the file's 72 dpi is a camera's)");
+            "1000 dpi (from the design width 25.4 mm)");
+  EXPECT_EQ(ResolutionText(ResolveDpi(0, 72, 300)), "300 dpi (from the preferences)");
 }
 
 // A known size as it is typed: the length's name in any spelling, the millimetres with or
