@@ -8,7 +8,6 @@
 #include "engine/Measurement.h"
 #include "grading/ScanDocument.h"
 #include "dialogs/PerfMeasureDlg.h"
-#include "app/HandLineSession.h"
 #include "certificate/CertificateData.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
@@ -232,10 +231,10 @@ TEST_F(ViewCommandsTest, ChoosingTheOtherMethodMeasuresTheOpenScanAgain) {
   // A line placed by hand: the question comes first; No leaves the standard figures.
   CHandLines lines;
   lines.At(ESide::Left, ELineKind::Frame) =
-      m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Frame);
+      m_pView->Document().EndsOf(ESide::Left, ELineKind::Frame);
   lines.At(ESide::Left, ELineKind::Frame)->m_dFromX += 3;
   lines.At(ESide::Left, ELineKind::Frame)->m_dToX += 3;
-  m_pView->m_pHandLines->SetLive(lines);
+  m_pView->Document().SetHandLines(lines);
   ASSERT_FALSE(m_pView->Snapshot()->m_handLines.IsEmpty());
   m_bAnswerYes = false;
   choose(EMethod::Robust);
