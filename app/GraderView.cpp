@@ -24,7 +24,6 @@
 #include "image/StampImage.h"
 #include "app/UserMessages.h"
 #include "app/GraderApp.h"
-#include "app/HandLineSession.h"
 #include "app/LineEditor.h"
 #include "app/ZoomImageView.h"
 #include "app/ImageAdapter.h"
@@ -156,10 +155,8 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   SetDialogMessageHandler(
       [](QWidget* pParent, const QString& strText) { GraderMessageBox(pParent, strText); });
 
-  m_pDocument = std::make_unique<CScanDocument>();
-  m_pHandLines = std::make_unique<CHandLineSession>();
-  m_pLineEditor = std::make_unique<CLineEditor>(*m_pHandLines);
-  connect(m_pHandLines.get(), &CHandLineSession::LinesChanged, this, &CGraderView::OnLinesChanged);
+  m_pPage = std::make_unique<CPageDocument>();
+  m_pLineEditor = std::make_unique<CLineEditor>();
   m_pDropFilter = new CFileDropFilter(
       [this](const std::string& strPath) {
         OpenImageFile(strPath);
@@ -172,7 +169,7 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
   LoadPreferences();
   m_strImagePath.clear();
   CloseImage();
-  m_pDocument->SetChanged([this] { OnDocumentChanged(); });
+  m_pPage->SetChanged([this] { OnDocumentChanged(); });
 
   // The start-up picture stays in the result window's image until the first scan is loaded.
   m_pShownImage = std::make_unique<CStampImage>(STARTUP_PICTURE_FILE);
@@ -183,8 +180,9 @@ CGraderView::CGraderView(const CViewOptions& options, QWidget* pParent) : QScrol
 CGraderView::~CGraderView() {
   m_pChecksWnd.reset();
   m_pLineEditor->Attach(nullptr);
+  m_pLineEditor->SetDocument(nullptr);
   CloseImage();
-  m_pDocument->SetChanged(nullptr);
+  m_pPage->SetChanged(nullptr);
   m_pCertLogo.reset();
   m_pPreferences.reset();
 }
@@ -374,94 +372,97 @@ EMethod CGraderView::MeasuringMethod() const {
 }
 
 std::function<bool(char chEdge[4])> CGraderView::EdgeReader() const {
-  return [this](char chEdge[4]) { return m_pDocument->DetectEdges(chEdge); };
+  return [this](char chEdge[4]) { return Document().DetectEdges(chEdge); };
 }
 
 std::shared_ptr<const CScanGrading> CGraderView::Snapshot() const {
-  return m_pDocument->Snapshot();
+  return Document().Snapshot();
 }
 
 void CGraderView::LoadPreferences() {
   m_pPreferences = std::make_unique<CPreferences>();
   LoadStartupPreferences(*m_pPreferences, m_strStartDir);
-  if (m_pDocument != nullptr)
-    m_pDocument->SetDefaultDpi(m_pPreferences->m_nResolution);
+  if (m_pPage != nullptr)
+    m_pPage->SetDefaultDpi(m_pPreferences->m_nResolution);
 }
 
 void CGraderView::CloseImage() {
   m_pScanWnd.reset();
   if (m_bImageLoaded)
     m_pResultWnd.reset();
-  // The document's empty snapshot empties the panel.
-  m_pDocument->Close();
+  // The page's empty document empties the panel.
+  m_pPage->Close();
   m_strOutputPath = "";
   m_bImageLoaded = 0;
   m_bMeasured = 0;
   emit StateChanged();
 }
 
-int CGraderView::LoadScan() {
+int CGraderView::LoadScan(int nGivenDpi, const CStampDetails& details,
+                          const CKnownSize& knownSize) {
   update();
   CloseImage();
-  // A new scan starts from the default codes and no placed lines; the user's resolution and
+  // A scan starts from the default codes and no placed lines; the user's resolution and
   // details stay for a reload of the same scan.
   CScanSettings settings;
-  settings.m_nGivenDpi = m_pDocument->Settings().m_nGivenDpi;
-  settings.m_knownSize = m_pDocument->Settings().m_knownSize;
-  settings.m_details = m_pDocument->Settings().m_details;
+  settings.m_nGivenDpi = nGivenDpi;
+  settings.m_knownSize = knownSize;
+  settings.m_details = details;
   settings.m_nDefaultDpi = m_pPreferences ? m_pPreferences->m_nResolution : DEFAULT_SCAN_DPI;
   settings.m_method = MeasuringMethod();
-  m_pDocument->SetSettings(settings);
+  CPageOptions options;
+  options.m_strCorrections = CorrectionsPath(m_strImagePath);
   // A depth without a gray form cannot be measured: treated as a file that cannot be read.
-  if (const CResult<void> opened = OpenScanOrStamp(); !opened) {
+  if (const CResult<void> opened = m_pPage->Open(m_strImagePath, settings, options); !opened) {
     // The form is emptied before the message, so that no figures of another scan stand
     // behind it.
-    m_pDocument->Close();
     UpdateData(false);
     emit StatusMessage(QString());
     m_bImageLoaded = 0;
     emit StateChanged();
+    ShowPageWindow();
     RedrawNow();
     GraderMessageBox(
         this, "? File Load Error",
         QString("%1\n%2").arg(Native(m_strImagePath), QString::fromStdString(opened.Message())));
     return 0;
   }
+  ShowPageWindow();
+  ShowScanWindow();
+  m_strOutputPath = "";
+  emit StateChanged();
+  ReportCorrectionsError(true);
+  return 1;
+}
+
+void CGraderView::ShowScanWindow() {
   m_pScanWnd = MakePopup(Snapshot()->m_pSourceImage.get(), Native(m_strImagePath).toStdString(), 2);
   if (m_pScanWnd->CreatePopup()) {
     m_pScanWnd->show();
     m_pScanWnd->repaint();
   }
-  m_bImageLoaded = 1;
-  m_bMeasured = 0;
-  emit StateChanged();
-  return 1;
 }
 
 int CGraderView::Measure() {
-  if (!m_pDocument->IsOpen())
+  if (!Document().IsOpen())
     return m_bMeasured;
-  m_pDocument->SetMethod(MeasuringMethod());
-  m_bMeasured = m_pDocument->Measure() ? 1 : 0;
-  const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
-  m_pHandLines->SetMeasurement(m_pDocument->Measured(), pSnapshot->m_nWidth, pSnapshot->m_nHeight);
+  Document().Measure();
   m_strOutputPath = "";
   emit StateChanged();
   return m_bMeasured;
 }
 
 void CGraderView::OnDocumentChanged() {
-  m_bImageLoaded = m_pDocument->IsOpen() ? 1 : 0;
-  m_bMeasured = m_pDocument->IsMeasured() ? 1 : 0;
-  // The page window shows the stamp's grade as it now stands.
-  if (m_bMeasured && ShowsPageStamp()) {
-    m_pPage->SetGrading(m_pPage->Current(), Snapshot());
-    if (m_pPageWnd)
-      m_pPageWnd->SetMarks(PageMarks());
-  }
+  m_bImageLoaded = Document().IsOpen() ? 1 : 0;
+  m_bMeasured = Document().IsMeasured() ? 1 : 0;
+  m_pLineEditor->SetDocument(&Document());
+  // The page window shows each stamp's grade as it now stands.
+  if (ShowsPageStamp() && m_pPageWnd)
+    m_pPageWnd->SetMarks(PageMarks());
   ShowChecks();
   UpdateData(false);
   PublishNotice();
+  emit StateChanged();
 }
 
 void CGraderView::CreateChecksSign() {
@@ -540,8 +541,8 @@ void CGraderView::PublishNotice() {
     notices << QString::fromStdString(strPerf);
   if (const QString strChecks = ChecksNotice(); !strChecks.isEmpty())
     notices << strChecks;
-  if (!m_strCorrectionsNotice.isEmpty())
-    notices << m_strCorrectionsNotice;
+  if (const QString strCorrections = CorrectionsNotice(); !strCorrections.isEmpty())
+    notices << strCorrections;
   else if (const QString strPlaced = HandLinesNotice(); !strPlaced.isEmpty())
     notices << strPlaced;
   m_strNotice = notices.join(' ');
@@ -624,23 +625,19 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
     return;
   RedrawNow();
   CWaitCursor wait;
+  // What the user gave for the last scan does not belong to another one.
+  int nGivenDpi = Document().Settings().m_nGivenDpi;
+  CStampDetails details = Document().Settings().m_details;
+  CKnownSize knownSize = Document().Settings().m_knownSize;
   if (strPath != m_strImagePath) {
-    // What the user gave for the last scan does not belong to this one.
-    CScanSettings settings = m_pDocument->Settings();
-    settings.m_nGivenDpi = 0;
-    settings.m_knownSize = CKnownSize();
-    settings.m_details = CStampDetails();
-    m_pDocument->SetSettings(settings);
-    m_bDetailsUnsaved = false;
+    nGivenDpi = 0;
+    details = CStampDetails();
+    knownSize = CKnownSize();
     m_strImagePath = strPath;
     emit ScanOpened(QString::fromStdString(strPath));
   }
-  OpenPageOf(strPath);
-  if (LoadScan()) {
-    m_strCorrectionsNotice = ApplyCorrectionsFile();
+  if (LoadScan(nGivenDpi, details, knownSize)) {
     RememberRecentFile(strPath);
-    Measure();
-    m_pHandLines->ApplyFileLines();
     ShowIdentifiedFeatures();
     RaisePageWindow();
   }
@@ -649,12 +646,13 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
 void CGraderView::OnFileReload() {
   if (!MaybeSaveCorrections())
     return;
-  if (LoadScan()) {
-    CWaitCursor wait;
-    m_strCorrectionsNotice = ApplyCorrectionsFile();
-    Measure();
-    m_pHandLines->ApplyFileLines();
+  const int nGivenDpi = Document().Settings().m_nGivenDpi;
+  const CStampDetails details = Document().Settings().m_details;
+  const CKnownSize knownSize = Document().Settings().m_knownSize;
+  CWaitCursor wait;
+  if (LoadScan(nGivenDpi, details, knownSize)) {
     ShowIdentifiedFeatures();
+    RaisePageWindow();
   }
 }
 
@@ -749,7 +747,7 @@ void CGraderView::OnSpecifyFeatures() {
   if (!m_bImageLoaded)
     return;
   // The dialog edits the document's codes, which the next pass starts from.
-  CFeatureCodes codes = m_pDocument->Settings().m_codes;
+  CFeatureCodes codes = Document().Settings().m_codes;
   CMeasurement edited;
   std::copy(codes.m_chEdge, codes.m_chEdge + 4, edited.m_chEdge);
   std::copy(codes.m_chFrame, codes.m_chFrame + 4, edited.m_chFrame);
@@ -758,7 +756,7 @@ void CGraderView::OnSpecifyFeatures() {
   dlg.DoModal();
   std::copy(edited.m_chEdge, edited.m_chEdge + 4, codes.m_chEdge);
   std::copy(edited.m_chFrame, edited.m_chFrame + 4, codes.m_chFrame);
-  m_pDocument->SetCodes(codes);
+  Document().SetCodes(codes);
   if (dlg.m_bSkipMeasure)
     return;
   RedrawNow();
@@ -780,9 +778,9 @@ void CGraderView::OnViewPerforations() {
   // Modal to the main window only: the Perforations window zooms and pans meanwhile.
   dlg.setWindowModality(Qt::WindowModal);
   dlg.DoModal();
-  // A resolution or known size the user recomputed with becomes this scan's.
+  // A resolution the user recomputed with becomes the scan's; a known size, the stamp's own.
   if (dlg.m_knownSize.IsSet() && !(dlg.m_knownSize == resolution.m_size))
-    m_pDocument->SetKnownSize(dlg.m_knownSize);
+    Document().SetKnownSize(dlg.m_knownSize);
   else if (!dlg.m_knownSize.IsSet() && (dlg.m_nResolution != resolution.m_nDpi ||
                                         resolution.m_source == EDpiSource::Size))
     SetGivenDpi(dlg.m_nResolution);
@@ -850,7 +848,7 @@ void CGraderView::OnPreferences() {
   m_pPreferences->m_strImageDir = dlg.m_strImageDir;
   m_pPreferences->m_strAcrobatDir = dlg.m_strAcrobatDir;
   m_pPreferences->m_bColorPrinter = dlg.m_nPrinterType;
-  m_pDocument->SetDefaultDpi(dlg.m_nResolution);
+  m_pPage->SetDefaultDpi(dlg.m_nResolution);
   m_pPreferences->m_strImageFormat = dlg.m_strImageFormat;
   m_pPreferences->m_method = dlg.m_method;
   // The settings apply to this run even when the file cannot take them.
@@ -871,7 +869,9 @@ void CGraderView::OnPreferences() {
     }
     RedrawNow();
     CWaitCursor wait;
-    Measure();
+    m_pPage->SetMethod(dlg.m_method);
+    m_pPage->Measure();
+    m_strOutputPath = "";
     ShowIdentifiedFeatures();
   }
 }
@@ -899,9 +899,9 @@ CResolution CGraderView::ScanResolution() const {
   return pSnapshot->Resolution();
 }
 
-void CGraderView::SetGivenDpi(int nDpi) { m_pDocument->SetGivenDpi(nDpi); }
+void CGraderView::SetGivenDpi(int nDpi) { m_pPage->SetGivenDpi(nDpi); }
 
-const CStampDetails& CGraderView::StampDetails() const { return m_pDocument->Settings().m_details; }
+const CStampDetails& CGraderView::StampDetails() const { return Document().Settings().m_details; }
 
 void CGraderView::OnFileStampDetails() {
   if (!m_bImageLoaded)
@@ -909,14 +909,8 @@ void CGraderView::OnFileStampDetails() {
   CStampDetailsDlg dlg(StampDetails(), this);
   if (dlg.DoModal() != IDOK || dlg.m_details == StampDetails())
     return;
-  m_pDocument->SetDetails(dlg.m_details);
-  m_bDetailsUnsaved = true;
+  Document().SetDetails(dlg.m_details);
   emit StampDetailsEdited(StampDetails());
-}
-
-void CGraderView::SetStampDetails(const CStampDetails& details) {
-  m_pDocument->SetDetails(details);
-  m_bDetailsUnsaved = false;
 }
 
 const std::vector<std::string>& CGraderView::RecentFiles() const {

@@ -7,7 +7,7 @@
 
 #include "app/ImagePopupWnd.h"
 #include "app/PageWnd.h"
-#include "grading/PageSession.h"
+#include "grading/PageDocument.h"
 #include "grading/Checks.h"
 #include "grading/Corrections.h"
 #include "engine/MeasuringMethod.h"
@@ -29,7 +29,6 @@ class CStampImage;
 class CChecksWnd;
 class QToolButton;
 class CMeasurement;
-class CHandLineSession;
 class CLineEditor;
 class CZoomImageView;
 class CFileDropFilter;
@@ -87,9 +86,11 @@ public:
   bool OnUpdateCmdUI(CCmdUI* pCmdUI);
 
   void CloseImage();
-  // Opens m_strImagePath in the document (a message names the file when it cannot be read),
-  // then measures it with the preferences' method.
-  int LoadScan();
+  // Opens m_strImagePath as a page (a message names the file when it cannot be read): its
+  // stamps graded with the preferences' method and default resolution, the resolution, known
+  // size and details given, and its corrections file.
+  int LoadScan(int nGivenDpi, const CStampDetails& details, const CKnownSize& knownSize);
+  // Measures the current stamp again with its codes.
   int Measure();
   // The Auto button of the feature codes dialog: the edge codes read from the working image.
   std::function<bool(char chEdge[4])> EdgeReader() const;
@@ -161,8 +162,9 @@ public:
 
   QPrinter& Printer() const { return *m_pPrinter; }
 
-  // The open scan and the snapshot the form shows; never null.
-  CScanDocument& Document() const { return *m_pDocument; }
+  // The open scan as a page, the current stamp's document and the snapshot the form shows.
+  CPageDocument& Page() const { return *m_pPage; }
+  CScanDocument& Document() const { return m_pPage->CurrentDocument(); }
   std::shared_ptr<const CScanGrading> Snapshot() const;
   // What the result window shows: the start-up picture, or a snapshot's image with its
   // overlays drawn.
@@ -179,12 +181,8 @@ public:
   int m_bImageLoaded = 0;
   int m_bMeasured = 0;
 
-  // Lines placed by hand and the corrections file (app/HandLineSession.h, app/LineEditor.h).
-  std::unique_ptr<CHandLineSession> m_pHandLines;
+  // Dragging the lines placed by hand over the current stamp (app/LineEditor.h).
   std::unique_ptr<CLineEditor> m_pLineEditor;
-  // A resolution given for this scan (Perforation Measuring) that its corrections file does
-  // not hold.
-  bool ResolutionUnsaved() const;
   // Asks Save / Discard / Cancel when the corrections are not saved; false on Cancel.
   bool MaybeSaveCorrections();
   // Writes the corrections file beside the scan; false, with a message shown, when it cannot.
@@ -210,12 +208,9 @@ public:
   // Sets the user's resolution for this scan (0: none); the document grades again.
   void SetGivenDpi(int nDpi);
 
-  // The stamp's details, edited by File > Stamp Details. SetStampDetails loads them (from
-  // the scan's corrections) without marking them unsaved.
+  // The stamp's details, edited by File > Stamp Details.
   void OnFileStampDetails();
-  void SetStampDetails(const CStampDetails& details);
   const CStampDetails& StampDetails() const;
-  bool m_bDetailsUnsaved = false;
 
   // A collection: recent files, the next and previous scan of the folder, dropped files.
   void OpenRecentFile(int nIndex);
@@ -228,7 +223,6 @@ public:
   // Makes a stamp of the page current: the form and image windows show it.
   void SelectStamp(int nIndex);
   CPageWnd* PageWindow() const { return m_pPageWnd.get(); }
-  const CPageSession* Page() const { return m_pPage.get(); }
   // The recent files, most recent first (at most RECENT_FILE_COUNT), kept in the settings.
   const std::vector<std::string>& RecentFiles() const;
   void OnUpdateScanPath(CCmdUI* pCmdUI);
@@ -256,12 +250,12 @@ private:
   void OnDocumentChanged();
   // Shows the snapshot's checks on the form, the line editor and the checks window.
   void ShowChecks();
-  void OnLinesChanged();
-  // Reads the scan's corrections file into the document before it is measured. Returns the
-  // status-bar text.
-  QString ApplyCorrectionsFile();
+  // What the corrections file did for the current stamp, for the status bar: applied, not
+  // applied, entries no stamp took; and the message box of a file (when the page has just
+  // opened) or the stamp's entry that failed.
+  QString CorrectionsNotice() const;
+  void ReportCorrectionsError(bool bOpened);
   CZoomImageView* ActiveZoomView() const;
-  QString m_strCorrectionsNotice;
 
   void RememberRecentFile(const std::string& strPath);
   void RedrawNow();
@@ -272,7 +266,7 @@ private:
   std::unique_ptr<CImagePopupWnd> MakePopup(CStampImage* pImage, const std::string& strTitle,
                                             int nMode);
 
-  std::unique_ptr<CScanDocument> m_pDocument;
+  std::unique_ptr<CPageDocument> m_pPage;
   std::unique_ptr<QPrinter> m_pOwnPrinter;
   QPrinter* m_pPrinter = nullptr;
   CFileDropFilter* m_pDropFilter = nullptr;  // owned by the view as its child
@@ -282,25 +276,14 @@ private:
   QToolButton* m_pChecksSign = nullptr;
   std::unique_ptr<CChecksWnd> m_pChecksWnd;
 
-  // Finds the stamps of the scan about to open; several get the page window.
-  void OpenPageOf(const std::string& strPath);
+  // The scan window shows the current stamp as loaded.
+  void ShowScanWindow();
+  // The page window for a page of several stamps, hidden for a page of one.
   void ShowPageWindow();
   void RaisePageWindow();
   // The page window's marks, from each stamp's grade as it now stands.
   std::vector<CPageWnd::CStampMark> PageMarks() const;
   // The scan shown is a stamp of a page of several.
   bool ShowsPageStamp() const;
-  // The current stamp's codes, lines (cut-out pixels) and details, as they would be saved.
-  CCorrections CurrentStampCorrections() const;
-  // Whether the current scan or stamp has lines or details not saved.
-  bool CurrentUnsaved() const;
-  // Reads the current stamp's entry of the page's corrections file into the document, or what
-  // the user changed on it and has not saved. Returns the status-bar text.
-  QString ApplyStampCorrections();
-  // Writes every changed stamp of the page into the page's corrections file.
-  bool SavePageCorrections();
-  // Opens the scan, or the current stamp's cut-out when the scan is a page of several.
-  CResult<void> OpenScanOrStamp();
-  std::unique_ptr<CPageSession> m_pPage;  // null unless the scan holds several stamps
   std::unique_ptr<CPageWnd> m_pPageWnd;
 };

@@ -1,11 +1,10 @@
 // The form view's commands for lines placed by hand, the corrections file and zooming the
-// image windows. The lines and their history live in CHandLineSession, the dragging in
+// image windows. The lines and their history live in the stamp's document, the dragging in
 // CLineEditor; here they meet the form, the menus and the messages.
 
 #include "app/GraderView.h"
 #include "grading/ScanDocument.h"
 
-#include "app/HandLineSession.h"
 #include "app/LineEditor.h"
 #include "app/UserMessages.h"
 #include "app/ZoomImageView.h"
@@ -33,88 +32,68 @@ QString CGraderView::HandLinesNotice() const {
   return strNames.empty() ? QString() : "placed by hand: " + QString::fromStdString(strNames);
 }
 
-QString CGraderView::ApplyCorrectionsFile() {
-  m_pHandLines->Clear();
-  if (!m_pDocument->IsOpen())
+QString CGraderView::CorrectionsNotice() const {
+  // What the file did is said until the collector changes the lines.
+  if (!m_pPage->IsOpen() || !(Document().Settings().m_handLines == Document().SavedLines()))
     return QString();
-  // A page's file keeps each stamp's entry, in the page's pixels.
-  if (ShowsPageStamp())
-    return ApplyStampCorrections();
-  const std::string strFile = CorrectionsPath(m_strImagePath);
-  // A link that leads nowhere is reported, not taken for no file.
-  if (!NameExists(strFile)) {
-    m_pHandLines->SetFile(strFile, CCorrections(), false);
-    return QString();
+  const QString strFile = Native(m_pPage->CorrectionsFile());
+  QStringList notices;
+  const CPageDocument::CStamp& stamp = m_pPage->Stamp(m_pPage->Current());
+  if (!m_pPage->CorrectionsError().empty()) {
+    notices << "Corrections not applied: " + strFile + " could not be read.";
+  } else if (!stamp.m_strCorrectionsError.empty()) {
+    notices << "Corrections not applied: the stamp's entry in " + strFile + " is not valid.";
+  } else if (m_pPage->HasCorrections()) {
+    QString strNotice = "Corrections applied from " + strFile;
+    if (!Document().SavedLines().IsEmpty())
+      strNotice += "; placed by hand: " + QString::fromStdString(Document().SavedLines().Names());
+    notices << strNotice + ".";
   }
-  const CResult<CCorrections> read = m_pDocument->ApplyCorrections(strFile);
-  if (!read) {
-    m_pHandLines->SetFile(strFile, CCorrections(), true);
-    GraderMessageBox(this, "The corrections file could not be read; the scan is shown as measured.",
-                     QString::fromStdString(read.Message()));
-    return "Corrections not applied: " + Native(strFile) + " could not be read.";
-  }
-  m_pHandLines->SetFile(strFile, read.Value(), false);
-  m_bDetailsUnsaved = false;
-  QString strNotice = "Corrections applied from " + Native(strFile);
-  if (!read.Value().m_lines.IsEmpty())
-    strNotice += "; placed by hand: " + QString::fromStdString(read.Value().m_lines.Names());
-  return strNotice + ".";
+  for (const std::string& strNote : m_pPage->Notes())
+    notices << QString::fromStdString(strNote) + ".";
+  return notices.join(' ');
 }
 
-void CGraderView::OnLinesChanged() {
-  if (!m_bMeasured)
-    return;
-  // What the corrections file did is said until the collector changes the lines.
-  if (m_pHandLines->LinesModified())
-    m_strCorrectionsNotice.clear();
-  m_pDocument->SetHandLines(m_pHandLines->Lines());
-  emit StateChanged();
-}
-
-bool CGraderView::CurrentUnsaved() const {
-  return m_bMeasured && (m_pHandLines->LinesModified() || m_bDetailsUnsaved || ResolutionUnsaved());
+void CGraderView::ReportCorrectionsError(bool bOpened) {
+  const CPageDocument::CStamp& stamp = m_pPage->Stamp(m_pPage->Current());
+  // A file that cannot be read is said once, when the page opens.
+  if (!m_pPage->CorrectionsError().empty()) {
+    if (bOpened)
+      GraderMessageBox(this,
+                       m_pPage->IsPageOfOne()
+                           ? "The corrections file could not be read; the scan is shown as measured."
+                           : "The corrections file could not be read; the stamps are shown as "
+                             "measured.",
+                       QString::fromStdString(m_pPage->CorrectionsError()));
+  } else if (!stamp.m_strCorrectionsError.empty()) {
+    GraderMessageBox(this, "The stamp's corrections could not be applied; it is shown as measured.",
+                     QString::fromStdString(stamp.m_strCorrectionsError));
+  }
 }
 
 bool CGraderView::SaveCorrections() {
-  if (ShowsPageStamp())
-    return SavePageCorrections();
   if (!m_bMeasured)
     return false;
-  const CScanSettings& settings = m_pDocument->Settings();
-  if (const CResult<void> saved =
-          m_pHandLines->Save(settings.m_codes, settings.m_nGivenDpi, settings.m_knownSize,
-                             settings.m_details);
-      !saved) {
+  if (const CResult<void> saved = m_pPage->SaveCorrections(); !saved) {
     GraderMessageBox(this, "The corrections could not be saved.",
                      QString::fromStdString(saved.Message()));
     return false;
   }
-  m_bDetailsUnsaved = false;
-  emit StatusMessage("Corrections saved to " + Native(m_pHandLines->FilePath()) + ".");
+  emit StatusMessage("Corrections saved to " + Native(m_pPage->CorrectionsFile()) + ".");
   return true;
-}
-
-bool CGraderView::ResolutionUnsaved() const {
-  const CScanSettings& settings = m_pDocument->Settings();
-  return m_bMeasured && (settings.m_nGivenDpi != m_pHandLines->File().m_nDpi ||
-                         !(settings.m_knownSize == m_pHandLines->File().m_knownSize));
 }
 
 bool CGraderView::MaybeSaveCorrections() {
   // Lines placed, details written or a resolution given and not saved are asked about; the
   // codes go with them. On a page, every stamp's count.
-  std::vector<std::size_t> stamps;
-  if (ShowsPageStamp()) {
-    stamps = m_pPage->UnsavedStamps();
-    if (CurrentUnsaved())
-      stamps.insert(std::lower_bound(stamps.begin(), stamps.end(), m_pPage->Current()),
-                    m_pPage->Current());
-  }
-  if (!CurrentUnsaved() && stamps.empty())
+  if (!m_pPage->IsUnsaved())
     return true;
+  std::vector<std::size_t> stamps = m_pPage->UnsavedStamps();
+  if (stamps.empty())
+    stamps.push_back(m_pPage->Current());
   m_pLineEditor->CancelDrag();
   QString strWhat = Native(m_strImagePath);
-  if (!stamps.empty()) {
+  if (ShowsPageStamp()) {
     QStringList numbers;
     for (const std::size_t nStamp : stamps)
       numbers << QString::number(nStamp + 1);
@@ -126,9 +105,6 @@ bool CGraderView::MaybeSaveCorrections() {
     case ESaveAnswer::Save:
       return SaveCorrections();
     case ESaveAnswer::Discard:
-      if (ShowsPageStamp())
-        for (const std::size_t nStamp : stamps)
-          m_pPage->SetUnsaved(nStamp, std::nullopt);
       return true;
     case ESaveAnswer::Cancel:
       return false;
@@ -138,22 +114,22 @@ bool CGraderView::MaybeSaveCorrections() {
 
 void CGraderView::OnSaveCorrections() { SaveCorrections(); }
 
-void CGraderView::OnEditUndo() { m_pHandLines->Undo(); }
+void CGraderView::OnEditUndo() { Document().Undo(); }
 
-void CGraderView::OnEditRedo() { m_pHandLines->Redo(); }
+void CGraderView::OnEditRedo() { Document().Redo(); }
 
-void CGraderView::OnResetLines() { m_pHandLines->Reset(); }
+void CGraderView::OnResetLines() { Document().ResetLines(); }
 
 void CGraderView::OnUpdateUndo(CCmdUI* pCmdUI) {
-  pCmdUI->Enable(m_bMeasured && m_pHandLines->CanUndo());
+  pCmdUI->Enable(m_bMeasured && Document().CanUndo());
 }
 
 void CGraderView::OnUpdateRedo(CCmdUI* pCmdUI) {
-  pCmdUI->Enable(m_bMeasured && m_pHandLines->CanRedo());
+  pCmdUI->Enable(m_bMeasured && Document().CanRedo());
 }
 
 void CGraderView::OnUpdateHandLines(CCmdUI* pCmdUI) {
-  pCmdUI->Enable(m_bMeasured && !m_pHandLines->Lines().IsEmpty());
+  pCmdUI->Enable(m_bMeasured && !Document().Settings().m_handLines.IsEmpty());
 }
 
 CZoomImageView* CGraderView::ActiveZoomView() const {

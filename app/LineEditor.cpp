@@ -2,6 +2,7 @@
 
 #include "app/ZoomImageView.h"
 #include "engine/Measurement.h"
+#include "grading/ScanDocument.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,12 +30,14 @@ double Along(const QPointF& p, ESide side) { return IsVerticalSide(side) ? p.y()
 
 }  // namespace
 
-CLineEditor::CLineEditor(CHandLineSession& session, QObject* pParent)
-    : QObject(pParent), m_session(session) {
-  connect(&m_session, &CHandLineSession::LinesChanged, this, [this] {
-    if (m_pView != nullptr)
-      m_pView->viewport()->update();
-  });
+CLineEditor::CLineEditor(QObject* pParent) : QObject(pParent) {}
+
+void CLineEditor::SetDocument(CScanDocument* pDocument) {
+  if (pDocument != m_pDocument)
+    m_drag.reset();
+  m_pDocument = pDocument;
+  if (m_pView != nullptr)
+    m_pView->viewport()->update();
 }
 
 void CLineEditor::Attach(CZoomImageView* pView) {
@@ -65,7 +68,7 @@ bool CLineEditor::SpanOfLine(const CHandLine& ends, ESide side, QPointF& first,
   if (!HandLineFit(ends, side, dPosition, dSlope, dIntercept))
     return false;
   const bool bVertical = IsVerticalSide(side);
-  const double dLength = bVertical ? m_session.ImageHeight() : m_session.ImageWidth();
+  const double dLength = bVertical ? m_pDocument->Snapshot()->m_nHeight : m_pDocument->Snapshot()->m_nWidth;
   auto point = [&](double dAlong) {
     const double dAcross = dSlope * dAlong + dIntercept;
     return bVertical ? QPointF(dAcross, dAlong) : QPointF(dAlong, dAcross);
@@ -81,13 +84,13 @@ bool CLineEditor::SpanOfLine(const CHandLine& ends, ESide side, QPointF& first,
 }
 
 std::optional<CLineEditor::CHit> CLineEditor::HitTest(QPointF viewportPoint) const {
-  if (m_pView == nullptr || m_session.Measured() == nullptr)
+  if (m_pView == nullptr || m_pDocument == nullptr || m_pDocument->Measured() == nullptr)
     return std::nullopt;
   std::optional<CHit> best;
   double dBest = GRAB_DISTANCE;
   for (ESide side : kSides) {
     for (ELineKind kind : kPlaceable) {
-      const CHandLine ends = m_session.EndsOf(side, kind);
+      const CHandLine ends = m_pDocument->EndsOf(side, kind);
       QPointF first, second;
       if (!SpanOfLine(ends, side, first, second))
         continue;
@@ -164,9 +167,9 @@ void CLineEditor::DragTo(QPointF viewportPoint) {
   if (!drag.m_bMoved && line == drag.m_start)
     return;
   drag.m_bMoved = true;
-  CHandLines lines = m_session.Lines();
+  CHandLines lines = m_pDocument->Settings().m_handLines;
   lines.At(side, drag.m_hit.m_kind) = line;
-  m_session.SetLive(lines);
+  m_pDocument->SetHandLines(lines);
 }
 
 void CLineEditor::CancelDrag() {
@@ -175,8 +178,8 @@ void CLineEditor::CancelDrag() {
   const CHandLines before = m_drag->m_before;
   const bool bMoved = m_drag->m_bMoved;
   m_drag.reset();
-  if (bMoved)
-    m_session.SetLive(before);
+  if (bMoved && m_pDocument != nullptr)
+    m_pDocument->SetHandLines(before);
 }
 
 bool CLineEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
@@ -193,10 +196,12 @@ bool CLineEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
         (pKey->key() == Qt::Key_Y && pKey->modifiers() == Qt::ControlModifier)) {
       if (m_drag)
         CancelDrag();
+      if (m_pDocument == nullptr)
+        return true;
       if (pKey->matches(QKeySequence::Undo))
-        m_session.Undo();
+        m_pDocument->Undo();
       else
-        m_session.Redo();
+        m_pDocument->Redo();
       return true;
     }
     return false;
@@ -213,10 +218,10 @@ bool CLineEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
         return false;
       CDrag drag;
       drag.m_hit = *hit;
-      drag.m_start = m_session.EndsOf(hit->m_side, hit->m_kind);
+      drag.m_start = m_pDocument->EndsOf(hit->m_side, hit->m_kind);
       drag.m_startImage = m_pView->ViewportToImage(pMouse->position());
       drag.m_pressViewport = pMouse->position();
-      drag.m_before = m_session.Lines();
+      drag.m_before = m_pDocument->Settings().m_handLines;
       m_drag = drag;
       m_pView->setFocus();
       return true;
@@ -238,7 +243,7 @@ bool CLineEditor::eventFilter(QObject* pObject, QEvent* pEvent) {
       DragTo(pMouse->position());
       const CHandLines before = m_drag->m_before;
       m_drag.reset();
-      m_session.Commit(before);
+      m_pDocument->CommitLines(before);
       UpdateCursor(pMouse->position());
       return true;
     }
@@ -260,7 +265,7 @@ void CLineEditor::SetFlagged(std::vector<CCheckLine> lines) {
 }
 
 void CLineEditor::Paint(QPainter& painter) const {
-  const CMeasurement* pMeasured = m_session.Measured();
+  const CMeasurement* pMeasured = m_pDocument != nullptr ? m_pDocument->Measured() : nullptr;
   if (m_pView == nullptr || pMeasured == nullptr)
     return;
   const double dZoom = m_pView->Zoom();
@@ -285,9 +290,9 @@ void CLineEditor::Paint(QPainter& painter) const {
   const QPointF half(0.5, 0.5);
   for (ESide side : kSides) {
     for (ELineKind kind : kPlaceable) {
-      const bool bPlaced = m_session.Lines().At(side, kind).has_value();
+      const bool bPlaced = m_pDocument->Settings().m_handLines.At(side, kind).has_value();
       const bool bHover = m_hover && m_hover->m_side == side && m_hover->m_kind == kind;
-      const CHandLine ends = m_session.EndsOf(side, kind);
+      const CHandLine ends = m_pDocument->EndsOf(side, kind);
       if (!bPlaced) {
         const CFeatureLine* pLine = kind == ELineKind::Frame ? pMeasured->m_pFrame[side].get()
                                                              : pMeasured->m_pMargin[side].get();

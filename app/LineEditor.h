@@ -5,9 +5,8 @@
 // leaves the line as measured. Paints the measured lines, the points and the placed lines (sky
 // blue, with their two ends marked) over a zoomable image.
 
-#include "app/HandLineSession.h"
-
 #include "grading/Checks.h"
+#include "grading/HandLines.h"
 
 #include <QObject>
 
@@ -16,6 +15,7 @@
 
 #include <optional>
 
+class CScanDocument;
 class CZoomImageView;
 class QPainter;
 
@@ -30,8 +30,11 @@ public:
     EPart m_part;
   };
 
-  explicit CLineEditor(CHandLineSession& session, QObject* pParent = nullptr);
+  explicit CLineEditor(QObject* pParent = nullptr);
 
+  // The document whose lines are placed (the current stamp's; null for none). The lines and
+  // their history are the document's: the editor repaints when it changes.
+  void SetDocument(CScanDocument* pDocument);
   // Paints over the view and takes its mouse and keys; a null view lets go.
   void Attach(CZoomImageView* pView);
   CZoomImageView* View() const { return m_pView; }
@@ -71,7 +74,7 @@ private:
     bool m_bMoved = false;
   };
 
-  CHandLineSession& m_session;
+  CScanDocument* m_pDocument = nullptr;
   CZoomImageView* m_pView = nullptr;
   std::optional<CDrag> m_drag;
   std::optional<CHit> m_hover;

@@ -1,5 +1,6 @@
 #include "cli/PageJob.h"
 
+#include "grading/PageDocument.h"
 #include "image/imageload/ImageLoad.h"
 
 #include <cstdio>
@@ -19,19 +20,88 @@ std::string CropPath(const std::string& strFolder, const std::string& strScan, s
   return (std::filesystem::path(strFolder) / strName).string();
 }
 
-void AddPlaceChecks(const CPageStamp& stamp, CScanGrading& grading) {
-  const char* const apszCodes[] = {"stamp_touches_border", "stamp_touches_stamp"};
-  const std::vector<std::string> checks = StampPlaceChecks(stamp);
-  const bool bFlags[] = {stamp.m_bTouchesBorder, stamp.m_bTouchesStamp};
-  std::size_t nCheck = 0;
-  for (int i = 0; i < 2; ++i) {
-    if (!bFlags[i])
-      continue;
-    CCheck check;
-    check.m_strCode = apszCodes[i];
-    check.m_strMessage = checks[nCheck++];
-    grading.m_checks.push_back(check);
+CScanSettings SettingsOf(const CCliOptions& options) {
+  CScanSettings settings = GivenSettings(options.m_chEdge, options.m_chFrame, options.m_nDpi,
+                                         options.m_method, options.m_bAutoEdges);
+  settings.m_knownSize = options.m_knownSize;
+  settings.m_bEdgesGiven = options.m_bEdgesGiven;
+  settings.m_bFramesGiven = options.m_bFramesGiven;
+  return settings;
+}
+
+// The corrections file of a scan: the one named, else the one beside it unless switched off.
+CPageOptions PageOptionsOf(const CCliOptions& options, const std::string& strScan) {
+  CPageOptions page;
+  page.m_bGradeTouching = options.m_bGradeTouching;
+  if (!options.m_strCorrections.empty()) {
+    page.m_strCorrections = options.m_strCorrections;
+    page.m_bCorrectionsNamed = true;
+  } else if (!options.m_bNoCorrections) {
+    page.m_strCorrections = CorrectionsPath(strScan);
   }
+  return page;
+}
+
+std::shared_ptr<const CScanGrading> Ungraded(const std::string& strScan) {
+  auto pUngraded = std::make_shared<CScanGrading>();
+  pUngraded->m_strPath = strScan;
+  return pUngraded;
+}
+
+// Writes stamp nIndex's files and keeps its snapshot; strName names the stamp in messages.
+void WriteStamp(const CCliOptions& options, const CPageDocument& page, std::size_t nIndex,
+                const std::string& strName, CJob& job) {
+  const CPageDocument::CStamp& stamp = page.Stamp(nIndex);
+  const std::string& strScan = page.Path();
+  if (!stamp.m_strRefusal.empty()) {
+    job.m_errors.push_back(strName + ": " + stamp.m_strRefusal);
+    return;
+  }
+  const std::shared_ptr<const CScanGrading> pSnapshot = stamp.m_pDocument->Snapshot();
+  if (!stamp.m_pDocument->IsOpen()) {
+    job.m_errors.push_back(strName + ": " + pSnapshot->m_strError);
+    return;
+  }
+  if (!options.m_strCrops.empty()) {
+    const std::string strCrop = CropPath(options.m_strCrops, strScan, nIndex, page.Count());
+    if (const int nResult = SavePNG(strCrop.c_str(), pSnapshot->m_pSourceImage->GetBlock());
+        nResult != 1)
+      job.m_errors.push_back(strCrop + ": " + PicLibErrorText(nResult));
+  }
+  if (!stamp.m_strCorrectionsError.empty()) {
+    job.m_errors.push_back(stamp.m_strCorrectionsError);
+    return;
+  }
+  // A placed line on the wrong side of the measured line it faces grades nothing sensible.
+  if (pSnapshot->m_pMeasurement && !pSnapshot->m_handLines.IsEmpty()) {
+    if (const CResult<void> ordered =
+            CheckPlacedAmongMeasured(*pSnapshot->m_pMeasurement, pSnapshot->m_handLines,
+                                     pSnapshot->m_nWidth, pSnapshot->m_nHeight);
+        !ordered) {
+      job.m_errors.push_back(page.CorrectionsFile() + ": " + ordered.Message());
+      return;
+    }
+  }
+  const std::string strOutput = StampFileName(strScan, nIndex, page.Count());
+  const struct {
+    const std::string& strOption;
+    std::unique_ptr<CStampImage> (*pDraw)(const CScanGrading&);
+  } kOutputs[] = {{options.m_strMeasured, &MeasuredImageWithOverlays},
+                  {options.m_strPerforations, &PerfImageWithOverlays}};
+  for (const auto& output : kOutputs) {
+    if (output.strOption.empty())
+      continue;
+    const std::unique_ptr<CStampImage> pImage = output.pDraw(*pSnapshot);
+    if (!pImage)
+      continue;
+    const std::string strPath = OutputPath(output.strOption, strOutput);
+    const int nResult = pImage->Save(strPath.c_str(), -1);
+    if (nResult != 1)
+      job.m_errors.push_back(strPath + ": " +
+                             PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
+  }
+  // The scan's images are kept only for the certificate, which draws them.
+  job.m_pGrading = WithoutImages(*pSnapshot, !options.m_strCertificate.empty());
 }
 
 }  // namespace
@@ -65,83 +135,37 @@ CJson StampJson(const CJson& report, const CJob& job) {
   return json;
 }
 
-// Each stamp's entry in the page's corrections file; entries no stamp takes become notes. A file
-// that cannot be read is left to the grading of each stamp to report.
-static void MatchEntries(const CPage& scan, const std::string& strCorrections, CPageJob& page) {
-  const auto read = ReadStampCorrections(strCorrections);
-  if (!read || read.Value().empty())
-    return;
-  const std::vector<CStampCorrections>& entries = read.Value();
-  std::vector<std::size_t> unmatched;
-  std::vector<std::optional<CCorrections>> matched =
-      StampEntries(scan.m_layout.m_stamps, entries, scan.m_resolution.m_nDpi, unmatched);
-  for (std::size_t i = 0; i < matched.size(); ++i)
-    page.m_stamps[i].m_stampCorrections = std::move(matched[i]);
-  for (const std::size_t e : unmatched)
-    page.m_notes.push_back(UnmatchedEntryNote(strCorrections, entries[e].m_box));
-}
-
-void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
-               const std::string& strCorrections, CPageJob& page, const CStampGrader& gradeStamp) {
-  page.m_stamps.clear();
-  CResult<CPage> opened = CResult<CPage>::Failure(PicLibErrorText(PIC_ERR_NO_MEMORY));
+void GradePage(const CCliOptions& options, const std::string& strScan, CPageJob& job) {
+  job.m_stamps.clear();
+  CPageOptions pageOptions = PageOptionsOf(options, strScan);
+  // Each stamp is written as soon as it is graded, so that one stamp's images are held at a time.
+  pageOptions.m_written = [&](const CPageDocument& page, std::size_t i) {
+    const std::size_t nStamps = page.Count();
+    job.m_stamps.resize(nStamps);
+    CJob& stamp = job.m_stamps[i];
+    stamp.m_nStamp = i;
+    stamp.m_nStamps = nStamps;
+    stamp.m_box = page.Stamp(i).m_place.m_box;
+    stamp.m_pGrading = Ungraded(strScan);
+    const std::string strName = nStamps > 1 ? StampHeading(strScan, i, nStamps) : strScan;
+    try {
+      WriteStamp(options, page, i, strName, stamp);
+    } catch (const std::bad_alloc&) {
+      stamp.m_errors.assign(1, strName + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
+      stamp.m_pGrading = Ungraded(strScan);
+    }
+  };
+  CPageDocument page;
+  CResult<void> opened = CResult<void>::Failure(PicLibErrorText(PIC_ERR_NO_MEMORY));
   try {
-    opened = OpenPage(strScan, nDpi);
+    opened = page.Open(strScan, SettingsOf(options), pageOptions);
   } catch (const std::bad_alloc&) {}
   if (!opened) {
-    CJob& job = page.m_stamps.emplace_back();
-    auto pFailed = std::make_shared<CScanGrading>();
-    pFailed->m_strPath = strScan;
-    job.m_pGrading = pFailed;
-    job.m_errors.push_back(strScan + ": " + opened.Message());
+    job.m_stamps.clear();
+    CJob& failed = job.m_stamps.emplace_back();
+    failed.m_pGrading = Ungraded(strScan);
+    failed.m_errors.push_back(strScan + ": " + opened.Message());
     return;
   }
-  CPage& scan = opened.Value();
-  const std::size_t nStamps = scan.StampCount();
-  page.m_stamps.resize(nStamps);
-  if (nStamps > 1 && !strCorrections.empty())
-    MatchEntries(scan, strCorrections, page);
-  for (std::size_t i = 0; i < nStamps; ++i) {
-    CJob& job = page.m_stamps[i];
-    const CPageStamp& stamp = scan.Stamp(i);
-    job.m_nStamp = i;
-    job.m_nStamps = nStamps;
-    job.m_box = stamp.m_box;
-    auto pUngraded = std::make_shared<CScanGrading>();
-    pUngraded->m_strPath = strScan;
-    job.m_pGrading = pUngraded;
-    const std::string strName = nStamps > 1 ? StampHeading(strScan, i, nStamps) : strScan;
-    if (const std::string strRefusal = StampRefusal(stamp, options.m_bGradeTouching);
-        !strRefusal.empty()) {
-      job.m_errors.push_back(strName + ": " + strRefusal);
-      continue;
-    }
-    std::unique_ptr<CStampImage> pImage;
-    try {
-      pImage = TakeStampImage(scan, i);
-    } catch (const std::bad_alloc&) {}
-    if (pImage == nullptr) {
-      job.m_errors.push_back(strName + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
-      continue;
-    }
-    if (!options.m_strCrops.empty()) {
-      const std::string strCrop = CropPath(options.m_strCrops, strScan, i, nStamps);
-      if (const int nResult = SavePNG(strCrop.c_str(), pImage->GetBlock()); nResult != 1)
-        job.m_errors.push_back(strCrop + ": " + PicLibErrorText(nResult));
-    }
-    gradeStamp(strScan, StampFileName(strScan, i, nStamps), std::move(pImage), job);
-    if (job.m_pGrading == nullptr) {
-      job.m_pGrading = pUngraded;
-    } else if (job.m_pGrading->m_bGraded && (stamp.m_bTouchesBorder || stamp.m_bTouchesStamp)) {
-      // A published snapshot is never changed: the checks go on a copy.
-      auto pChecked = std::make_shared<CScanGrading>(*job.m_pGrading);
-      AddPlaceChecks(stamp, *pChecked);
-      job.m_pGrading = pChecked;
-    }
-    // Errors name the stamp, not only its scan.
-    if (nStamps > 1)
-      for (std::string& strError : job.m_errors)
-        if (strError.rfind(strScan + ": ", 0) == 0)
-          strError = strName + strError.substr(strScan.size());
-  }
+  job.m_notes = page.Notes();
 }

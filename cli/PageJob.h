@@ -1,15 +1,14 @@
 #pragma once
-// The stamps of one scan for the command-line grader: the scan is opened as a page
-// (grading/PageGrader.h) and each stamp found on it goes through the usual grading of a scan,
-// from its cut-out, in reading order. A scan of one stamp is graded as the whole scan.
+// The command-line grader's work on one scan: open it as a page (grading/PageDocument.h), which
+// finds its stamps and grades each once, then write each stamp's files (--crops, --measured,
+// --perforations) and keep its snapshot for the report, which the main thread prints in
+// reading order. A scan of one stamp is a page of one: the whole scan.
 
 #include "cli/CliOptions.h"
 #include "cli/CliOutput.h"
-#include "grading/PageCorrections.h"
-#include "grading/PageGrader.h"
+#include "engine/PageFinder.h"
+#include "grading/ScanGrader.h"
 
-#include <functional>
-#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ struct CJob {
   std::size_t m_nStamp = 0;           // 0-based, in reading order
   std::size_t m_nStamps = 1;
   CStampBox m_box;
-  // The stamp's own entry in its page's corrections file, lines in the cut-out's pixels.
-  std::optional<CCorrections> m_stampCorrections;
 };
 
 // All stamps of one scan, or the one failure of opening it.
@@ -32,14 +29,10 @@ struct CPageJob {
   bool m_bDone = false;
 };
 
-// Grades one stamp's image (its path names the scan, its output name the files written for it).
-using CStampGrader = std::function<void(const std::string& strScan, const std::string& strOutput,
-                                        std::unique_ptr<CStampImage> pImage, CJob& job)>;
-
-// Opens the scan, finds its stamps and grades each with gradeStamp, writing --crops. The
-// corrections file that applies to the scan (empty for none) gives each stamp its entry.
-void GradePage(const CCliOptions& options, const std::string& strScan, int nDpi,
-               const std::string& strCorrections, CPageJob& page, const CStampGrader& gradeStamp);
+// Opens the scan as a page with the options' codes, resolution, method and corrections file,
+// and writes each stamp's files. Never throws: a scan too large for the memory left is that
+// scan's error.
+void GradePage(const CCliOptions& options, const std::string& strScan, CPageJob& page);
 
 // The name of stamp nStamp (0-based) of nStamps in files written for it: "scan.jpg" becomes
 // "scan-03.jpg"; a scan of one stamp keeps its own name.

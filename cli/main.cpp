@@ -5,10 +5,6 @@
 #include "cli/CsvReport.h"
 #include "cli/PageJob.h"
 #include "image/imageload/DibBlock.h"
-#include "image/imageload/ImageLoad.h"
-#include "grading/Corrections.h"
-#include "grading/ScanDocument.h"
-#include "image/FileAccess.h"
 
 #ifdef CENTROVA_CERTIFICATE
 #include "certificate/ScanCertificate.h"
@@ -28,123 +24,6 @@
 #include <vector>
 
 namespace {
-
-// The corrections file that applies to a scan, empty for none.
-std::string CorrectionsFor(const CCliOptions& options, const std::string& strScan) {
-  if (!options.m_strCorrections.empty())
-    return options.m_strCorrections;
-  if (options.m_bNoCorrections)
-    return {};
-  // A link to nowhere is a file the user meant: reported, not taken for none.
-  const std::string strPath = CorrectionsPath(strScan);
-  return NameExists(strPath) ? strPath : std::string();
-}
-
-CScanSettings SettingsOf(const CCliOptions& options) {
-  CScanSettings settings = GivenSettings(options.m_chEdge, options.m_chFrame, options.m_nDpi,
-                                         options.m_method, options.m_bAutoEdges);
-  settings.m_knownSize = options.m_knownSize;
-  settings.m_bEdgesGiven = options.m_bEdgesGiven;
-  settings.m_bFramesGiven = options.m_bFramesGiven;
-  return settings;
-}
-
-// The resolution stamps are looked for at: the option's, else the corrections file's.
-int PageDpi(const CCliOptions& options, const std::string& strScan) {
-  if (options.m_nDpi > 0)
-    return options.m_nDpi;
-  const std::string strCorrections = CorrectionsFor(options, strScan);
-  if (strCorrections.empty())
-    return 0;
-  const CResult<CCorrections> read = ReadCorrections(strCorrections);
-  return read ? read.Value().m_nDpi : 0;
-}
-
-// Merges the scan's corrections into the document: for a page of several stamps the file's
-// codes and resolution, then the stamp's own entry (its lines already in the cut-out's pixels).
-CResult<void> ApplyCorrectionsTo(const std::string& strCorrections, const CJob& job,
-                                 CScanDocument& document) {
-  if (job.m_nStamps == 1) {
-    if (strCorrections.empty())
-      return {};
-    const CResult<CCorrections> applied = document.ApplyCorrections(strCorrections);
-    return applied ? CResult<void>() : CResult<void>::Failure(applied.Message());
-  }
-  return ApplyPageCorrections(document, strCorrections,
-                              job.m_stampCorrections ? &*job.m_stampCorrections : nullptr);
-}
-
-// Opens one stamp of a scan (the whole scan for a scan of one) as a document, merges its
-// corrections, measures, and keeps the snapshot; strOutput names the files written for it.
-void GradeJob(const CCliOptions& options, const std::string& strScan, const std::string& strOutput,
-              std::unique_ptr<CStampImage> pImage, CJob& job) {
-  CScanDocument document;
-  document.SetSettings(SettingsOf(options));
-  if (const CResult<void> opened =
-          document.Open(std::shared_ptr<CStampImage>(std::move(pImage)), strScan);
-      !opened) {
-    job.m_pGrading = document.Snapshot();
-    job.m_errors.push_back(strScan + ": " + opened.Message());
-    return;
-  }
-  const std::string strCorrections = CorrectionsFor(options, strScan);
-  const auto Refuse = [&](const std::string& strMessage) {
-    auto pFailed = std::make_shared<CScanGrading>();
-    pFailed->m_strPath = strScan;
-    job.m_pGrading = pFailed;
-    job.m_errors.push_back(strMessage);
-  };
-  if (const CResult<void> applied = ApplyCorrectionsTo(strCorrections, job, document); !applied)
-    return Refuse(applied.Message());
-  document.Measure();
-  const std::shared_ptr<const CScanGrading> pSnapshot = document.Snapshot();
-  // A placed line on the wrong side of the measured line it faces grades nothing sensible.
-  if (pSnapshot->m_pMeasurement && !pSnapshot->m_handLines.IsEmpty()) {
-    if (const CResult<void> ordered =
-            CheckPlacedAmongMeasured(*pSnapshot->m_pMeasurement, pSnapshot->m_handLines,
-                                     pSnapshot->m_nWidth, pSnapshot->m_nHeight);
-        !ordered)
-      return Refuse(strCorrections + ": " + ordered.Message());
-  }
-  const struct {
-    const std::string& strOption;
-    std::unique_ptr<CStampImage> (*pDraw)(const CScanGrading&);
-  } kOutputs[] = {{options.m_strMeasured, &MeasuredImageWithOverlays},
-                  {options.m_strPerforations, &PerfImageWithOverlays}};
-  for (const auto& output : kOutputs) {
-    if (output.strOption.empty())
-      continue;
-    const std::unique_ptr<CStampImage> pImage = output.pDraw(*pSnapshot);
-    if (!pImage)
-      continue;
-    const std::string strPath = OutputPath(output.strOption, strOutput);
-    const int nResult = pImage->Save(strPath.c_str(), -1);
-    if (nResult != 1)
-      job.m_errors.push_back(strPath + ": " +
-                             PicLibErrorText(nResult < 0 ? nResult : PIC_ERR_WRITE));
-  }
-  // The scan's images are kept only for the certificate, which draws them.
-  auto pKept = std::make_shared<CScanGrading>(*pSnapshot);
-  pKept->m_pMeasuredImage.reset();
-  pKept->m_pPerfImage.reset();
-  if (options.m_strCertificate.empty()) {
-    pKept->m_pSourceImage.reset();
-    pKept->m_pWorkingImage.reset();
-  }
-  job.m_pGrading = std::move(pKept);
-}
-
-// A scan too large for the memory left is that scan's error; the other workers go on.
-void GradeJobSafely(const CCliOptions& options, const std::string& strScan,
-                    const std::string& strOutput, std::unique_ptr<CStampImage> pImage, CJob& job) {
-  try {
-    GradeJob(options, strScan, strOutput, std::move(pImage), job);
-  } catch (const std::bad_alloc&) {
-    job.m_errors.clear();
-    job.m_pGrading = std::make_shared<CScanGrading>();
-    job.m_errors.push_back(strScan + ": " + PicLibErrorText(PIC_ERR_NO_MEMORY));
-  }
-}
 
 class CProgress {
 public:
@@ -217,13 +96,7 @@ int main(int argc, char** argv) {
     workers.emplace_back([&] {
       for (std::size_t i; (i = nNext.fetch_add(1)) < nScans;) {
         CPageJob job;
-        const std::string& strScan = options.m_scans[i];
-        GradePage(options, strScan, PageDpi(options, strScan), CorrectionsFor(options, strScan),
-                  job,
-                  [&](const std::string& strName, const std::string& strOutput,
-                      std::unique_ptr<CStampImage> pImage, CJob& stamp) {
-                    GradeJobSafely(options, strName, strOutput, std::move(pImage), stamp);
-                  });
+        GradePage(options, options.m_scans[i], job);
         std::lock_guard<std::mutex> lock(mutex);
         jobs[i] = std::move(job);
         jobs[i].m_bDone = true;

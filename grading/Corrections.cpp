@@ -398,11 +398,18 @@ CResult<CCorrections> ParseCorrections(const std::string& strText, const std::st
   return corrections;
 }
 
-CResult<CCorrections> ReadCorrections(const std::string& strPath, int nWidth, int nHeight) {
+CResult<std::string> ReadCorrectionsText(const std::string& strPath) {
   std::string strText, strReason;
   if (!ReadText(strPath, strText, strReason))
-    return CResult<CCorrections>::Failure(strPath + ": " + strReason);
-  return ParseCorrections(strText, strPath, nWidth, nHeight);
+    return CResult<std::string>::Failure(strPath + ": " + strReason);
+  return strText;
+}
+
+CResult<CCorrections> ReadCorrections(const std::string& strPath, int nWidth, int nHeight) {
+  const CResult<std::string> text = ReadCorrectionsText(strPath);
+  if (!text)
+    return CResult<CCorrections>::Failure(text.Message());
+  return ParseCorrections(text.Value(), strPath, nWidth, nHeight);
 }
 
 CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& corrections) {

@@ -36,6 +36,10 @@ public:
 // The corrections file of a scan: its full file name with ".centrova.json" appended.
 std::string CorrectionsPath(const std::string& strScan);
 
+// The text of a corrections file, checked for kind and size; a failure's message is
+// "<file>: <reason>".
+CResult<std::string> ReadCorrectionsText(const std::string& strPath);
+
 // Reads and checks a corrections file. The lines are checked against the image size when one
 // is given (nWidth and nHeight above 0). A failure's message is "<file>: <reason>".
 CResult<CCorrections> ReadCorrections(const std::string& strPath, int nWidth = 0, int nHeight = 0);

@@ -1,18 +1,14 @@
 #include "grading/PageCorrections.h"
 
-#include "grading/ScanDocument.h"
 #include "image/FileAccess.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 using CJsonValue = nlohmann::ordered_json;
 
@@ -59,6 +55,9 @@ CJsonValue EntryJson(const CStampCorrections& entry) {
   }
   if (!lines.empty())
     json["lines"] = lines;
+  if (c.m_knownSize.IsSet())
+    json["known_size"] = {{"length", KnownLengthKey(c.m_knownSize.m_length)},
+                          {"mm", c.m_knownSize.m_dMm}};
   if (!c.m_details.IsEmpty())
     json["stamp"] = {{"country", c.m_details.m_strCountry},
                      {"catalogue", c.m_details.m_strCatalogue},
@@ -66,16 +65,9 @@ CJsonValue EntryJson(const CStampCorrections& entry) {
   return json;
 }
 
-bool ReadJson(const std::string& strPath, CJsonValue& json, std::string& strReason) {
-  std::ifstream file(strPath, std::ios::binary);
-  if (!file) {
-    strReason = std::strerror(errno);
-    return false;
-  }
-  std::ostringstream text;
-  text << file.rdbuf();
+bool ParseJson(const std::string& strText, CJsonValue& json, std::string& strReason) {
   try {
-    json = CJsonValue::parse(text.str());
+    json = CJsonValue::parse(strText);
   } catch (const CJsonValue::exception& error) {
     strReason = std::string("not JSON: ") + error.what();
     return false;
@@ -86,30 +78,38 @@ bool ReadJson(const std::string& strPath, CJsonValue& json, std::string& strReas
 }  // namespace
 
 CResult<std::vector<CStampCorrections>> ReadStampCorrections(const std::string& strPath) {
+  const CResult<std::string> text = ReadCorrectionsText(strPath);
+  if (!text)
+    return CResult<std::vector<CStampCorrections>>::Failure(text.Message());
+  return ParseStampCorrections(text.Value(), strPath);
+}
+
+CResult<std::vector<CStampCorrections>> ParseStampCorrections(const std::string& strText,
+                                                              const std::string& strName) {
   using CRead = CResult<std::vector<CStampCorrections>>;
   // The whole file first: a page's file is a corrections file like any other.
-  if (const CResult<CCorrections> page = ReadCorrections(strPath); !page)
+  if (const CResult<CCorrections> page = ParseCorrections(strText, strName); !page)
     return CRead::Failure(page.Message());
   CJsonValue json;
   std::string strReason;
-  if (!ReadJson(strPath, json, strReason))
-    return CRead::Failure(strPath + ": " + strReason);
+  if (!ParseJson(strText, json, strReason))
+    return CRead::Failure(strName + ": " + strReason);
   std::vector<CStampCorrections> entries;
   const auto stamps = json.find("stamps");
   if (stamps == json.end())
     return entries;
   if (!stamps->is_array())
-    return CRead::Failure(strPath + ": \"stamps\" must be a list of stamp entries");
+    return CRead::Failure(strName + ": \"stamps\" must be a list of stamp entries");
   for (std::size_t i = 0; i < stamps->size(); ++i) {
     const CJsonValue& entry = (*stamps)[i];
-    const std::string strEntry = strPath + ": stamp entry " + std::to_string(i + 1);
+    const std::string strEntry = strName + ": stamp entry " + std::to_string(i + 1);
     CStampCorrections read;
     if (!entry.is_object() || !ReadBox(entry, read.m_box))
       return CRead::Failure(strEntry +
                             ": \"box\" must be four whole numbers [x, y, width, height]");
     // Each entry reads as a corrections document of its own, with the same checks.
     CJsonValue document = {{"format", json["format"]}, {"version", json["version"]}};
-    for (const char* pszKey : {"edges", "frames", "lines", "stamp"})
+    for (const char* pszKey : {"edges", "frames", "known_size", "lines", "stamp"})
       if (entry.contains(pszKey))
         document[pszKey] = entry[pszKey];
     const CResult<CCorrections> parsed = ParseCorrections(document.dump(), strEntry);
@@ -195,27 +195,24 @@ std::string UnmatchedEntryNote(const std::string& strFile, const CStampBox& box)
          "] matches no stamp found on the scan; it is kept in the file";
 }
 
-CResult<void> ApplyPageCorrections(CScanDocument& document, const std::string& strFile,
-                                   const CCorrections* pStamp) {
-  CScanSettings settings = document.Settings();
-  if (!strFile.empty()) {
-    const CResult<CCorrections> read = ReadCorrections(strFile);
-    if (!read)
-      return CResult<void>::Failure(read.Message());
-    CCorrections page = read.Value();
-    page.m_lines = CHandLines();
-    MergeCorrections(settings, page, strFile);
+CCorrections StampCorrections(const CCorrections& page, const CCorrections* pEntry) {
+  CCorrections corrections = page;
+  corrections.m_lines = CHandLines();
+  if (pEntry == nullptr)
+    return corrections;
+  if (pEntry->m_bEdges) {
+    corrections.m_bEdges = true;
+    std::copy(pEntry->m_chEdge, pEntry->m_chEdge + 4, corrections.m_chEdge);
   }
-  if (pStamp != nullptr) {
-    const CScanGrading& opened = *document.Snapshot();
-    if (const CResult<void> checked =
-            CheckHandLines(pStamp->m_lines, opened.m_nWidth, opened.m_nHeight);
-        !checked)
-      return CResult<void>::Failure(strFile + ": " + checked.Message());
-    MergeCorrections(settings, *pStamp, strFile);
+  if (pEntry->m_bFrames) {
+    corrections.m_bFrames = true;
+    std::copy(pEntry->m_chFrame, pEntry->m_chFrame + 4, corrections.m_chFrame);
   }
-  document.SetSettings(settings);
-  return {};
+  if (pEntry->m_knownSize.IsSet())
+    corrections.m_knownSize = pEntry->m_knownSize;
+  corrections.m_lines = pEntry->m_lines;
+  corrections.m_details = pEntry->m_details;
+  return corrections;
 }
 
 CResult<void> WriteStampCorrections(const std::string& strPath,
@@ -225,9 +222,11 @@ CResult<void> WriteStampCorrections(const std::string& strPath,
   std::vector<CStampCorrections> old;
   std::error_code exists;
   if (std::filesystem::exists(strPath, exists)) {
-    const auto read = ReadStampCorrections(strPath);
+    const CResult<std::string> text = ReadCorrectionsText(strPath);
+    const auto read = text ? ParseStampCorrections(text.Value(), strPath)
+                           : CResult<std::vector<CStampCorrections>>::Failure(text.Message());
     std::string strReason;
-    if (!read || !ReadJson(strPath, json, strReason))
+    if (!read || !ParseJson(text.Value(), json, strReason))
       return CResult<void>::Failure(strPath + ": not replaced, the file there cannot be read (" +
                                     (read ? strReason : read.Message()) + ")");
     old = read.Value();
@@ -245,6 +244,7 @@ CResult<void> WriteStampCorrections(const std::string& strPath,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // An entry written again keeps the fields a later version put in it.
     CJsonValue written = oldOf[i] >= 0 ? oldStamps[oldOf[i]] : CJsonValue::object();
+    written.erase("known_size");
     written.erase("lines");
     written.erase("stamp");
     const CJsonValue fresh = EntryJson(entries[i]);

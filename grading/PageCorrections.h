@@ -17,8 +17,6 @@
 #include <string>
 #include <vector>
 
-class CScanDocument;
-
 struct CStampCorrections {
   CStampBox m_box;
   CCorrections m_corrections;  // codes, lines (page pixels) and details; no resolution
@@ -27,6 +25,9 @@ struct CStampCorrections {
 // The entries of a page's corrections file, in the file's order; none when it has no "stamps".
 // A failure's message is "<file>: <reason>" and names the entry.
 CResult<std::vector<CStampCorrections>> ReadStampCorrections(const std::string& strPath);
+// The same for the file's text, read once by the caller; strName names the file.
+CResult<std::vector<CStampCorrections>> ParseStampCorrections(const std::string& strText,
+                                                              const std::string& strName);
 
 // For each stamp box, the index of its entry, or -1. Each entry goes to at most one stamp: the
 // nearest whose centre and size are within the larger of 2 mm and a tenth of the stamp's
@@ -48,11 +49,11 @@ std::vector<std::optional<CCorrections>> StampEntries(const std::vector<CPageSta
 // What is said of an entry that matches no stamp on the scan.
 std::string UnmatchedEntryNote(const std::string& strFile, const CStampBox& box);
 
-// Merges a page's corrections file into the document of one of its stamps: the file's codes and
-// resolution (its top-level lines lie on no stamp's cut-out), then the stamp's own entry (null
-// for none), its lines checked against the cut-out. An empty strFile merges only the entry.
-CResult<void> ApplyPageCorrections(CScanDocument& document, const std::string& strFile,
-                                   const CCorrections* pStamp);
+// What a page's corrections file gives one of its stamps: the file's codes and resolution (its
+// top-level lines lie on no stamp's cut-out, its details stand for a stamp without an entry),
+// then the stamp's own entry (null for none): its codes where it gives them, its lines (in the
+// cut-out's pixels) and its details.
+CCorrections StampCorrections(const CCorrections& page, const CCorrections* pEntry);
 
 // Writes the entries into the file's "stamps", keeping every other field, every entry whose box
 // none of the given entries matches, and the fields this version does not know of an entry that

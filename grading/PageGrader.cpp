@@ -2,7 +2,7 @@
 
 #include "image/imageload/ImageLoad.h"
 
-CResult<CPage> OpenPage(const std::string& strPath, int nGivenDpi) {
+CResult<CPage> OpenPage(const std::string& strPath, int nGivenDpi, int nDefaultDpi) {
   auto pImage = std::make_unique<CStampImage>();
   if (!pImage->Load(strPath.c_str())) {
     // The same reason a scan document gives: a file that cannot be opened has no
@@ -14,16 +14,16 @@ CResult<CPage> OpenPage(const std::string& strPath, int nGivenDpi) {
     return CResult<CPage>::Failure(pszReason != nullptr && *pszReason != '\0' ? pszReason
                                                                               : "cannot be read");
   }
-  return OpenPageImage(strPath, std::move(pImage), nGivenDpi);
+  return OpenPageImage(strPath, std::move(pImage), nGivenDpi, nDefaultDpi);
 }
 
 CPage OpenPageImage(const std::string& strPath, std::unique_ptr<CStampImage> pImage,
-                    int nGivenDpi) {
+                    int nGivenDpi, int nDefaultDpi) {
   CPage page;
   page.m_strPath = strPath;
   page.m_nWidth = pImage->GetWidth();
   page.m_nHeight = pImage->GetHeight();
-  page.m_resolution = ResolveDpi(nGivenDpi, ImageDpi(*pImage));
+  page.m_resolution = ResolveDpi(nGivenDpi, ImageDpi(*pImage), nDefaultDpi);
   page.m_layout = FindPageStamps(*pImage, page.m_resolution.m_nDpi);
   page.m_bWhole = page.m_layout.m_stamps.size() <= 1;
   if (page.m_bWhole) {
@@ -57,11 +57,25 @@ std::string StampRefusal(const CPageStamp& stamp, bool bGradeTouching) {
   return {};
 }
 
-std::vector<std::string> StampPlaceChecks(const CPageStamp& stamp) {
-  std::vector<std::string> checks;
-  if (stamp.m_bTouchesBorder)
-    checks.emplace_back("The stamp touches the border of the scan: part of it may be missing.");
-  if (stamp.m_bTouchesStamp)
-    checks.emplace_back("The stamp touches another stamp: they were graded as one piece of paper.");
+std::vector<CCheck> StampPlaceChecks(const CPageStamp& stamp) {
+  const struct {
+    bool bFlag;
+    const char* pszCode;
+    const char* pszMessage;
+  } kPlaces[] = {
+      {stamp.m_bTouchesBorder, "stamp_touches_border",
+       "The stamp touches the border of the scan: part of it may be missing."},
+      {stamp.m_bTouchesStamp, "stamp_touches_stamp",
+       "The stamp touches another stamp: they were graded as one piece of paper."},
+  };
+  std::vector<CCheck> checks;
+  for (const auto& place : kPlaces) {
+    if (!place.bFlag)
+      continue;
+    CCheck check;
+    check.m_strCode = place.pszCode;
+    check.m_strMessage = place.pszMessage;
+    checks.push_back(check);
+  }
   return checks;
 }

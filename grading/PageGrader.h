@@ -34,10 +34,12 @@ public:
 };
 
 // Loads the scan and finds its stamps at the resolution the rule gives (nGivenDpi, else the
-// file's, else the default). A failure's message is the image library's reason.
-CResult<CPage> OpenPage(const std::string& strPath, int nGivenDpi);
+// file's, else nDefaultDpi). A failure's message is the image library's reason.
+CResult<CPage> OpenPage(const std::string& strPath, int nGivenDpi,
+                        int nDefaultDpi = DEFAULT_SCAN_DPI);
 // The same for a scan already in memory; strPath names it.
-CPage OpenPageImage(const std::string& strPath, std::unique_ptr<CStampImage> pImage, int nGivenDpi);
+CPage OpenPageImage(const std::string& strPath, std::unique_ptr<CStampImage> pImage, int nGivenDpi,
+                    int nDefaultDpi = DEFAULT_SCAN_DPI);
 
 // Stamp nIndex's image: its cut-out, or for a page of one the scan itself (taken from the page,
 // so ask once). Null when memory is short.
@@ -46,5 +48,5 @@ std::unique_ptr<CStampImage> TakeStampImage(CPage& page, std::size_t nIndex);
 // Why a stamp is not graded unless the caller asks for it: its outline shows two or more
 // stamps touching each other. Empty when it may be graded.
 std::string StampRefusal(const CPageStamp& stamp, bool bGradeTouching);
-// The checks of a stamp's place on its page, one sentence each.
-std::vector<std::string> StampPlaceChecks(const CPageStamp& stamp);
+// The checks of a stamp's place on its page: "stamp_touches_border", "stamp_touches_stamp".
+std::vector<CCheck> StampPlaceChecks(const CPageStamp& stamp);

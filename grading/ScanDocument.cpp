@@ -72,7 +72,9 @@ CResult<void> CScanDocument::Open(const std::string& strPath) {
 CResult<void> CScanDocument::Open(std::shared_ptr<CStampImage> pImage, const std::string& strName) {
   Close();
   auto pWorking = std::make_shared<CStampImage>();
-  if (pImage == nullptr || !MakeWorkingImage(*pImage, *pWorking))
+  if (pImage == nullptr)
+    return Fail(strName, PIC_ERR_NO_MEMORY);
+  if (!MakeWorkingImage(*pImage, *pWorking))
     return Fail(strName, pWorking->GetStatus() != 0 ? pWorking->GetStatus() : IMG_NO_MEMORY);
   m_strPath = strName;
   m_pSource = std::move(pImage);
@@ -94,19 +96,36 @@ void CScanDocument::Close() {
   m_measured = CMeasurement();
   m_pMeasuredImage.reset();
   m_pPerfImage.reset();
+  m_undo.clear();
+  m_redo.clear();
+  m_savedLines = CHandLines();
+  m_savedDetails = CStampDetails();
+  m_savedSize = CKnownSize();
+  m_placeChecks.clear();
   Publish(std::make_shared<CScanGrading>());
 }
 
-CResult<CCorrections> CScanDocument::ApplyCorrections(const std::string& strFile) {
-  CResult<CCorrections> read =
-      m_pSource ? ReadCorrections(strFile, m_pSource->GetWidth(), m_pSource->GetHeight())
-                : ReadCorrections(strFile);
-  if (!read)
-    return read;
+void CScanDocument::ReleaseImages() {
+  const std::shared_ptr<const CScanGrading> pKept = WithoutImages(*m_pSnapshot);
+  Close();
+  Publish(pKept);
+}
+
+CResult<void> CScanDocument::ApplyCorrections(const CCorrections& corrections,
+                                              const std::string& strFile) {
+  if (m_pSource != nullptr) {
+    if (const CResult<void> checked =
+            CheckHandLines(corrections.m_lines, m_pSource->GetWidth(), m_pSource->GetHeight());
+        !checked)
+      return CResult<void>::Failure(strFile + ": " + checked.Message());
+  }
   CScanSettings settings = m_settings;
-  MergeCorrections(settings, read.Value(), strFile);
+  MergeCorrections(settings, corrections, strFile);
+  m_undo.clear();
+  m_redo.clear();
   SetSettings(settings);
-  return read;
+  MarkSaved();
+  return {};
 }
 
 bool CScanDocument::Measure() {
@@ -178,6 +197,77 @@ void CScanDocument::SetHandLines(const CHandLines& lines) {
 
 const CMeasurement* CScanDocument::Measured() const { return m_bMeasured ? &m_measured : nullptr; }
 
+void CScanDocument::CommitLines(const CHandLines& before) {
+  if (before == m_settings.m_handLines)
+    return;
+  m_undo.push_back(before);
+  m_redo.clear();
+}
+
+void CScanDocument::Undo() { StepLines(m_undo, m_redo); }
+
+void CScanDocument::Redo() { StepLines(m_redo, m_undo); }
+
+void CScanDocument::StepLines(std::vector<CHandLines>& from, std::vector<CHandLines>& to) {
+  if (from.empty())
+    return;
+  to.push_back(m_settings.m_handLines);
+  const CHandLines lines = from.back();
+  from.pop_back();
+  SetHandLines(lines);
+}
+
+void CScanDocument::ResetLines() {
+  if (m_settings.m_handLines.IsEmpty())
+    return;
+  const CHandLines before = m_settings.m_handLines;
+  SetHandLines(CHandLines());
+  CommitLines(before);
+}
+
+CHandLine CScanDocument::EndsOf(ESide side, ELineKind kind) const {
+  if (const auto& line = m_settings.m_handLines.At(side, kind))
+    return *line;
+  const int nWidth = m_pSource ? m_pSource->GetWidth() : 0;
+  const int nHeight = m_pSource ? m_pSource->GetHeight() : 0;
+  if (m_bMeasured) {
+    const CFeatureLine* pLine = kind == ELineKind::Frame ? m_measured.m_pFrame[side].get()
+                                                         : m_measured.m_pMargin[side].get();
+    if (pLine != nullptr)
+      return EndsOfLine(*pLine, nWidth, nHeight);
+  }
+  const double dW = nWidth, dH = nHeight;
+  switch (side) {
+    case ESide::Left:
+      return {0.1 * dW, 0.25 * dH, 0.1 * dW, 0.75 * dH};
+    case ESide::Right:
+      return {0.9 * dW, 0.25 * dH, 0.9 * dW, 0.75 * dH};
+    case ESide::Top:
+      return {0.25 * dW, 0.1 * dH, 0.75 * dW, 0.1 * dH};
+    case ESide::Bottom:
+      return {0.25 * dW, 0.9 * dH, 0.75 * dW, 0.9 * dH};
+  }
+  return {};
+}
+
+bool CScanDocument::IsUnsaved() const {
+  return m_bMeasured &&
+         (!(m_settings.m_handLines == m_savedLines) || !(m_settings.m_details == m_savedDetails) ||
+          !(m_settings.m_knownSize == m_savedSize));
+}
+
+void CScanDocument::MarkSaved() {
+  m_savedLines = m_settings.m_handLines;
+  m_savedDetails = m_settings.m_details;
+  m_savedSize = m_settings.m_knownSize;
+}
+
+void CScanDocument::SetPlaceChecks(std::vector<CCheck> checks) {
+  m_placeChecks = std::move(checks);
+  if (IsOpen())
+    Regrade();
+}
+
 bool CScanDocument::DetectEdges(char chEdge[4]) const {
   return m_pWorking != nullptr && DetectEdgeCodes(*m_pWorking, chEdge);
 }
@@ -225,6 +315,7 @@ void CScanDocument::Regrade() {
     if (m_bCrossMeasured)
       for (CCheck& check : CrossChecks(*pGraded, g.m_nDpi, g.m_dpiSource))
         g.m_checks.push_back(std::move(check));
+    g.m_checks.insert(g.m_checks.end(), m_placeChecks.begin(), m_placeChecks.end());
     auto pResult = std::make_shared<const CGradeResult>(*pGraded);
     g.m_pGauge = std::make_shared<const CGaugeReport>(*pGraded, g.m_nDpi);
     g.m_pReport = std::make_shared<const CGradeReport>(*pResult);

@@ -1,8 +1,9 @@
 #pragma once
-// One open scan, in the document/view sense: what the user gave for it (codes, resolution,
-// method, stamp details, lines placed by hand, a corrections file merged in) and the one graded
-// snapshot every front end reads. The desktop view shows a document and asks it to change; the
-// command-line grader opens one per scan and writes its snapshot out.
+// One stamp's scan, in the document/view sense: what the user gave for it (codes, resolution,
+// method, stamp details, lines placed by hand with their undo history, a corrections file
+// merged in), what of it is not saved yet, and the one graded snapshot every front end reads.
+// A page document (grading/PageDocument.h) holds one per stamp; a window shows a document and
+// asks it to change.
 //
 // The scan is measured once per Measure(); everything else (resolution, details, placed lines)
 // regrades a full copy of that measurement, so a regrade is cheap and never loses a part.
@@ -58,12 +59,16 @@ public:
   // The same for an image already in memory (a stamp cut from a page); strName names it.
   CResult<void> Open(std::shared_ptr<CStampImage> pImage, const std::string& strName);
   void Close();
+  // Lets go of the images, keeping the snapshot without them: the document is then closed to
+  // changes, for a caller that has written it out.
+  void ReleaseImages();
   bool IsOpen() const { return m_pWorking != nullptr; }
   bool IsMeasured() const { return m_bMeasured; }
 
-  // Reads a corrections file (its lines checked against the scan's size) and merges it into
-  // the settings; regrades when measured. A failure leaves the settings as they were.
-  CResult<CCorrections> ApplyCorrections(const std::string& strFile);
+  // Merges corrections read from strFile into the settings (MergeCorrections), their lines
+  // checked against the scan's size first; regrades, and what they hold is then the saved state
+  // with no undo history. A failure ("<file>: <reason>") leaves the settings as they were.
+  CResult<void> ApplyCorrections(const CCorrections& corrections, const std::string& strFile);
 
   // Runs the measuring pass with the settings' codes and method, then grades. False when no
   // scan is open.
@@ -81,7 +86,31 @@ public:
   void SetKnownSize(const CKnownSize& size);
   void SetDefaultDpi(int nDpi);
   void SetDetails(const CStampDetails& details);
+  // The placed lines as one step of an edit (a drag): graded at once, no undo step yet.
   void SetHandLines(const CHandLines& lines);
+
+  // The undo history of the placed lines. CommitLines ends an edit: before is what Undo returns
+  // to. ResetLines puts the measured lines back, as one step that can be undone.
+  void CommitLines(const CHandLines& before);
+  bool CanUndo() const { return !m_undo.empty(); }
+  bool CanRedo() const { return !m_redo.empty(); }
+  void Undo();
+  void Redo();
+  void ResetLines();
+  // Where a line stands now: placed by hand, else where the measured line would be grabbed,
+  // else a tenth of the image in from its side.
+  CHandLine EndsOf(ESide side, ELineKind kind) const;
+
+  // The lines, details and known size as the corrections file holds them: what was applied or
+  // last written. Unsaved: measured, and one of them differs (the codes go along when they are
+  // saved; the resolution given is the page's, a known size the stamp's own).
+  bool IsUnsaved() const;
+  const CHandLines& SavedLines() const { return m_savedLines; }
+  // What is set now is what the file holds.
+  void MarkSaved();
+
+  // Checks of the stamp's place on its page, added after the grading's own checks.
+  void SetPlaceChecks(std::vector<CCheck> checks);
 
   // The measurement as the pass left it (no placed lines); null before Measure().
   const CMeasurement* Measured() const;
@@ -95,6 +124,8 @@ public:
 private:
   CResult<void> Fail(const std::string& strPath, int nStatus);
   void Regrade();
+  // One step of the history: the lines now go onto to, the last of from comes back.
+  void StepLines(std::vector<CHandLines>& from, std::vector<CHandLines>& to);
   // The checks of the graded robust lines against the standard pass's.
   std::vector<CCheck> CrossChecks(const CMeasurement& graded, int nDpi, EDpiSource dpiSource) const;
   void Publish(std::shared_ptr<const CScanGrading> pSnapshot);
@@ -117,4 +148,10 @@ private:
   std::shared_ptr<CStampImage> m_pPerfImage;
   std::shared_ptr<const CScanGrading> m_pSnapshot;
   std::function<void()> m_changed;
+  std::vector<CHandLines> m_undo;
+  std::vector<CHandLines> m_redo;
+  CHandLines m_savedLines;
+  CStampDetails m_savedDetails;
+  CKnownSize m_savedSize;
+  std::vector<CCheck> m_placeChecks;
 };

@@ -72,15 +72,21 @@ void ApplyRequest(const CScanRequest& request, CScanDocument& document) {
 std::shared_ptr<const CScanGrading> MeasureOpened(const CScanRequest& request,
                                                   CScanDocument& document) {
   document.Measure();
-  auto pGrading = std::make_shared<CScanGrading>(*document.Snapshot());
-  if (!request.m_bKeepScan) {
-    pGrading->m_pSourceImage.reset();
-    pGrading->m_pWorkingImage.reset();
-  }
-  return pGrading;
+  return WithoutImages(*document.Snapshot(), request.m_bKeepScan);
 }
 
 }  // namespace
+
+std::shared_ptr<const CScanGrading> WithoutImages(const CScanGrading& grading, bool bKeepScan) {
+  auto pKept = std::make_shared<CScanGrading>(grading);
+  pKept->m_pMeasuredImage.reset();
+  pKept->m_pPerfImage.reset();
+  if (!bKeepScan) {
+    pKept->m_pSourceImage.reset();
+    pKept->m_pWorkingImage.reset();
+  }
+  return pKept;
+}
 
 std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request) {
   CScanDocument document;

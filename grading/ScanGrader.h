@@ -103,7 +103,13 @@ int ImageDpi(const CStampImage& image);
 // as the file's orientation 6 says"; empty for 1 (upright as stored).
 std::string OrientationText(int nOrientation);
 
-// A scan graded through a scan document; never null. Never throws on bad input: a file that
+// A copy of a snapshot without its images, for a record that outlives its document: bKeepScan
+// keeps the scan as loaded and its working image (a certificate draws them).
+std::shared_ptr<const CScanGrading> WithoutImages(const CScanGrading& grading,
+                                                  bool bKeepScan = false);
+
+// A scan graded through a scan document, without the measured and perforation images; never
+// null. Never throws on bad input: a file that
 // cannot be read comes back with m_bGraded false and the library's reason.
 std::shared_ptr<const CScanGrading> GradeScan(const CScanRequest& request);
 // The same for an image already in memory (a stamp cut out of a page, say) in place of the

@@ -4,7 +4,6 @@
 #include "tests/app/QtTestEnvironment.h"
 #include "grading/ScanGrader.h"
 
-#include "app/HandLineSession.h"
 #include "app/LineEditor.h"
 #include "app/ZoomImageView.h"
 #include "engine/Measurement.h"
@@ -171,7 +170,7 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
   const double dRightMargin =
       m.m_pMargin[ESide::Right]->m_dPosition - m.m_pFrame[ESide::Right]->m_dPosition;
   const QString strMeasuredHorz = m_pView->ControlText(IDC_HORZ_CENTERING);
-  const CHandLine start = m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Frame);
+  const CHandLine start = m_pView->Document().EndsOf(ESide::Left, ELineKind::Frame);
   const QPointF middle((start.m_dFromX + start.m_dToX) / 2, (start.m_dFromY + start.m_dToY) / 2);
 
   // Hovering names the grab: the middle of a left line moves sideways.
@@ -186,7 +185,7 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
   const double dShift = 12;  // image pixels to the right
   Drag(middle, QPointF(dShift * pView->Zoom(), 3), 4, false);
   ASSERT_TRUE(m_pView->m_pLineEditor->IsDragging());
-  const CHandLine moved = *m_pView->m_pHandLines->Lines().At(ESide::Left, ELineKind::Frame);
+  const CHandLine moved = *m_pView->Document().Settings().m_handLines.At(ESide::Left, ELineKind::Frame);
   const double dMovedFrame = (moved.m_dFromX + moved.m_dToX) / 2;
   EXPECT_NEAR(dMovedFrame, dLeftFrame + dShift, 0.02);
   EXPECT_DOUBLE_EQ(moved.m_dFromY, start.m_dFromY);  // only across the line
@@ -204,7 +203,7 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
   // Esc puts it back.
   Key(pView, Qt::Key_Escape);
   EXPECT_FALSE(m_pView->m_pLineEditor->IsDragging());
-  EXPECT_TRUE(m_pView->m_pHandLines->Lines().IsEmpty());
+  EXPECT_TRUE(m_pView->Document().Settings().m_handLines.IsEmpty());
   EXPECT_EQ(m_pView->ControlText(IDC_HORZ_CENTERING), strMeasuredHorz);
   Send(pView->viewport(), QEvent::MouseButtonRelease, QPointF(), Qt::LeftButton, Qt::NoButton);
 
@@ -223,9 +222,9 @@ TEST_F(HandLinesTest, DraggedLineIsRegradedLiveAndSaved) {
   EXPECT_EQ(m_pView->ControlText(IDC_HORZ_CENTERING), strMovedHorz);
 
   // Turning the bottom edge about its left end: its right end is grabbed.
-  const CHandLine bottom = m_pView->m_pHandLines->EndsOf(ESide::Bottom, ELineKind::Edge);
+  const CHandLine bottom = m_pView->Document().EndsOf(ESide::Bottom, ELineKind::Edge);
   Drag(QPointF(bottom.m_dToX, bottom.m_dToY), QPointF(0, -8 * pView->Zoom()));
-  const CHandLine turned = *m_pView->m_pHandLines->Lines().At(ESide::Bottom, ELineKind::Edge);
+  const CHandLine turned = *m_pView->Document().Settings().m_handLines.At(ESide::Bottom, ELineKind::Edge);
   EXPECT_DOUBLE_EQ(turned.m_dFromY, bottom.m_dFromY);
   EXPECT_NEAR(turned.m_dToY, bottom.m_dToY - 8, 0.02);
   EXPECT_EQ(m_pView->ControlText(IDC_HAND_LINES), "Placed by hand: left frame, bottom edge");
@@ -271,11 +270,11 @@ TEST_F(HandLinesTest, ClickWithoutMovingPlacesNoLine) {
                  {ESide::Top, ELineKind::Edge, QPointF(1, 1)},
                  {ESide::Right, ELineKind::Frame, QPointF(0, -2)}};
   for (const auto& click : kClicks) {
-    const CHandLine ends = m_pView->m_pHandLines->EndsOf(click.side, click.kind);
+    const CHandLine ends = m_pView->Document().EndsOf(click.side, click.kind);
     const QPointF middle((ends.m_dFromX + ends.m_dToX) / 2, (ends.m_dFromY + ends.m_dToY) / 2);
     ASSERT_TRUE(m_pView->m_pLineEditor->HitTest(pView->ImageToViewport(middle)).has_value());
     Drag(middle, click.by, 2);
-    EXPECT_TRUE(m_pView->m_pHandLines->Lines().IsEmpty()) << click.by.y();
+    EXPECT_TRUE(m_pView->Document().Settings().m_handLines.IsEmpty()) << click.by.y();
   }
   EXPECT_EQ(m_pView->ControlText(IDC_HAND_LINES), "");
   int nAsked = 0;
@@ -295,7 +294,7 @@ TEST_F(HandLinesTest, UnsavedLinesAreAskedAbout) {
   const std::string strSecond = RenderScan("second.bmp");
   m_pView->OpenImageFile(strFirst);
   m_pView->m_pResultWnd->show();
-  const CHandLine start = m_pView->m_pHandLines->EndsOf(ESide::Top, ELineKind::Frame);
+  const CHandLine start = m_pView->Document().EndsOf(ESide::Top, ELineKind::Frame);
   Drag(QPointF((start.m_dFromX + start.m_dToX) / 2, start.m_dFromY), QPointF(0, 5));
 
   int nAsked = 0;
@@ -311,7 +310,7 @@ TEST_F(HandLinesTest, UnsavedLinesAreAskedAbout) {
   EXPECT_EQ(nAsked, 2);
   EXPECT_EQ(m_pView->m_strImagePath, strSecond);
   EXPECT_TRUE(std::ifstream(strFirst + ".centrova.json").good());
-  EXPECT_TRUE(m_pView->m_pHandLines->Lines().IsEmpty());
+  EXPECT_TRUE(m_pView->Document().Settings().m_handLines.IsEmpty());
 }
 
 // The file's codes and resolution apply before the scan is measured.
@@ -345,11 +344,11 @@ TEST_F(HandLinesTest, BadFileOpensTheScanAsMeasuredAndIsKept) {
   ASSERT_EQ(m_messages.size(), 1u);
   EXPECT_TRUE(m_messages[0].m_strDetail.contains(QString::fromStdString(strFile)));
   EXPECT_TRUE(m_messages[0].m_strDetail.contains("left_perf"));
-  EXPECT_TRUE(m_pView->m_pHandLines->Lines().IsEmpty());
+  EXPECT_TRUE(m_pView->Document().Settings().m_handLines.IsEmpty());
   EXPECT_TRUE(m_pView->MeasurementNotice().contains("Corrections not applied"));
 
   m_pView->m_pResultWnd->show();
-  const CHandLine start = m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Edge);
+  const CHandLine start = m_pView->Document().EndsOf(ESide::Left, ELineKind::Edge);
   Drag(QPointF(start.m_dFromX, (start.m_dFromY + start.m_dToY) / 2), QPointF(4, 0));
   EXPECT_FALSE(m_pView->SaveCorrections());
   EXPECT_EQ(ReadFile(strFile), strBad);

@@ -4,7 +4,6 @@
 
 #include "tests/app/QtTestEnvironment.h"
 
-#include "app/HandLineSession.h"
 #include "certificate/CertificateData.h"
 #include "cli/CliOutput.h"
 #include "dialogs/PerfMeasureDlg.h"
@@ -39,18 +38,18 @@ protected:
   }
   // The measured line of a side moved across by d pixels.
   CHandLine Moved(ESide side, ELineKind kind, double d) const {
-    CHandLine ends = m_pView->m_pHandLines->EndsOf(side, kind);
+    CHandLine ends = m_pView->Document().EndsOf(side, kind);
     (IsVerticalSide(side) ? ends.m_dFromX : ends.m_dFromY) += d;
     (IsVerticalSide(side) ? ends.m_dToX : ends.m_dToY) += d;
     return ends;
   }
   // Places lines as the line editor does, one finished edit, and saves the corrections.
   void Place(const std::function<void(CHandLines&)>& place) {
-    const CHandLines before = m_pView->m_pHandLines->Lines();
+    const CHandLines before = m_pView->Document().Settings().m_handLines;
     CHandLines lines = before;
     place(lines);
-    m_pView->m_pHandLines->SetLive(lines);
-    m_pView->m_pHandLines->Commit(before);
+    m_pView->Document().SetHandLines(lines);
+    m_pView->Document().CommitLines(before);
     ASSERT_TRUE(m_pView->SaveCorrections());
   }
   static std::string Mm(const CJson& value) {
@@ -185,9 +184,8 @@ TEST_F(ParityTest, APagesStampsGradeAlikeAfterTheDesktopSavesThem) {
   std::ofstream(strPage + ".centrova.json")
       << R"({"format": "centrova-corrections", "version": 1, "frames": "SSSS", "dpi": 200})";
   m_pView->OpenImageFile(strPage);
-  ASSERT_NE(nullptr, m_pView->Page());
+  ASSERT_EQ(3u, m_pView->Page().Count());
   m_pView->Document().SetDetails({"Ruritania", "SG 3", "short perf"});
-  m_pView->m_bDetailsUnsaved = true;
   m_pView->SelectStamp(1);
   Place([this](CHandLines& lines) {
     lines.At(ESide::Left, ELineKind::Frame) = Moved(ESide::Left, ELineKind::Frame, 10);

@@ -58,7 +58,7 @@ TEST_F(StampDetailsTest, EditedDetailsAreMarkedUnsavedAndAnnounced) {
   EXPECT_EQ(m_pView->StampDetails().m_strCountry, "Ruritania");
   EXPECT_EQ(m_pView->StampDetails().m_strCatalogue, "SG 12a");
   EXPECT_EQ(m_pView->StampDetails().m_strNote, "thin at top, \"mint\"");
-  EXPECT_TRUE(m_pView->m_bDetailsUnsaved);
+  EXPECT_TRUE(m_pView->Document().IsUnsaved());
   ASSERT_EQ(nEdited, 1);
   EXPECT_EQ(announced, m_pView->StampDetails());
 
@@ -71,9 +71,9 @@ TEST_F(StampDetailsTest, EditedDetailsAreMarkedUnsavedAndAnnounced) {
   EXPECT_EQ(m_pView->StampDetails().m_strCountry, "Ruritania");
   EXPECT_EQ(nEdited, 1);
 
-  // Loaded details (from the scan's corrections) are not unsaved; another scan starts empty.
-  m_pView->SetStampDetails({"Freedonia", "1", ""});
-  EXPECT_FALSE(m_pView->m_bDetailsUnsaved);
+  // Saved, they are not unsaved; another scan starts empty.
+  ASSERT_TRUE(m_pView->SaveCorrections());
+  EXPECT_FALSE(m_pView->Document().IsUnsaved());
   m_pView->OpenImageFile(RenderScan("other.bmp"));
   EXPECT_TRUE(m_pView->StampDetails().IsEmpty());
 }
@@ -88,7 +88,7 @@ TEST_F(StampDetailsTest, TheCommandNeedsAScan) {
 
 TEST_F(StampDetailsTest, TheCertificateCarriesDetailsResolutionNotationAndMillimetres) {
   m_pView->OpenImageFile(RenderScan("stamp.bmp"));
-  m_pView->SetStampDetails({"Ruritania", "SG 12a", "thin at top"});
+  m_pView->Document().SetDetails({"Ruritania", "SG 12a", "thin at top"});
   const CCertificateData data = m_pView->CertificateData();
   EXPECT_EQ(data.m_strResolution, "300 dpi (from the file)");
   EXPECT_EQ(data.m_strNotation, "Perf 12");

@@ -9,7 +9,6 @@
 #include "grading/Corrections.h"
 #include "grading/ScanDocument.h"
 #include "dialogs/PerfMeasureDlg.h"
-#include "app/HandLineSession.h"
 #include "certificate/CertificateData.h"
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesDlg.h"
@@ -175,8 +174,8 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200);
 }
 
-// A known length typed into the resolution field becomes the scan's resolution rule, is kept
-// across a reload and saved into the corrections file. The design is 22 - 1.5 - 2.5 = 18 mm
+// A known length typed into the resolution field becomes the stamp's resolution rule, is saved
+// into the corrections file and read back from it. The design is 22 - 1.5 - 2.5 = 18 mm
 // wide at 300 dpi.
 TEST_F(ViewCommandsTest, AKnownSizeInPerforationMeasuringBecomesTheScans) {
   const std::string strScan = RenderScan("stamp.bmp");
@@ -192,13 +191,17 @@ TEST_F(ViewCommandsTest, AKnownSizeInPerforationMeasuringBecomesTheScans) {
   EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Size);
   EXPECT_NEAR(m_pView->ScanResolution().m_nDpi, 300, 3);
   EXPECT_EQ(m_pView->Document().Settings().m_knownSize, design);
-  EXPECT_TRUE(m_pView->ResolutionUnsaved());
+  EXPECT_TRUE(m_pView->Page().IsUnsaved());
   ASSERT_TRUE(m_pView->SaveCorrections());
   const CResult<CCorrections> saved = ReadCorrections(strScan + ".centrova.json");
   ASSERT_TRUE(saved) << saved.Message();
   EXPECT_EQ(saved.Value().m_knownSize, design);
   EXPECT_EQ(saved.Value().m_nDpi, 0);
-  EXPECT_FALSE(m_pView->ResolutionUnsaved());
+  EXPECT_FALSE(m_pView->Page().IsUnsaved());
+  // Reloaded from its file: the size is the scan's again.
+  m_pView->OnFileReload();
+  EXPECT_EQ(m_pView->Document().Settings().m_knownSize, design);
+  EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Size);
 }
 
 TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {
@@ -259,10 +262,10 @@ TEST_F(ViewCommandsTest, ChoosingTheOtherMethodMeasuresTheOpenScanAgain) {
   // A line placed by hand: the question comes first; No leaves the standard figures.
   CHandLines lines;
   lines.At(ESide::Left, ELineKind::Frame) =
-      m_pView->m_pHandLines->EndsOf(ESide::Left, ELineKind::Frame);
+      m_pView->Document().EndsOf(ESide::Left, ELineKind::Frame);
   lines.At(ESide::Left, ELineKind::Frame)->m_dFromX += 3;
   lines.At(ESide::Left, ELineKind::Frame)->m_dToX += 3;
-  m_pView->m_pHandLines->SetLive(lines);
+  m_pView->Document().SetHandLines(lines);
   ASSERT_FALSE(m_pView->Snapshot()->m_handLines.IsEmpty());
   m_bAnswerYes = false;
   choose(EMethod::Robust);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "grading/PageGrader.h"
-#include "grading/PageSession.h"
 #include "image/DibHeader.h"
 #include "image/imageload/ImageLoad.h"
 #include "tests/common/SmallPage.h"
@@ -213,37 +212,6 @@ TEST(PageGrader, PngCutOutsKeepPixelsDepthAndResolution) {
         image.GetHeight();
     EXPECT_EQ(0, std::memcmp(a.Block() + nHeaders, b.Block() + nHeaders, nBytes));
   }
-}
-
-TEST(PageSession, StepsThroughTheStampsAndStopsAtEitherEnd) {
-  CStampImage image;
-  std::vector<CPageStampTruth> truths;
-  ASSERT_TRUE(RenderSamplePage(SmallPage(3), image, truths));
-  const std::string strPath = TempPath("session.png");
-  ASSERT_EQ(1, SavePNG(strPath.c_str(), image.GetBlock()));
-  CPageSession session;
-  ASSERT_TRUE(session.Open(strPath, CScanRequest()));
-  std::filesystem::remove(strPath);
-  ASSERT_EQ(3u, session.Count());
-  ASSERT_NE(nullptr, session.PageImage());
-  for (std::size_t i = 0; i < 3; ++i) {
-    ASSERT_NE(nullptr, session.Stamp(i).m_pGrading);
-    EXPECT_TRUE(session.Stamp(i).m_pGrading->m_bGraded);
-    EXPECT_EQ(strPath, session.Stamp(i).m_pGrading->m_strPath);
-  }
-  EXPECT_FALSE(session.Previous());
-  EXPECT_TRUE(session.Next());
-  EXPECT_TRUE(session.Next());
-  EXPECT_FALSE(session.Next());
-  EXPECT_EQ(2u, session.Current());
-  // The current stamp opened on its own grades as it did on the page.
-  const auto pAlone = GradeScanImage(CScanRequest(), session.CurrentImage());
-  EXPECT_EQ(Figures(*session.Stamp(2).m_pGrading), Figures(*pAlone));
-  EXPECT_FALSE(session.SetCurrent(3));
-  EXPECT_TRUE(session.SetCurrent(0));
-
-  CPageSession missing;
-  EXPECT_FALSE(missing.Open(TempPath("missing.png"), CScanRequest()));
 }
 
 }  // namespace

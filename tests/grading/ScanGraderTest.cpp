@@ -254,7 +254,10 @@ TEST_F(ScanDocument, ACorrectionsFileMergesUnderWhatTheUserGave) {
     CScanDocument document;
     document.SetSettings(settings);
     ASSERT_TRUE(document.Open(m_strPath));
-    ASSERT_TRUE(document.ApplyCorrections(strFile)) << strFile;
+    const CResult<CCorrections> read = ReadCorrections(strFile);
+    ASSERT_TRUE(read) << read.Message();
+    ASSERT_TRUE(document.ApplyCorrections(read.Value(), strFile)) << strFile;
+    EXPECT_FALSE(document.CanUndo());
     ASSERT_TRUE(document.Measure());
     const auto p = document.Snapshot();
     EXPECT_EQ(std::string(p->m_pMeasurement->m_chEdge, 4), c.pszEdges);
