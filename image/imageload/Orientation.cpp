@@ -15,6 +15,19 @@ namespace {
 
 thread_local int t_nLastOrientation = 1;
 
+// What the EXIF orientation values mean for the upright picture's pixel (x, y): on its side the
+// stored axes change places, then a stored axis may run the other way.
+struct CTurn {
+  bool m_bSwap, m_bMirrorX, m_bMirrorY;
+};
+constexpr CTurn kTurns[9] = {
+    {false, false, false}, {false, false, false},  // none, 1 as stored
+    {false, true, false},  {false, true, true},    // 2 mirrored, 3 upside down
+    {false, false, true},  {true, false, false},   // 4 mirrored upside down, 5
+    {true, false, true},   {true, true, true},     // 6 top to the right, 7
+    {true, true, false},                           // 8 top to the left
+};
+
 // EXIF blocks are small; a larger one is not read at all rather than parsed at length.
 constexpr std::size_t kMaxExif = 1 << 20;
 
@@ -115,7 +128,7 @@ CExifFacts ReadExif(const std::uint8_t* p, std::size_t n) {
 int CNewDib::Turn(int nOrientation) {
   if (!m_hDib || nOrientation <= 1 || nOrientation > 8)
     return 0;
-  const bool bSwap = nOrientation >= 5;
+  const bool bSwap = kTurns[nOrientation].m_bSwap;
   const std::int64_t w = m_nWidth, h = m_nHeight;
   CNewDib turned;
   if (const int nError = turned.Create(bSwap ? h : w, bSwap ? w : h, m_nBits))
@@ -129,39 +142,16 @@ int CNewDib::Turn(int nOrientation) {
   std::memcpy(turned.Colors(), Colors(), 4 * static_cast<std::size_t>(ColorCount(m_nBits)));
   const std::int64_t nOutW = turned.m_nWidth, nOutH = turned.m_nHeight;
   const int nBytes = m_nBits / 8;
+  const CTurn& turn = kTurns[nOrientation];
   for (std::int64_t y = 0; y < nOutH; ++y) {
     std::uint8_t* pOut = turned.Row(y);
     for (std::int64_t x = 0; x < nOutW; ++x) {
-      // The stored pixel that shows at (x, y) once upright, by the EXIF meaning of the value.
-      std::int64_t sx = x, sy = y;
-      switch (nOrientation) {
-        case 2:
-          sx = w - 1 - x;
-          break;
-        case 3:
-          sx = w - 1 - x;
-          sy = h - 1 - y;
-          break;
-        case 4:
-          sy = h - 1 - y;
-          break;
-        case 5:
-          sx = y;
-          sy = x;
-          break;
-        case 6:
-          sx = y;
-          sy = h - 1 - x;
-          break;
-        case 7:
-          sx = w - 1 - y;
-          sy = h - 1 - x;
-          break;
-        default:  // 8
-          sx = w - 1 - y;
-          sy = x;
-          break;
-      }
+      // The stored pixel that shows at (x, y) once upright.
+      std::int64_t sx = turn.m_bSwap ? y : x, sy = turn.m_bSwap ? x : y;
+      if (turn.m_bMirrorX)
+        sx = w - 1 - sx;
+      if (turn.m_bMirrorY)
+        sy = h - 1 - sy;
       const std::uint8_t* pIn = Row(sy);
       if (nBytes > 0)
         std::memcpy(pOut + x * nBytes, pIn + sx * nBytes, static_cast<std::size_t>(nBytes));
