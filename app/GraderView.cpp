@@ -311,7 +311,7 @@ void CGraderView::ShowSnapshot(const CScanGrading& snapshot) {
   const CCollectorTexts collector =
       pReport != nullptr && pSnapshot->m_pResult && pSnapshot->m_pMeasurement
           ? CollectorTexts(*pSnapshot->m_pResult, *pSnapshot->m_pMeasurement,
-                           {pSnapshot->m_nDpi, pSnapshot->m_dpiSource})
+                           pSnapshot->Resolution())
           : CCollectorTexts();
   setText(IDC_SCAN_RESOLUTION, collector.m_strResolution);
   setText(IDC_PERF_NOTATION, collector.m_strNotation);
@@ -398,13 +398,15 @@ void CGraderView::CloseImage() {
   emit StateChanged();
 }
 
-int CGraderView::LoadScan(int nGivenDpi, const CStampDetails& details) {
+int CGraderView::LoadScan(int nGivenDpi, const CStampDetails& details,
+                          const CKnownSize& knownSize) {
   update();
   CloseImage();
   // A scan starts from the default codes and no placed lines; the user's resolution and
   // details stay for a reload of the same scan.
   CScanSettings settings;
   settings.m_nGivenDpi = nGivenDpi;
+  settings.m_knownSize = knownSize;
   settings.m_details = details;
   settings.m_nDefaultDpi = m_pPreferences ? m_pPreferences->m_nResolution : DEFAULT_SCAN_DPI;
   settings.m_method = MeasuringMethod();
@@ -593,9 +595,11 @@ QString CGraderView::OpenDialogFilter() const {
   const bool bBmpFirst = m_pPreferences != nullptr && m_pPreferences->m_strImageFormat == ".bmp";
   // Every format the library reads, the preferred one of BMP and JPEG first among them.
   const QString strBmp = "bmp files|*.bmp|", strJpeg = "jpeg files|*.jpg *.jpeg|";
-  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga|" +
+  return DialogFilter("All images|*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.webp *.heic *.heif "
+                      "*.avif *.gif *.pcx *.tga|" +
                       (bBmpFirst ? strBmp + strJpeg : strJpeg + strBmp) +
-                      "tiff files|*.tif *.tiff|png files|*.png|gif files|*.gif|pcx files|*.pcx|"
+                      "tiff files|*.tif *.tiff|png files|*.png|webp files|*.webp|"
+                      "heic files|*.heic *.heif|avif files|*.avif|gif files|*.gif|pcx files|*.pcx|"
                       "tga files|*.tga|All files|*||");
 }
 
@@ -624,13 +628,15 @@ void CGraderView::OpenImageFile(const std::string& strPath) {
   // What the user gave for the last scan does not belong to another one.
   int nGivenDpi = Document().Settings().m_nGivenDpi;
   CStampDetails details = Document().Settings().m_details;
+  CKnownSize knownSize = Document().Settings().m_knownSize;
   if (strPath != m_strImagePath) {
     nGivenDpi = 0;
     details = CStampDetails();
+    knownSize = CKnownSize();
     m_strImagePath = strPath;
     emit ScanOpened(QString::fromStdString(strPath));
   }
-  if (LoadScan(nGivenDpi, details)) {
+  if (LoadScan(nGivenDpi, details, knownSize)) {
     RememberRecentFile(strPath);
     ShowIdentifiedFeatures();
     RaisePageWindow();
@@ -642,8 +648,9 @@ void CGraderView::OnFileReload() {
     return;
   const int nGivenDpi = Document().Settings().m_nGivenDpi;
   const CStampDetails details = Document().Settings().m_details;
+  const CKnownSize knownSize = Document().Settings().m_knownSize;
   CWaitCursor wait;
-  if (LoadScan(nGivenDpi, details)) {
+  if (LoadScan(nGivenDpi, details, knownSize)) {
     ShowIdentifiedFeatures();
     RaisePageWindow();
   }
@@ -767,11 +774,15 @@ void CGraderView::OnViewPerforations() {
   const CResolution resolution = ScanResolution();
   CPerfMeasureDlg dlg(pSnapshot->m_pMeasurement.get(), resolution.m_nDpi, this);
   dlg.m_dpiSource = resolution.m_source;
+  dlg.m_knownSize = resolution.m_size;
   // Modal to the main window only: the Perforations window zooms and pans meanwhile.
   dlg.setWindowModality(Qt::WindowModal);
   dlg.DoModal();
-  // A resolution the user recomputed with becomes this scan's.
-  if (dlg.m_nResolution != resolution.m_nDpi)
+  // A resolution the user recomputed with becomes the scan's; a known size, the stamp's own.
+  if (dlg.m_knownSize.IsSet() && !(dlg.m_knownSize == resolution.m_size))
+    Document().SetKnownSize(dlg.m_knownSize);
+  else if (!dlg.m_knownSize.IsSet() && (dlg.m_nResolution != resolution.m_nDpi ||
+                                        resolution.m_source == EDpiSource::Size))
     SetGivenDpi(dlg.m_nResolution);
   ShowIdentifiedFeatures();
 }
@@ -885,7 +896,7 @@ void CGraderView::UpdateFormButtons() {
 
 CResolution CGraderView::ScanResolution() const {
   const std::shared_ptr<const CScanGrading> pSnapshot = Snapshot();
-  return {pSnapshot->m_nDpi, pSnapshot->m_dpiSource};
+  return pSnapshot->Resolution();
 }
 
 void CGraderView::SetGivenDpi(int nDpi) { m_pPage->SetGivenDpi(nDpi); }

@@ -87,9 +87,9 @@ public:
 
   void CloseImage();
   // Opens m_strImagePath as a page (a message names the file when it cannot be read): its
-  // stamps graded with the preferences' method and default resolution, the resolution and
-  // details given, and its corrections file.
-  int LoadScan(int nGivenDpi, const CStampDetails& details);
+  // stamps graded with the preferences' method and default resolution, the resolution, known
+  // size and details given, and its corrections file.
+  int LoadScan(int nGivenDpi, const CStampDetails& details, const CKnownSize& knownSize);
   // Measures the current stamp again with its codes.
   int Measure();
   // The Auto button of the feature codes dialog: the edge codes read from the working image.

@@ -30,7 +30,8 @@ bool IsImageFileName(const std::string& strName) {
   if (nDot == std::string::npos || nDot == 0)
     return false;
   const std::string strExt = Lower(strName.substr(nDot + 1));
-  for (const char* pszExt : {"bmp", "jpg", "jpeg", "png", "tif", "tiff", "gif", "pcx", "tga"})
+  for (const char* pszExt : {"bmp", "jpg", "jpeg", "png", "tif", "tiff", "webp", "heic", "heif",
+                             "avif", "gif", "pcx", "tga"})
     if (strExt == pszExt)
       return true;
   return false;

@@ -74,7 +74,7 @@ CCertificateData MakeCertificateData(const CScanGrading& grading, const char* ps
     data.m_strMethod = MethodName(grading.m_method);
   if (grading.m_pResult != nullptr && grading.m_pMeasurement != nullptr)
     SetCertificateCollectorFigures(data, *grading.m_pResult, *grading.m_pMeasurement,
-                                   {grading.m_nDpi, grading.m_dpiSource}, grading.m_details,
+                                   grading.Resolution(), grading.m_details,
                                    pszDefaultWords);
   return data;
 }
@@ -95,11 +95,7 @@ void SetCertificateCollectorFigures(CCertificateData& data, const CGradeResult& 
                                     const CStampDetails& details, const char* pszDefaultWords) {
   data.m_details = details;
   data.m_nScanDpi = resolution.m_nDpi;
-  data.m_strResolution =
-      std::to_string(resolution.m_nDpi) + " dpi (" +
-      (resolution.m_source == EDpiSource::Default ? pszDefaultWords
-                                                  : DpiSourceWords(resolution.m_source)) +
-      ")";
+  data.m_strResolution = ResolutionText(resolution, pszDefaultWords);
   data.m_strNotation = PerforationNotation(measurement, resolution.m_nDpi);
   const CMetricSizes mm = MetricSizes(result, resolution.m_nDpi);
   for (const ESide side : kSides)

@@ -24,8 +24,13 @@ const char kFooter[] =
     "  Frames: S straight, O ornate, P partial, F free form, N perforations cut into the design.\n"
     "\n"
     "Resolution: the gauge (holes per 2 cm) and the design size in inches need the scan's\n"
-    "resolution. --dpi gives it; without it the resolution stored in the image file is used,\n"
-    "and 300 dpi when the file holds none. The report says which was used.\n"
+    "resolution. --dpi gives it, or --known-size a length of the stamp it is derived from\n"
+    "(design_width, design_height, stamp_width or stamp_height in mm, from a catalogue);\n"
+    "without them the resolution stored in the image file is used, and 300 dpi when the file\n"
+    "holds none or only a camera's 72 or 96 dpi. The report says which was used.\n"
+    "\n"
+    "Images: BMP, JPEG, PNG, TIFF, WebP, HEIC, AVIF, GIF, PCX and TGA, told by their content.\n"
+    "A picture stored turned (a phone's EXIF orientation) is graded upright.\n"
     "\n"
     "Output: a report per scan laid out like the desktop program's results panel, or with\n"
     "--json one JSON object per scan (an array when several scans are given), or with --csv\n"
@@ -112,6 +117,13 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
                  "Scan resolution, 1 to 10000 (default: the file's, else 300)")
       ->type_name("N")
       ->check(CLI::Range(MIN_SCAN_DPI, MAX_SCAN_DPI).description(""));
+  std::string strKnownSize;
+  CLI::Option* pKnownSize =
+      app.add_option("--known-size", strKnownSize,
+                     "A length of the stamp in mm, for the resolution: design_width=22.5 "
+                     "(or design_height, stamp_width, stamp_height)")
+          ->type_name("LENGTH=MM");
+  pKnownSize->excludes("--dpi");
   std::string strMethod = "robust";
   app.add_option("--method", strMethod, "Measuring method: robust or standard (default robust)")
       ->type_name("M");
@@ -139,7 +151,8 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
       ->type_name("FILE");
   app.add_flag("--no-corrections", options.m_bNoCorrections,
                "Ignore the corrections files beside the scans");
-  app.add_option("SCAN", options.m_scans, "Image files: BMP, JPEG, PNG, TIFF, GIF, PCX, TGA")
+  app.add_option("SCAN", options.m_scans,
+                 "Image files: BMP, JPEG, PNG, TIFF, WebP, HEIC, AVIF, GIF, PCX, TGA")
       ->required();
 
   try {
@@ -155,6 +168,14 @@ ECliParse ParseCommandLine(int argc, const char* const* argv, CCliOptions& optio
     return ECliParse::UsageError;
   }
 
+  if (app.count("--known-size") > 0) {
+    const CResult<CKnownSize> size = ParseKnownSize(strKnownSize);
+    if (!size) {
+      strText = "--known-size " + size.Message();
+      return ECliParse::UsageError;
+    }
+    options.m_knownSize = size.Value();
+  }
   options.m_bAutoEdges = strEdges == "auto";
   if (options.m_bAutoEdges)
     strEdges = "PPPP";

@@ -5,6 +5,7 @@
 // Command line of the command-line grader.
 
 #include "engine/MeasuringMethod.h"
+#include "grading/Resolution.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@ public:
   std::vector<std::string> m_scans;
   char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
-  int m_nDpi = 0;                            // 0: from the file, else 300
+  int m_nDpi = 0;                            // 0: from the known size, the file, else 300
+  CKnownSize m_knownSize;                    // --known-size; none: not given
   bool m_bJson = false;
   bool m_bCsv = false;        // a header row and one row per scan
   std::string m_strMeasured;  // empty: not written

@@ -43,8 +43,13 @@ std::string Centred(const std::string& strText, int nWidth) {
   return std::string(nLeft > 0 ? nLeft : 0, ' ') + strShown;
 }
 
-const char* DpiSourceText(EDpiSource source) {
-  return DpiSourceWords(source, "default: the file holds no resolution");
+// "300 dpi (default: the file holds no resolution)", or the camera's resolution set aside.
+std::string ResolutionLine(const CScanGrading& g) {
+  const std::string strDefault =
+      g.m_nCameraDpi > 0 ? "default: the file's " + std::to_string(g.m_nCameraDpi) +
+                               " dpi is a camera's"
+                         : std::string("default: the file holds no resolution");
+  return ResolutionText(g.Resolution(), strDefault.c_str());
 }
 
 CJson Number(double dValue) { return std::isfinite(dValue) ? CJson(dValue) : CJson(nullptr); }
@@ -189,8 +194,11 @@ CJson StampDetailsJson(const CStampDetails& details) {
 std::string TextReport(const CScanGrading& g) {
   std::string s;
   s += g.m_strPath + "\n";
-  s += Format("  Image      %d x %d px, %d bits per pixel, %d dpi (%s)\n", g.m_nWidth, g.m_nHeight,
-              g.m_nBitCount, g.m_nDpi, DpiSourceText(g.m_dpiSource));
+  s += Format("  Image      %d x %d px, %d bits per pixel, ", g.m_nWidth, g.m_nHeight,
+              g.m_nBitCount) +
+       ResolutionLine(g) + "\n";
+  if (g.m_nOrientation != 1)
+    s += "  Upright    " + OrientationText(g.m_nOrientation) + "\n";
   const CMeasurement& m = *g.m_pMeasurement;
   s += Format("  Features   edges %.4s, frames %.4s (left, top, right, bottom)\n", m.m_chEdge,
               m.m_chFrame);
@@ -285,6 +293,8 @@ CJson JsonReport(const CScanGrading& g) {
   json["width"] = g.m_nWidth;
   json["height"] = g.m_nHeight;
   json["bits_per_pixel"] = g.m_nBitCount;
+  json["turned"] = g.m_nOrientation != 1;
+  json["orientation"] = g.m_nOrientation;
   json["edges"] = std::string(m.m_chEdge, 4);
   json["frames"] = std::string(m.m_chFrame, 4);
   json["dpi"] = g.m_nDpi;
@@ -293,6 +303,10 @@ CJson JsonReport(const CScanGrading& g) {
     json["edges_detected"] = g.m_bEdgesDetected;
   json["corrections"] = g.m_strCorrections.empty() ? CJson(nullptr) : CJson(g.m_strCorrections);
   json["dpi_source"] = DpiSourceKey(g.m_dpiSource);
+  json["known_size"] = g.m_dpiSource == EDpiSource::Size
+                           ? CJson{{"length", KnownLengthKey(g.m_knownSize.m_length)},
+                                   {"mm", g.m_knownSize.m_dMm}}
+                           : CJson(nullptr);
   json["stamp"] = StampDetailsJson(g.m_details);
 
   // Keyed by the names the checks and the corrections file use.
@@ -415,12 +429,6 @@ std::string DumpJson(const CJson& json, int nIndent) {
       const double dValue = json.get<double>();
       if (!std::isfinite(dValue))
         return "null";
-      // Figures rounded to 0.01 read as written ("1.6", not "1.6000000000000001").
-      if (dValue == RoundHundredths(dValue)) {
-        char szText[64];
-        const auto result = std::to_chars(szText, szText + sizeof szText, dValue);
-        return std::string(szText, result.ptr);
-      }
       return ExactFigure(dValue);
     }
     default:

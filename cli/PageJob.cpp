@@ -23,6 +23,7 @@ std::string CropPath(const std::string& strFolder, const std::string& strScan, s
 CScanSettings SettingsOf(const CCliOptions& options) {
   CScanSettings settings = GivenSettings(options.m_chEdge, options.m_chFrame, options.m_nDpi,
                                          options.m_method, options.m_bAutoEdges);
+  settings.m_knownSize = options.m_knownSize;
   settings.m_bEdgesGiven = options.m_bEdgesGiven;
   settings.m_bFramesGiven = options.m_bFramesGiven;
   return settings;

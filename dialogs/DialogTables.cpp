@@ -124,9 +124,9 @@ const CDialogItem g_perfItems[] = {
     {IDC_PM_DESIGN_MM, DI_CTEXT, "", 8, 134, 120, 10, 0, 0},
     {IDC_PM_NOTATION, DI_CTEXT, "", 8, 148, 120, 10, 0, 0},
     {IDC_STATIC, DI_CTEXT, "Image Resolution (dpi)", 13, 165, 56, 23, 0, 0},
-    {IDC_PM_RESOLUTION, DI_EDITTEXT, "", 22, 187, 37, 13, DS_CENTER | DS_TABSTOP, 0},
+    {IDC_PM_RESOLUTION, DI_EDITTEXT, "", 10, 187, 61, 13, DS_CENTER | DS_TABSTOP, 0},
     {IDC_PM_RECOMPUTE, DI_DEFPUSHBUTTON, "Recompute", 76, 179, 48, 17, DS_TABSTOP, 0},
-    {IDC_PM_DPI_SOURCE, DI_CTEXT, "", 4, 202, 74, 10, 0, 0},
+    {IDC_PM_DPI_SOURCE, DI_CTEXT, "", 4, 202, 129, 20, 0, 0},
     {IDCANCEL, DI_PUSHBUTTON, "Close", 44, 225, 50, 14, DS_TABSTOP, 0},
 };
 

@@ -1,5 +1,6 @@
 #include "dialogs/PerfMeasureDlg.h"
 
+#include "dialogs/DataExchange.h"
 #include "dialogs/DialogIds.h"
 #include "dialogs/DialogTables.h"
 #include "grading/GradeReport.h"
@@ -10,12 +11,16 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 
 CPerfMeasureDlg::CPerfMeasureDlg(const CMeasurement* pMeasurement, int nResolution,
                                  QWidget* pParent)
     : CTemplateDialog(PerfMeasureTemplate(), pParent),
       m_nResolution(nResolution),
       m_pMeasurement(pMeasurement) {
+  if (QWidget* pField = GetDlgItem(IDC_PM_RESOLUTION))
+    pField->setToolTip("The scan's resolution in dpi, or a length of the stamp you know, such as "
+                       "\"design width 22.5 mm\" (design or stamp, width or height)");
   if (auto* pRecompute = qobject_cast<QAbstractButton*>(GetDlgItem(IDC_PM_RECOMPUTE)))
     connect(pRecompute, &QAbstractButton::clicked, this, [this] { OnRecompute(); });
 }
@@ -28,9 +33,43 @@ bool CPerfMeasureDlg::OnInitDialog() {
   return true;
 }
 
+std::optional<bool> CPerfMeasureDlg::ReadKnownSize(CDataExchange& dx) {
+  // Text that names no length is a number, mistyped or not, and gets the integer messages.
+  auto* pField = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PM_RESOLUTION));
+  if (pField == nullptr ||
+      !pField->text().trimmed().contains(
+          QRegularExpression("^(design|stamp)", QRegularExpression::CaseInsensitiveOption)))
+    return std::nullopt;
+  const CResult<CKnownSize> size = ParseKnownSize(pField->text().toStdString());
+  std::string strProblem = size ? std::string() : size.Message();
+  if (size) {
+    const CResolution derived = ResolveDpi(0, size.Value(), m_pMeasurement, 0, 0);
+    if (derived.m_source == EDpiSource::Size) {
+      m_nResolution = derived.m_nDpi;
+      m_knownSize = size.Value();
+      return true;
+    }
+    strProblem = "The " + KnownSizeText(size.Value()) +
+                 " cannot be measured on this scan: its lines are missing or lie too close.";
+  }
+  DialogMessageBox(this, QString::fromStdString(strProblem));
+  dx.m_bFailed = true;
+  return false;
+}
+
 void CPerfMeasureDlg::DoDataExchange(CDataExchange& dx) {
-  dx.IntegerInRange(GetDlgItem(IDC_PM_RESOLUTION), m_nResolution, PERF_RESOLUTION_MIN,
-                    PERF_RESOLUTION_MAX);
+  const std::optional<bool> knownSize = dx.m_bSaveAndValidate ? ReadKnownSize(dx) : std::nullopt;
+  if (!knownSize) {
+    if (dx.m_bSaveAndValidate && !dx.m_bFailed)
+      m_knownSize = CKnownSize();
+    if (!dx.m_bSaveAndValidate && m_knownSize.IsSet()) {
+      if (auto* pField = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PM_RESOLUTION)))
+        pField->setText(QString::fromStdString(KnownSizeText(m_knownSize)));
+    } else {
+      dx.IntegerInRange(GetDlgItem(IDC_PM_RESOLUTION), m_nResolution, PERF_RESOLUTION_MIN,
+                        PERF_RESOLUTION_MAX);
+    }
+  }
   dx.Text(GetDlgItem(IDC_PM_BOTTOM_GAUGE), m_strBottomGauge);
   dx.Text(GetDlgItem(IDC_PM_LEFT_GAUGE), m_strLeftGauge);
   dx.Text(GetDlgItem(IDC_PM_RIGHT_GAUGE), m_strRightGauge);
@@ -48,12 +87,15 @@ void CPerfMeasureDlg::DoDataExchange(CDataExchange& dx) {
 
 void CPerfMeasureDlg::OnRecompute() {
   const int nLastValid = m_nResolution;
+  const CKnownSize lastSize = m_knownSize;
   if (!UpdateData(true)) {
     // A rejected number never reaches the figures or the caller: 0 would show an infinite
     // design size, and the figures on show belong to the last valid resolution.
     m_nResolution = nLastValid;
+    m_knownSize = lastSize;
     if (auto* pField = qobject_cast<QLineEdit*>(GetDlgItem(IDC_PM_RESOLUTION))) {
-      pField->setText(QString::number(m_nResolution));
+      pField->setText(m_knownSize.IsSet() ? QString::fromStdString(KnownSizeText(m_knownSize))
+                                          : QString::number(m_nResolution));
       pField->selectAll();
     }
     return;
@@ -74,9 +116,13 @@ void CPerfMeasureDlg::OnRecompute() {
   }
   if (m_pMeasurement != nullptr)
     ShowGaugeUncertainties();
-  if (m_nResolution != nLastValid)
+  if (m_knownSize.IsSet())
+    m_dpiSource = EDpiSource::Size;
+  else if (m_nResolution != nLastValid || lastSize.IsSet())
     m_dpiSource = EDpiSource::Given;
-  m_strDpiSource = std::string("(") + DpiSourceWords(m_dpiSource) + ")";
+  CResolution shown(m_nResolution, m_dpiSource);
+  shown.m_size = m_knownSize;
+  m_strDpiSource = "(" + DpiSourceText(shown) + ")";
   UpdateData(false);
 }
 

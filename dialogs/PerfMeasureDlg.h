@@ -5,6 +5,7 @@
 #include "dialogs/TemplateDialog.h"
 #include "grading/Resolution.h"
 
+#include <optional>
 #include <string>
 
 class CMeasurement;
@@ -26,6 +27,7 @@ public:
   void OnRecompute();
   void ShowGaugeUncertainties();
 
+
   int m_nResolution = 0;
   std::string m_strBottomGauge;
   std::string m_strLeftGauge;
@@ -39,5 +41,14 @@ public:
   std::string m_strNotation;
   std::string m_strDpiSource;
   EDpiSource m_dpiSource = EDpiSource::Given;
+  // The resolution field also takes a length of the stamp ("design width 22.5 mm"): the
+  // resolution is then the one at which the measurement has that length, and the size is
+  // kept here (source Size). A number typed later clears it.
+  CKnownSize m_knownSize;
   const CMeasurement* m_pMeasurement = nullptr;
+
+private:
+  // A field holding letters is a known size: true when it was read (m_nResolution derived),
+  // false with the message shown when it cannot be; nullopt for a plain number.
+  std::optional<bool> ReadKnownSize(CDataExchange& dx);
 };

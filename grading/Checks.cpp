@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -401,23 +402,19 @@ private:
 
   void CheckGauge(ESide side) {
     const CPerfRow* pRow = m_m.m_pPerfRow[side].get();
+    // At a guessed resolution the gauge means nothing: the scan's note says so once.
     if (CodeOf(m_m.m_chEdge, side) != 'P' || pRow == nullptr || !(pRow->m_dPitch > 0) ||
-        m_nDpi <= 0)
+        m_nDpi <= 0 || IsGuessedDpi(m_dpiSource))
       return;
     const double dGauge = m_m.GetPerfGauge(side, m_nDpi);
     if (dGauge >= m_tol.m_dMinGauge && dGauge <= m_tol.m_dMaxGauge)
       return;
-    // A resolution from neither the file nor the user is the likelier cause.
-    const std::string strCause = m_dpiSource == EDpiSource::Default
-                                     ? ": the resolution is a default guess. Give the scan's "
-                                       "own in Perforation Measuring."
-                                     : ": the resolution or the holes found may be wrong. "
-                                       "Check the resolution in Perforation Measuring, and "
-                                       "the holes in View Perforations.";
     Add(Line(side, ELineKind::Perf), CHECK_GAUGE_RANGE,
         "The " + std::string(SideName(side)) + " perforation measures " + Fixed(dGauge, 2) +
             " at " + std::to_string(m_nDpi) + " dpi, outside the " + Fixed(m_tol.m_dMinGauge, 0) +
-            " to " + Fixed(m_tol.m_dMaxGauge, 0) + " of stamps" + strCause +
+            " to " + Fixed(m_tol.m_dMaxGauge, 0) +
+            " of stamps: the resolution or the holes found may be wrong. Check the resolution "
+            "in Perforation Measuring, and the holes in View Perforations." +
             (pRow->IsFitted() ? " It stays out of the notation." : ""));
   }
 
@@ -499,29 +496,35 @@ private:
               "): too few for a gauge to a tenth; it stays out of the notation.");
   }
 
-  // A figure of the notation that lies between quarters is given to a tenth.
+  // A figure of the notation that lies between quarters is given to a tenth. Said only where
+  // that is measured: at a known resolution, and farther from the quarter than twice the
+  // figure's uncertainty, the resolution's own included.
   void CheckBetweenQuarters() {
-    if (m_nDpi <= 0 || !HasFittedRows(m_m))
+    if (m_nDpi <= 0 || IsGuessedDpi(m_dpiSource) || !HasFittedRows(m_m))
       return;
     const CGaugeRules rules = GaugeRules();
     const CSideArray<CSideGauge> gauges = SideGauges(m_m, m_nDpi, rules);
     for (const ESide first : {ESide::Top, ESide::Left}) {
       const ESide second = OppositeSide(first);
       const CPairGauge pair = PairGauge(gauges[first], gauges[second], rules);
-      std::vector<std::pair<std::string, double>> figures;
+      std::vector<std::tuple<std::string, double, double>> figures;
       if (pair.m_bSplit) {
-        figures.emplace_back(SideName(first), gauges[first].m_dGauge);
-        figures.emplace_back(SideName(second), gauges[second].m_dGauge);
+        figures.emplace_back(SideName(first), gauges[first].m_dGauge,
+                             gauges[first].m_dUncertainty);
+        figures.emplace_back(SideName(second), gauges[second].m_dGauge,
+                             gauges[second].m_dUncertainty);
       } else if (pair.m_dGauge > 0) {
         const bool bBoth = gauges[first].m_state == ESideGauge::Usable &&
                            gauges[second].m_state == ESideGauge::Usable;
         const ESide only = gauges[first].m_state == ESideGauge::Usable ? first : second;
         figures.emplace_back(bBoth ? std::string(SideName(first)) + " and " + SideName(second)
                                    : std::string(SideName(only)),
-                             pair.m_dGauge);
+                             pair.m_dGauge, pair.m_dUncertainty);
       }
-      for (const auto& [strSides, dGauge] : figures) {
-        if (!BetweenQuarters(dGauge, rules))
+      for (const auto& [strSides, dGauge, dUncertainty] : figures) {
+        const double dTotal = std::hypot(dUncertainty, dGauge * m_tol.m_dResolutionShare);
+        if (!BetweenQuarters(dGauge, rules) ||
+            std::fabs(dGauge - NearestQuarter(dGauge)) < m_tol.m_dQuarterSureness * dTotal)
           continue;
         const double dLow = std::floor(dGauge * 4) / 4;
         Add(std::nullopt, CHECK_BETWEEN_QUARTERS,
@@ -617,6 +620,33 @@ std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CSta
                                      int nDpi, EDpiSource dpiSource,
                                      const CCheckTolerances& tolerances) {
   return CChecker(measurement, pWorking, nDpi, dpiSource, tolerances).Run();
+}
+
+std::optional<CCheck> ResolutionCheck(const CResolution& resolution, const CKnownSize& asked) {
+  const bool bGuessed = IsGuessedDpi(resolution.m_source);
+  const bool bSizeUnused = asked.IsSet() && resolution.m_source != EDpiSource::Size &&
+                           resolution.m_source != EDpiSource::Given;
+  if (!bGuessed && !bSizeUnused)
+    return std::nullopt;
+  const std::string strDpi = std::to_string(resolution.m_nDpi) + " dpi";
+  const std::string strGive =
+      " Give the scan's resolution, or a length of the stamp you know (its design's or paper's "
+      "width or height in millimetres, from a catalogue), to measure them.";
+  if (bSizeUnused)
+    return CCheck{std::nullopt, bGuessed ? CHECK_RESOLUTION_UNKNOWN : CHECK_KNOWN_SIZE_UNUSED,
+                  "The known size (" + KnownSizeText(asked) +
+                      ") could not be measured, as its lines are missing or lie too close, so the "
+                      "millimetres and the gauge are at " +
+                      (bGuessed ? "a guessed " + strDpi + "." + strGive
+                                : "the file's " + strDpi + ".")};
+  const std::string strWhy =
+      resolution.m_nCameraDpi > 0
+          ? "The file's " + std::to_string(resolution.m_nCameraDpi) +
+                " dpi is what a camera writes, not a scanner's resolution"
+          : std::string("The scan holds no resolution");
+  return CCheck{std::nullopt, CHECK_RESOLUTION_UNKNOWN,
+                strWhy + ", so the millimetres and the gauge are at a guessed " + strDpi + "." +
+                    strGive};
 }
 
 std::vector<CCheck> CheckLines(const CMeasurement& measurement, const CStampImage* pWorking,

@@ -16,6 +16,8 @@
 
 class CStampImage;
 enum class EDpiSource;
+struct CKnownSize;
+struct CResolution;
 
 struct CCheckLine {
   ESide m_side = ESide::Left;
@@ -64,6 +66,11 @@ struct CCheckTolerances {
   // combined uncertainty, and a row less certain than this cannot give its gauge to a tenth.
   double m_dGaugeAgreement = 3.0;
   double m_dTenthUncertainty = 0.025;
+  // A gauge lies between quarters only this many times its uncertainty away from the nearest;
+  // the uncertainty counts the resolution's, which holds to this share (a scanner's stated
+  // resolution, or one from a catalogue's size).
+  double m_dQuarterSureness = 2.0;
+  double m_dResolutionShare = 0.005;
   // Two measuring methods placing a line apart by more than this: a few pixels, or the width
   // of a printed rule at high resolution.
   double m_dMethodsPx = 4.0;
@@ -80,6 +87,8 @@ inline constexpr const char* CHECK_DESIGN_BEYOND = "design_beyond_frame";
 inline constexpr const char* CHECK_EDGE_ON_BORDER = "edge_on_border";
 inline constexpr const char* CHECK_EDGES_NOT_PARALLEL = "edges_not_parallel";
 inline constexpr const char* CHECK_BACKGROUND = "background_light";
+inline constexpr const char* CHECK_RESOLUTION_UNKNOWN = "resolution_unknown";
+inline constexpr const char* CHECK_KNOWN_SIZE_UNUSED = "known_size_unused";
 inline constexpr const char* CHECK_GAUGE_RANGE = "gauge_range";
 inline constexpr const char* CHECK_ROWS_DISAGREE = "perf_rows_disagree";
 inline constexpr const char* CHECK_FEW_HOLES = "perf_few_holes";
@@ -96,6 +105,14 @@ inline constexpr const char* CHECK_HOLES_HIDDEN = "holes_hidden";
 std::vector<CCheck> CheckMeasurement(const CMeasurement& measurement, const CStampImage* pWorking,
                                      int nDpi, EDpiSource dpiSource,
                                      const CCheckTolerances& tolerances = CCheckTolerances());
+
+// The note for a scan graded at a guessed resolution (none given, none in the file but a
+// camera's, no known size that could be measured; asked is the known size given, if any):
+// millimetres and the gauge need a resolution (resolution_unknown); or for a known size that
+// could not be measured while the file's resolution was used (known_size_unused). None for a
+// resolution that is known. At a
+// guessed resolution CheckMeasurement raises no gauge_range and no gauge_between_quarters.
+std::optional<CCheck> ResolutionCheck(const CResolution& resolution, const CKnownSize& asked);
 
 // The checks of CheckMeasurement that name one of the lines, in the same order, and the
 // background check when an edge is among them; the signals that cannot name them are skipped.

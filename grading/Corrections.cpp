@@ -165,6 +165,23 @@ bool ReadDocument(const CJsonValue& json, CCorrections& corrections, std::string
     }
     read.m_nDpi = dpi->get<int>();
   }
+  if (const auto size = json.find("known_size"); size != json.end()) {
+    const std::string strShape =
+        "\"known_size\" must be {\"length\": \"design_width\", \"design_height\", "
+        "\"stamp_width\" or \"stamp_height\", \"mm\": 1 to 1000}";
+    if (!size->is_object() || !size->contains("length") || !size->contains("mm") ||
+        !(*size)["length"].is_string() || !(*size)["mm"].is_number()) {
+      strReason = strShape;
+      return false;
+    }
+    const CResult<CKnownSize> parsed = ParseKnownSize((*size)["length"].get<std::string>() + " " +
+                                                      (*size)["mm"].dump());
+    if (!parsed || (*size)["length"].get<std::string>() != KnownLengthKey(parsed.Value().m_length)) {
+      strReason = strShape;
+      return false;
+    }
+    read.m_knownSize = parsed.Value();
+  }
   if (!ReadLines(json, read.m_lines, strReason) || !ReadDetails(json, read.m_details, strReason))
     return false;
   // Without the image size only what needs none is checked.
@@ -419,6 +436,11 @@ CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& c
     json["dpi"] = corrections.m_nDpi;
   else
     json.erase("dpi");
+  if (corrections.m_knownSize.IsSet())
+    json["known_size"] = {{"length", KnownLengthKey(corrections.m_knownSize.m_length)},
+                          {"mm", corrections.m_knownSize.m_dMm}};
+  else
+    json.erase("known_size");
 
   CJsonValue lines = CJsonValue::object();
   const CJsonValue oldLines = json.contains("lines") ? json["lines"] : CJsonValue::object();

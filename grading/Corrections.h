@@ -3,7 +3,8 @@
 // the resolution the collector set, the lines placed by hand and the stamp's details.
 //
 //   {"format": "centrova-corrections", "version": 1, "edges": "PPPP", "frames": "SSSS",
-//    "dpi": 600, "lines": {"left_frame": {"from": [x, y], "to": [x, y]}},
+//    "dpi": 600, "known_size": {"length": "design_width", "mm": 22.5},
+//    "lines": {"left_frame": {"from": [x, y], "to": [x, y]}},
 //    "stamp": {"country": "...", "catalogue": "...", "note": "..."}}
 //
 // Every field but "format" and "version" may be left out. Fields this version does not know
@@ -12,6 +13,7 @@
 // as a corrections file, and goes through a temporary file renamed over the old one.
 
 #include "grading/HandLines.h"
+#include "grading/Resolution.h"
 #include "grading/StampDetails.h"
 #include "image/Result.h"
 
@@ -26,6 +28,7 @@ public:
   bool m_bFrames = false;  // m_chFrame was given
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};
   int m_nDpi = 0;  // 0: none set
+  CKnownSize m_knownSize;  // used when no "dpi" is set
   CHandLines m_lines;
   CStampDetails m_details;
 };
@@ -46,5 +49,6 @@ CResult<CCorrections> ParseCorrections(const std::string& strText, const std::st
                                        int nWidth = 0, int nHeight = 0);
 
 // Writes the corrections, keeping the fields of an existing file that this version does not
-// know. The codes are always written, "dpi" only when set, "lines" only the placed lines.
+// know. The codes are always written, "dpi" and "known_size" only when set, "lines" only the
+// placed lines.
 CResult<void> WriteCorrections(const std::string& strPath, const CCorrections& corrections);

@@ -1,6 +1,7 @@
 #include "grading/FigureText.h"
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 namespace {
@@ -22,8 +23,9 @@ std::string FixedFigure(double dValue, int nDecimals, int nWidth) {
 }
 
 std::string ExactFigure(double dValue) {
+  if (!std::isfinite(dValue))
+    return std::string();
   char szText[64];
-  const auto result =
-      std::to_chars(szText, szText + sizeof szText, dValue, std::chars_format::general, 17);
+  const auto result = std::to_chars(szText, szText + sizeof szText, dValue);
   return result.ec == std::errc() ? std::string(szText, result.ptr) : std::string();
 }

@@ -8,5 +8,6 @@
 // printf's "%*.*f": nDecimals after the period, right-aligned in nWidth characters.
 std::string FixedFigure(double dValue, int nDecimals, int nWidth = 0);
 
-// printf's "%.17g": enough digits to read the same double back.
+// The shortest text that reads back as the same double ("0.1", "1e-06", "12"), as JSON
+// writers print numbers; empty for a value that is not finite.
 std::string ExactFigure(double dValue);

@@ -55,6 +55,9 @@ CJsonValue EntryJson(const CStampCorrections& entry) {
   }
   if (!lines.empty())
     json["lines"] = lines;
+  if (c.m_knownSize.IsSet())
+    json["known_size"] = {{"length", KnownLengthKey(c.m_knownSize.m_length)},
+                          {"mm", c.m_knownSize.m_dMm}};
   if (!c.m_details.IsEmpty())
     json["stamp"] = {{"country", c.m_details.m_strCountry},
                      {"catalogue", c.m_details.m_strCatalogue},
@@ -106,7 +109,7 @@ CResult<std::vector<CStampCorrections>> ParseStampCorrections(const std::string&
                             ": \"box\" must be four whole numbers [x, y, width, height]");
     // Each entry reads as a corrections document of its own, with the same checks.
     CJsonValue document = {{"format", json["format"]}, {"version", json["version"]}};
-    for (const char* pszKey : {"edges", "frames", "lines", "stamp"})
+    for (const char* pszKey : {"edges", "frames", "known_size", "lines", "stamp"})
       if (entry.contains(pszKey))
         document[pszKey] = entry[pszKey];
     const CResult<CCorrections> parsed = ParseCorrections(document.dump(), strEntry);
@@ -205,6 +208,8 @@ CCorrections StampCorrections(const CCorrections& page, const CCorrections* pEnt
     corrections.m_bFrames = true;
     std::copy(pEntry->m_chFrame, pEntry->m_chFrame + 4, corrections.m_chFrame);
   }
+  if (pEntry->m_knownSize.IsSet())
+    corrections.m_knownSize = pEntry->m_knownSize;
   corrections.m_lines = pEntry->m_lines;
   corrections.m_details = pEntry->m_details;
   return corrections;
@@ -239,6 +244,7 @@ CResult<void> WriteStampCorrections(const std::string& strPath,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     // An entry written again keeps the fields a later version put in it.
     CJsonValue written = oldOf[i] >= 0 ? oldStamps[oldOf[i]] : CJsonValue::object();
+    written.erase("known_size");
     written.erase("lines");
     written.erase("stamp");
     const CJsonValue fresh = EntryJson(entries[i]);

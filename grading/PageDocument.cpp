@@ -14,6 +14,7 @@ CCorrections StampState(const CScanDocument& document) {
   std::copy(settings.m_codes.m_chEdge, settings.m_codes.m_chEdge + 4, corrections.m_chEdge);
   std::copy(settings.m_codes.m_chFrame, settings.m_codes.m_chFrame + 4, corrections.m_chFrame);
   corrections.m_bEdges = corrections.m_bFrames = true;
+  corrections.m_knownSize = settings.m_knownSize;
   corrections.m_lines = settings.m_handLines;
   corrections.m_details = settings.m_details;
   return corrections;

@@ -43,7 +43,11 @@ std::unique_ptr<CStampImage> TakeStampImage(CPage& page, std::size_t nIndex) {
     return std::move(page.m_pImage);
   if (page.m_pImage == nullptr)
     return nullptr;
-  return CutOutStamp(*page.m_pImage, page.m_layout, nIndex);
+  std::unique_ptr<CStampImage> pStamp = CutOutStamp(*page.m_pImage, page.m_layout, nIndex);
+  // The page was turned upright when loaded: so is each stamp on it.
+  if (pStamp)
+    pStamp->m_nOrientation = page.m_pImage->GetOrientation();
+  return pStamp;
 }
 
 std::string StampRefusal(const CPageStamp& stamp, bool bGradeTouching) {

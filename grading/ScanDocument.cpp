@@ -27,8 +27,12 @@ void MergeCorrections(CScanSettings& settings, const CCorrections& corrections,
   }
   if (corrections.m_bFrames && !settings.m_bFramesGiven)
     std::copy(corrections.m_chFrame, corrections.m_chFrame + 4, settings.m_codes.m_chFrame);
-  if (corrections.m_nDpi > 0 && !IsValidDpi(settings.m_nGivenDpi))
-    settings.m_nGivenDpi = corrections.m_nDpi;
+  if (!IsValidDpi(settings.m_nGivenDpi) && !settings.m_knownSize.IsSet()) {
+    if (corrections.m_nDpi > 0)
+      settings.m_nGivenDpi = corrections.m_nDpi;
+    else
+      settings.m_knownSize = corrections.m_knownSize;
+  }
   settings.m_handLines = corrections.m_lines;
   settings.m_details = corrections.m_details;
   settings.m_strCorrections = strFile;
@@ -76,6 +80,7 @@ CResult<void> CScanDocument::Open(std::shared_ptr<CStampImage> pImage, const std
   m_pSource = std::move(pImage);
   m_pWorking = std::move(pWorking);
   m_nFileDpi = ImageDpi(*m_pSource);
+  m_nOrientation = m_pSource->GetOrientation();
   Regrade();
   return {};
 }
@@ -85,6 +90,7 @@ void CScanDocument::Close() {
   m_pSource.reset();
   m_pWorking.reset();
   m_nFileDpi = 0;
+  m_nOrientation = 1;
   m_bMeasured = false;
   m_bEdgesDetected = false;
   m_measured = CMeasurement();
@@ -94,6 +100,7 @@ void CScanDocument::Close() {
   m_redo.clear();
   m_savedLines = CHandLines();
   m_savedDetails = CStampDetails();
+  m_savedSize = CKnownSize();
   m_placeChecks.clear();
   Publish(std::make_shared<CScanGrading>());
 }
@@ -155,6 +162,16 @@ void CScanDocument::SetMethod(EMethod method) { m_settings.m_method = method; }
 void CScanDocument::SetGivenDpi(int nDpi) {
   CScanSettings settings = m_settings;
   settings.m_nGivenDpi = IsValidDpi(nDpi) ? nDpi : 0;
+  if (settings.m_nGivenDpi > 0)
+    settings.m_knownSize = CKnownSize();
+  SetSettings(settings);
+}
+
+void CScanDocument::SetKnownSize(const CKnownSize& size) {
+  CScanSettings settings = m_settings;
+  settings.m_knownSize = size;
+  if (size.IsSet())
+    settings.m_nGivenDpi = 0;
   SetSettings(settings);
 }
 
@@ -235,12 +252,14 @@ CHandLine CScanDocument::EndsOf(ESide side, ELineKind kind) const {
 
 bool CScanDocument::IsUnsaved() const {
   return m_bMeasured &&
-         (!(m_settings.m_handLines == m_savedLines) || !(m_settings.m_details == m_savedDetails));
+         (!(m_settings.m_handLines == m_savedLines) || !(m_settings.m_details == m_savedDetails) ||
+          !(m_settings.m_knownSize == m_savedSize));
 }
 
 void CScanDocument::MarkSaved() {
   m_savedLines = m_settings.m_handLines;
   m_savedDetails = m_settings.m_details;
+  m_savedSize = m_settings.m_knownSize;
 }
 
 void CScanDocument::SetPlaceChecks(std::vector<CCheck> checks) {
@@ -268,21 +287,31 @@ void CScanDocument::Regrade() {
   g.m_nBitCount = m_pSource->GetBitCount();
   g.m_pSourceImage = m_pSource;
   g.m_pWorkingImage = m_pWorking;
-  const CResolution resolution =
-      ResolveDpi(m_settings.m_nGivenDpi, m_nFileDpi, m_settings.m_nDefaultDpi);
+  g.m_nOrientation = m_nOrientation;
+  // A full copy: the placed lines replace measured ones, every row and other line stays.
+  std::shared_ptr<CMeasurement> pGraded;
+  if (m_bMeasured) {
+    pGraded = std::make_shared<CMeasurement>(m_measured);
+    ApplyHandLines(*pGraded, m_settings.m_handLines);
+  }
+  // A known size needs the graded lines.
+  const CResolution resolution = ResolveDpi(m_settings.m_nGivenDpi, m_settings.m_knownSize,
+                                            pGraded.get(), m_nFileDpi, m_settings.m_nDefaultDpi);
   g.m_nDpi = resolution.m_nDpi;
   g.m_dpiSource = resolution.m_source;
+  g.m_knownSize = resolution.m_size;
+  g.m_nCameraDpi = resolution.m_nCameraDpi;
   g.m_details = m_settings.m_details;
   g.m_strCorrections = m_settings.m_strCorrections;
   if (m_bMeasured) {
     g.m_method = m_measuredMethod;
     g.m_bAutoEdges = m_settings.m_bAutoEdges;
     g.m_bEdgesDetected = m_bEdgesDetected;
-    // A full copy: the placed lines replace measured ones, every row and other line stays.
-    auto pGraded = std::make_shared<CMeasurement>(m_measured);
-    ApplyHandLines(*pGraded, m_settings.m_handLines);
     g.m_handLines = m_settings.m_handLines;
-    g.m_checks = CheckMeasurement(*pGraded, m_pWorking.get(), g.m_nDpi, g.m_dpiSource);
+    if (std::optional<CCheck> note = ResolutionCheck(resolution, m_settings.m_knownSize))
+      g.m_checks.push_back(std::move(*note));
+    for (CCheck& check : CheckMeasurement(*pGraded, m_pWorking.get(), g.m_nDpi, g.m_dpiSource))
+      g.m_checks.push_back(std::move(check));
     if (m_bCrossMeasured)
       for (CCheck& check : CrossChecks(*pGraded, g.m_nDpi, g.m_dpiSource))
         g.m_checks.push_back(std::move(check));

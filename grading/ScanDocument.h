@@ -28,6 +28,7 @@ struct CScanSettings {
   bool m_bFramesGiven = false;
   bool m_bAutoEdges = false;  // read each side's edge code from the scan when measuring
   int m_nGivenDpi = 0;        // for this scan; 0 or out of range: none given
+  CKnownSize m_knownSize;     // for this scan, used unless a resolution is given
   int m_nDefaultDpi = DEFAULT_SCAN_DPI;
   EMethod m_method = EMethod::Standard;
   CStampDetails m_details;
@@ -40,7 +41,8 @@ CScanSettings GivenSettings(const char chEdge[4], const char chFrame[4], int nGi
                             EMethod method, bool bAutoEdges = false);
 
 // The one rule for a corrections file over what the user gave: its codes unless the user gave
-// them, its resolution unless the user gave one, its placed lines and its stamp details.
+// them, its resolution or known size unless the user gave either, its placed lines and its
+// stamp details.
 void MergeCorrections(CScanSettings& settings, const CCorrections& corrections,
                       const std::string& strFile);
 
@@ -78,7 +80,10 @@ public:
   void SetSettings(const CScanSettings& settings);
   void SetCodes(const CFeatureCodes& codes);
   void SetMethod(EMethod method);
+  // A resolution given for this scan replaces a known size given before, and the other way
+  // round.
   void SetGivenDpi(int nDpi);
+  void SetKnownSize(const CKnownSize& size);
   void SetDefaultDpi(int nDpi);
   void SetDetails(const CStampDetails& details);
   // The placed lines as one step of an edit (a drag): graded at once, no undo step yet.
@@ -96,9 +101,9 @@ public:
   // else a tenth of the image in from its side.
   CHandLine EndsOf(ESide side, ELineKind kind) const;
 
-  // The lines and details as the corrections file holds them: what was applied or last
-  // written. Unsaved: measured, and the placed lines or the details differ from them (the
-  // codes go along when they are saved; the resolution is the page's).
+  // The lines, details and known size as the corrections file holds them: what was applied or
+  // last written. Unsaved: measured, and one of them differs (the codes go along when they are
+  // saved; the resolution given is the page's, a known size the stamp's own).
   bool IsUnsaved() const;
   const CHandLines& SavedLines() const { return m_savedLines; }
   // What is set now is what the file holds.
@@ -131,6 +136,7 @@ private:
   std::shared_ptr<CStampImage> m_pSource;
   std::shared_ptr<CStampImage> m_pWorking;
   int m_nFileDpi = 0;
+  int m_nOrientation = 1;
   bool m_bMeasured = false;
   bool m_bEdgesDetected = false;
   EMethod m_measuredMethod = EMethod::Standard;
@@ -146,5 +152,6 @@ private:
   std::vector<CHandLines> m_redo;
   CHandLines m_savedLines;
   CStampDetails m_savedDetails;
+  CKnownSize m_savedSize;
   std::vector<CCheck> m_placeChecks;
 };

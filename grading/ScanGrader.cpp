@@ -39,12 +39,31 @@ int ImageDpi(const CStampImage& image) {
   return static_cast<int>(dDpi);
 }
 
+std::string OrientationText(int nOrientation) {
+  static const char* const kTurns[] = {
+      "",
+      "",
+      "mirrored left to right",
+      "turned 180\u00b0",
+      "mirrored top to bottom",
+      "turned 90\u00b0 clockwise and mirrored left to right",
+      "turned 90\u00b0 clockwise",
+      "turned 90\u00b0 counter-clockwise and mirrored left to right",
+      "turned 90\u00b0 counter-clockwise",
+  };
+  if (nOrientation < 2 || nOrientation > 8)
+    return std::string();
+  return std::string(kTurns[nOrientation]) + ", as the file's orientation " +
+         std::to_string(nOrientation) + " says";
+}
+
 namespace {
 
 // A document with the request's settings; the scan is opened by the caller.
 void ApplyRequest(const CScanRequest& request, CScanDocument& document) {
   CScanSettings settings = GivenSettings(request.m_chEdge, request.m_chFrame, request.m_nDpi,
                                          request.m_method, request.m_bAutoEdges);
+  settings.m_knownSize = request.m_knownSize;
   settings.m_handLines = request.m_handLines;
   settings.m_details = request.m_details;
   document.SetSettings(settings);

@@ -40,9 +40,21 @@ public:
   int m_nBitCount = 0;
   std::shared_ptr<CStampImage> m_pSourceImage;
   std::shared_ptr<CStampImage> m_pWorkingImage;
-  // The resolution graded at and where it came from.
+  // The stored orientation the scan was turned upright from when loaded (EXIF numbering,
+  // 1 upright as stored).
+  int m_nOrientation = 1;
+  // The resolution graded at and where it came from: the known size it was derived from, or
+  // a camera's resolution in the file that was set aside.
   int m_nDpi = 0;
   EDpiSource m_dpiSource = EDpiSource::Default;
+  CKnownSize m_knownSize;
+  int m_nCameraDpi = 0;
+  CResolution Resolution() const {
+    CResolution resolution(m_nDpi, m_dpiSource);
+    resolution.m_size = m_knownSize;
+    resolution.m_nCameraDpi = m_nCameraDpi;
+    return resolution;
+  }
   EMethod m_method = EMethod::Standard;
   // Edge codes were asked to be read from the scan, and could be; when they could not, the
   // codes given were used.
@@ -74,7 +86,8 @@ public:
   std::string m_strPath;
   char m_chEdge[4] = {'P', 'P', 'P', 'P'};   // left, top, right, bottom
   char m_chFrame[4] = {'S', 'S', 'S', 'S'};  // left, top, right, bottom
-  int m_nDpi = 0;                            // 0: from the file, else the default
+  int m_nDpi = 0;                            // 0: from the known size, the file or the default
+  CKnownSize m_knownSize;                    // none: no length known
   EMethod m_method = EMethod::Standard;
   bool m_bAutoEdges = false;  // read each side's edge code from the scan instead of m_chEdge
   bool m_bKeepScan = false;   // keep the scan as loaded and its working image (certificate)
@@ -83,8 +96,12 @@ public:
 };
 
 // Resolution stored in a loaded image (from its pixels per metre), 0 when it holds none
-// or one outside 1 to 10000 dpi.
+// or one outside 1 to 10000 dpi. A camera's 72 or 96 is returned: ResolveDpi sets it aside.
 int ImageDpi(const CStampImage& image);
+
+// What was done to a stored orientation to stand the picture upright: "turned 90° clockwise,
+// as the file's orientation 6 says"; empty for 1 (upright as stored).
+std::string OrientationText(int nOrientation);
 
 // A copy of a snapshot without its images, for a record that outlives its document: bKeepScan
 // keeps the scan as loaded and its working image (a certificate draws them).

@@ -259,6 +259,7 @@ void CStampImage::CopyFrom(const CStampImage& source) {
   m_nDrawX = source.m_nDrawX;
   m_nDrawY = source.m_nDrawY;
   m_nJpegQuality = source.m_nJpegQuality;
+  m_nOrientation = source.m_nOrientation;
 
   if (source.m_hDib) {
     const CDibLock sourceLock(source.m_hDib);
@@ -379,7 +380,7 @@ bool CStampImage::Attach(HDIB hDib) {
 bool CStampImage::Load(const char* pszFileName, CDrawSurface* pDC, int x, int y) {
   m_nFileType = pszFileName ? FileType(pszFileName) : PIC_UNKNOWN;
   // A code without a reader is as unknown as 0: the image keeps what it holds.
-  if (m_nFileType < PIC_BMP || m_nFileType > PIC_PNG) {
+  if (m_nFileType < PIC_BMP || m_nFileType > PIC_LAST) {
     m_nStatus = IMG_UNKNOWN_TYPE;
     return false;
   }
@@ -387,6 +388,7 @@ bool CStampImage::Load(const char* pszFileName, CDrawSurface* pDC, int x, int y)
   const std::string strFileName = pszFileName;
   Release();
   m_strFileName = strFileName;
+  m_nOrientation = 1;
 
   HDIB hDib = nullptr;
   switch (m_nFileType) {
@@ -411,11 +413,19 @@ bool CStampImage::Load(const char* pszFileName, CDrawSurface* pDC, int x, int y)
     case PIC_PNG:
       hDib = LoadPNG(strFileName.c_str());
       break;
+    case PIC_WEBP:
+      hDib = LoadWEBP(strFileName.c_str());
+      break;
+    case PIC_HEIF:
+    case PIC_AVIF:
+      hDib = LoadHEIF(strFileName.c_str());
+      break;
   }
   if (!hDib) {
     m_nStatus = GetLastPicLibError();
     return false;
   }
+  m_nOrientation = GetLastPicLibOrientation();
   if (!Adopt(hDib, pDC))
     return false;
   if (pDC)

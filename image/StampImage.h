@@ -33,6 +33,9 @@ public:
   int GetColorCount() const { return m_nColors; }
   int GetStatus() const { return m_nStatus; }
   int GetFileType() const { return m_nFileType; }
+  // The stored orientation the last Load turned the picture upright from (EXIF numbering,
+  // 1 upright as stored; see GetLastPicLibOrientation).
+  int GetOrientation() const { return m_nOrientation; }
   // The file loaded or saved last; nullptr when there was none.
   const char* GetFileName() const { return m_strFileName ? m_strFileName->c_str() : nullptr; }
   bool HasPixels() const { return m_hDib != nullptr; }
@@ -87,6 +90,7 @@ public:
   int m_nDrawX = 0;
   int m_nDrawY = 0;
   int m_nJpegQuality = 50;
+  int m_nOrientation = 1;
   std::vector<CPaletteEntry> m_palette;
   HDIB m_hDib = nullptr;
   std::optional<std::string> m_strFileName;

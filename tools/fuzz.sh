@@ -24,6 +24,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCENTROVA_GUI=OFF -DCENTROVA_TESTS=OFF -DCENTROVA_BENCH=OFF >/dev/null
 cmake --build "$build" --target imageload_fuzz corrections_fuzz
 
+# Leaks inside the system's codec libraries are known and not ours: see the file.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/fuzz-leaks.supp}
+
 corpus=$build/fuzz-corpus
 seeds=$build/fuzz-seeds
 artifacts=$build/fuzz-artifacts
@@ -70,6 +73,12 @@ if command -v convert >/dev/null 2>&1; then
 -type grayscale -depth 16 PNG:x.png
 -alpha set PNG32:x.png
 -interlace PNG PNG24:x.png
+-define webp:lossless=true WEBP:x.webp
+-quality 80 WEBP:x.webp
+-alpha set -define webp:lossless=true WEBP:x.webp
+-quality 80 HEIC:x.heic
+-quality 80 AVIF:x.avif
+-orient RightTop -quality 90 JPEG:x.jpg
 LIST
 fi
 
@@ -89,7 +98,7 @@ fi
 # One fuzzer per reader, its seeds the files of its format (by their names' endings); the
 # corrections file's fuzzer last, from its own seeds.
 readers=("bmp:bmp" "gif:gif" "pcx:pcx" "tga:tga" "jpg:jpg jpeg" "tif:tif tiff" "png:png"
-  "corrections:json")
+  "webp:webp" "heif:heic avif" "corrections:json")
 cp tests/grading/corrections-corpus/* "$seeds"/ 2>/dev/null || true
 failed=0
 running=0

@@ -8,6 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   qt6-base-dev libqt6opengl6-dev libgl-dev
   libjpeg62-turbo-dev libtiff-dev libgif-dev libpng-dev zlib1g-dev
+  libwebp-dev libheif-dev libexif-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   clang libclang-rt-14-dev

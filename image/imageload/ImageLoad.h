@@ -3,7 +3,10 @@
 // Readers return a new block the caller owns, or nullptr with GetLastPicLibError() set.
 // Writers return 1 on success or a negative error code, leave the block unchanged and
 // leave no partial file behind. Readers store the file's resolution, when it holds one,
-// in the information header's pixels-per-metre fields (0 when none).
+// in the information header's pixels-per-metre fields (0 when none): the header's own, else
+// the one its EXIF block states. A file that stores its picture turned or mirrored (EXIF
+// orientation in JPEG, PNG and WebP, TIFF's own, the transformations of HEIF) is delivered
+// upright, and GetLastPicLibOrientation() tells from what.
 // The last error is kept per thread, so files can be read on several threads at once.
 
 #include "image/imageload/DibBlock.h"
@@ -18,6 +21,11 @@ enum : int {
   PIC_JPG = 5,
   PIC_TIF = 6,
   PIC_PNG = 7,  // modern scanners write it; written only by SavePNG, not by CStampImage::Save
+  // Read only: web images and phone photos.
+  PIC_WEBP = 8,
+  PIC_HEIF = 9,   // HEIC and other HEIF files
+  PIC_AVIF = 10,  // read by the HEIF reader
+  PIC_LAST = PIC_AVIF,
 };
 
 // Error codes: negative and distinct from the image's own status codes (-50, -51, -200 ...).
@@ -45,6 +53,9 @@ HDIB LoadTGA(const char* pszFileName);
 HDIB LoadJPG(const char* pszFileName);
 HDIB LoadTIF(const char* pszFileName);
 HDIB LoadPNG(const char* pszFileName);
+HDIB LoadWEBP(const char* pszFileName);
+// HEIC, HEIF and AVIF: the primary image.
+HDIB LoadHEIF(const char* pszFileName);
 
 int SaveBMP(const char* pszFileName, HDIB hDib);
 int SaveGIF(const char* pszFileName, HDIB hDib);
@@ -56,5 +67,10 @@ int SaveTIF(const char* pszFileName, HDIB hDib);
 int SavePNG(const char* pszFileName, HDIB hDib);
 
 int GetLastPicLibError();
+// The stored orientation the last successful read turned its picture upright from, numbered
+// as EXIF numbers them: 1 stored upright, 2 mirrored, 3 upside down, 4 mirrored upside down,
+// 5 to 8 lying on a side (6: its top to the right, turned 90 degrees clockwise to stand).
+// A HEIF file is turned by its own transformations; the value is its EXIF block's, 1 without.
+int GetLastPicLibOrientation();
 // A short human-readable reason for an error code (library or image status).
 const char* PicLibErrorText(int nCode);

@@ -1,11 +1,13 @@
 // JPEG files through libjpeg-turbo. Gray files become 8 bits with a gray palette, colour
-// files 24 bits; CMYK and YCCK are converted to RGB. The writer takes 8-bit gray (other
+// files 24 bits; CMYK and YCCK are converted to RGB. The EXIF block's orientation is
+// honoured, and its resolution where the JFIF header gives none. The writer takes 8-bit gray (other
 // 8-bit palettes are written as colour) and 24 or 32 bits.
 
 #include "image/imageload/PicLib.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <csetjmp>
 
 #include <jpeglib.h>
@@ -123,6 +125,7 @@ bool Decode(CJpegReader* r) {
   r->m_progress.progress_monitor = OnProgress;
   c->progress = &r->m_progress;
   jpeg_mem_src(c, r->m_pData, static_cast<unsigned long>(r->m_nSize));
+  jpeg_save_markers(c, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(c, TRUE);
 
   const bool bGray = c->jpeg_color_space == JCS_GRAYSCALE;
@@ -269,6 +272,15 @@ HDIB DecodeJPG(const std::uint8_t* p, std::size_t n) {
   reader.m_cinfo.err = &reader.m_error.m_mgr;
   if (!Decode(&reader))
     return Fail(reader.m_nError);
+  CExifFacts exif;
+  for (jpeg_saved_marker_ptr pMarker = reader.m_cinfo.marker_list; pMarker; pMarker = pMarker->next)
+    if (pMarker->marker == JPEG_APP0 + 1 && pMarker->data_length >= 6 &&
+        std::memcmp(pMarker->data, "Exif\0", 6) == 0) {
+      exif = ReadExif(pMarker->data, pMarker->data_length);
+      break;
+    }
+  if (const int nError = ApplyExif(reader.m_dib, exif))
+    return Fail(nError);
   return reader.m_dib.Detach();
 }
 

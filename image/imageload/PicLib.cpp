@@ -181,6 +181,20 @@ void CNewDib::SetDpi(double dDpiX, double dDpiY) {
   SetResolution(DpiToPpm(dDpiX), DpiToPpm(dDpiY));
 }
 
+bool CNewDib::HasResolution() const {
+  return m_pBase && CheckPpm(GetS32(m_pBase + 38)) > 0 && CheckPpm(GetS32(m_pBase + 42)) > 0;
+}
+
+int ApplyExif(CNewDib& dib, const CExifFacts& exif) {
+  if (!dib.HasResolution() && exif.m_dDpiX > 0 && exif.m_dDpiY > 0)
+    dib.SetDpi(exif.m_dDpiX, exif.m_dDpiY);
+  const int nOrientation = exif.m_nOrientation >= 1 ? exif.m_nOrientation : 1;
+  if (const int nError = dib.Turn(nOrientation))
+    return nError;
+  SetOrientation(nOrientation);
+  return 0;
+}
+
 HDIB CNewDib::Detach() {
   HDIB hDib = m_hDib;
   if (hDib)
@@ -331,6 +345,10 @@ int TypeOf(const std::uint8_t* p, std::size_t n, std::uint64_t nFileSize) {
     return PIC_TIF;
   if (starts("\x89PNG\r\n\x1A\n", 8))
     return PIC_PNG;
+  if (starts("RIFF", 4) && n >= 12 && std::memcmp(p + 8, "WEBP", 4) == 0)
+    return PIC_WEBP;
+  if (const int nHeif = HeifTypeOf(p, n))
+    return nHeif;
   if (n >= 128 && p[0] == 0x0A && (p[1] <= 5 && p[1] != 1) && p[2] <= 1 &&
       (p[3] == 1 || p[3] == 2 || p[3] == 4 || p[3] == 8))
     return PIC_PCX;
@@ -355,6 +373,11 @@ DecodeFn DecoderOf(int nType) {
       return DecodeTIF;
     case PIC_PNG:
       return DecodePNG;
+    case PIC_WEBP:
+      return DecodeWEBP;
+    case PIC_HEIF:
+    case PIC_AVIF:
+      return DecodeHEIF;
     default:
       return nullptr;
   }
@@ -362,6 +385,7 @@ DecodeFn DecoderOf(int nType) {
 
 HDIB LoadWith(const char* pszFileName, DecodeFn decode) {
   SetError(PIC_ERR_NONE);
+  SetOrientation(1);
   CFileBytes file;
   if (const int nError = file.Read(pszFileName))
     return Fail(nError);
@@ -450,7 +474,8 @@ const char* PicLibErrorText(int nCode) {
     case IMG_LOCK_FAILED:
       return "The image memory cannot be locked";
     case IMG_UNKNOWN_TYPE:
-      return "The file type is not recognised";
+      return "The file type is not recognised: Centrova reads BMP, JPEG, PNG, TIFF, WebP, HEIC, "
+             "AVIF, GIF, PCX and TGA files";
     case IMG_NO_PIXELS:
       return "The image holds no pixels";
     case IMG_NO_PALETTE_MEMORY:

@@ -28,6 +28,8 @@ constexpr std::uint64_t kMaxFile = 2 * kMaxBlock;
 constexpr std::int64_t kMaxPpm = 3937010;
 
 void SetError(int nCode);
+// What GetLastPicLibOrientation() returns; every read starts at 1.
+void SetOrientation(int nOrientation);
 // Sets the error and returns no block, for the readers' failure paths.
 HDIB Fail(int nCode);
 
@@ -102,6 +104,10 @@ public:
   // Pixels per metre; values out of range are stored as 0.
   void SetResolution(std::int64_t nPpmX, std::int64_t nPpmY);
   void SetDpi(double dDpiX, double dDpiY);
+  bool HasResolution() const;
+  // Turns the picture upright from a stored orientation (EXIF numbering, 1 to 8), into a new
+  // block that replaces this one; 0 or an error code, the block unchanged on an error.
+  int Turn(int nOrientation);
   int Width() const { return m_nWidth; }
   int Height() const { return m_nHeight; }
   int Bits() const { return m_nBits; }
@@ -193,8 +199,24 @@ private:
 // so that a failure leaves no partial file. 1 or PIC_ERR_WRITE.
 int WriteWhole(const char* pszFileName, const COutBuffer& out);
 
-// Type code of a file from its first bytes (up to 32) and its size; PIC_UNKNOWN when none.
+// PIC_HEIF or PIC_AVIF from an ISO media file's brands in its first bytes; 0 for neither.
+int HeifTypeOf(const std::uint8_t* pHead, std::size_t nHead);
+// Type code of a file from its first bytes (up to 128) and its size; PIC_UNKNOWN when none.
 int TypeOf(const std::uint8_t* pHead, std::size_t nHead, std::uint64_t nFileSize);
+
+// What a file's EXIF block says; each figure 0 when it says nothing usable.
+struct CExifFacts {
+  int m_nOrientation = 0;  // 1 to 8
+  double m_dDpiX = 0;
+  double m_dDpiY = 0;
+};
+// Reads an EXIF block, with or without its "Exif" header in front of the TIFF structure.
+// A damaged block gives what could be read of it.
+CExifFacts ReadExif(const std::uint8_t* p, std::size_t n);
+// The last steps of a reader whose file may carry EXIF: the EXIF resolution where the file's
+// own header gave none, then the picture turned upright and its orientation recorded.
+// 0 or an error code.
+int ApplyExif(CNewDib& dib, const CExifFacts& exif);
 
 using DecodeFn = HDIB (*)(const std::uint8_t* p, std::size_t n);
 // An encoder writes a checked block into a buffer: 1 or an error code. nParam is the
@@ -208,6 +230,8 @@ HDIB DecodeTGA(const std::uint8_t* p, std::size_t n);
 HDIB DecodeJPG(const std::uint8_t* p, std::size_t n);
 HDIB DecodeTIF(const std::uint8_t* p, std::size_t n);
 HDIB DecodePNG(const std::uint8_t* p, std::size_t n);
+HDIB DecodeWEBP(const std::uint8_t* p, std::size_t n);
+HDIB DecodeHEIF(const std::uint8_t* p, std::size_t n);
 // The reader of a type code, or nullptr.
 DecodeFn DecoderOf(int nType);
 

@@ -1,4 +1,5 @@
-// PNG files through libpng. Palettes keep their depth (2 bits become 4) and
+// PNG files through libpng. The eXIf chunk's orientation is honoured, and its resolution
+// where the file has no pHYs. Palettes keep their depth (2 bits become 4) and
 // ignore their transparency, gray becomes 8 bits (1 bit stays 1), colour 24 bits, anything
 // with alpha or a transparent colour 32 bits; 16-bit samples are scaled to 8. Writing is
 // lossless and gives back the same block when read: 8-bit gray-ramp blocks as gray, other
@@ -26,6 +27,7 @@ struct CPngState {
   CNewDib m_dib;
   png_bytep* m_pRows = nullptr;
   std::uint8_t* m_pTemp = nullptr;
+  CExifFacts m_exif;
 
   CPngState() = default;
   CPngState(const CPngState&) = delete;
@@ -143,6 +145,10 @@ bool Decode(CPngState* s) {
   int nUnit = 0;
   if (png_get_pHYs(png, info, &nResX, &nResY, &nUnit) && nUnit == PNG_RESOLUTION_METER)
     dib.SetResolution(nResX, nResY);
+  png_bytep pExif = nullptr;
+  png_uint_32 nExif = 0;
+  if (png_get_eXIf_1(png, info, &nExif, &pExif) && pExif)
+    s->m_exif = ReadExif(pExif, nExif);
 
   s->m_pRows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * h));
   if (bPack2)
@@ -276,6 +282,8 @@ HDIB DecodePNG(const std::uint8_t* p, std::size_t n) {
     return Fail(PIC_ERR_NO_MEMORY);
   if (!Decode(&state))
     return Fail(state.m_nError);
+  if (const int nError = ApplyExif(state.m_dib, state.m_exif))
+    return Fail(nError);
   return state.m_dib.Detach();
 }
 

@@ -1,8 +1,9 @@
 // TIFF files through libtiff, first page only. Palette and bilevel files keep their depth
 // (2 bits become 4), gray becomes 8 bits, RGB 24 bits and RGB with an extra sample 32 bits,
 // 16-bit samples are scaled to 8, CMYK is converted to RGB; other layouts (YCbCr, separate
-// planes, Lab ...) go through libtiff's RGBA interface. The writer keeps every depth except
-// 16 bits, which TIFF has no layout for and is written as 24-bit RGB.
+// planes, Lab ...) go through libtiff's RGBA interface. Rows are read as stored, and the
+// picture is then turned upright by the file's orientation. The writer keeps every depth
+// except 16 bits, which TIFF has no layout for and is written as 24-bit RGB.
 
 #include "image/imageload/PicLib.h"
 
@@ -164,15 +165,11 @@ private:
 
 int StreamError(const CTiffStream& s, int nDefault) { return s.m_nError ? s.m_nError : nDefault; }
 
-// Calls onRow(y, row) for every row of a file with contiguous samples, y counted from the top
-// of the picture (bottom-up files are turned over); rows hold nRowBytes bytes. 0 or an error
-// code.
+// Calls onRow(y, row) for every row of a file with contiguous samples, y counted in the
+// file's own order; rows hold nRowBytes bytes. 0 or an error code.
 template <typename F>
 int ForEachRow(TIFF* tif, const CTiffStream& s, std::uint32_t w, std::uint32_t h, int nPixelBits,
-               bool bBottomUp, F onRow) {
-  auto emit = [&](std::uint32_t y, const std::uint8_t* pRow) {
-    onRow(bBottomUp ? h - 1 - y : y, pRow);
-  };
+               F emit) {
   const std::uint64_t nRowBytes = (std::uint64_t{w} * nPixelBits + 7) / 8;
   if (TIFFScanlineSize64(tif) != nRowBytes)
     return PIC_ERR_CORRUPT;
@@ -257,10 +254,6 @@ struct CTiffInfo {
   std::uint16_t m_nSamples = 1, m_nBits = 1, m_nPhoto = 0, m_nPlanar = 1, m_nFormat = 1;
   std::uint16_t m_nInkSet = INKSET_CMYK;
   std::uint16_t m_nOrientation = ORIENTATION_TOPLEFT;
-  // Rows stored from the bottom of the picture; turning left and right is not honoured.
-  bool BottomUp() const {
-    return m_nOrientation == ORIENTATION_BOTLEFT || m_nOrientation == ORIENTATION_BOTRIGHT;
-  }
 };
 
 int DecodeIndexed(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib) {
@@ -307,7 +300,7 @@ int DecodeIndexed(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& 
       }
     }
   };
-  return ForEachRow(tif, s, w, t.m_nHeight, nBits, t.BottomUp(), convert);
+  return ForEachRow(tif, s, w, t.m_nHeight, nBits, convert);
 }
 
 // RGB, gray with extra samples and CMYK, 8 or 16 bits, contiguous samples.
@@ -342,7 +335,7 @@ int DecodeDirect(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& d
         d[3] = Sample8(pIn, i + nColorSamples, nBits);
     }
   };
-  return ForEachRow(tif, s, w, t.m_nHeight, nSamples * nBits, t.BottomUp(), convert);
+  return ForEachRow(tif, s, w, t.m_nHeight, nSamples * nBits, convert);
 }
 
 // Everything else libtiff can turn into RGBA, a band of rows at a time.
@@ -353,8 +346,8 @@ int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib
   TIFFRGBAImage img;
   if (!TIFFRGBAImageBegin(&img, tif, 0, szMessage))
     return StreamError(s, PIC_ERR_UNSUPPORTED);
-  // Bands are read in the file's own row order and turned over here, like the other paths.
-  img.req_orientation = t.BottomUp() ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+  // Bands are read as stored, like the other paths: the picture is turned afterwards.
+  img.req_orientation = t.m_nOrientation;
   const int nOut = img.alpha ? 32 : 24;
   int nError = dib.Create(t.m_nWidth, t.m_nHeight, nOut);
   constexpr std::uint32_t kBand = 64;
@@ -371,7 +364,7 @@ int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib
       break;
     }
     for (std::uint32_t r = 0; r < nRows; ++r) {
-      std::uint8_t* d = dib.Row(t.BottomUp() ? t.m_nHeight - 1 - (y + r) : y + r);
+      std::uint8_t* d = dib.Row(y + r);
       const std::uint32_t* pIn = pRaster + std::uint64_t{r} * t.m_nWidth;
       for (std::uint32_t x = 0; x < t.m_nWidth; ++x, d += nOut / 8) {
         d[0] = static_cast<std::uint8_t>(TIFFGetB(pIn[x]));
@@ -386,7 +379,7 @@ int DecodeRgba(TIFF* tif, const CTiffStream& s, const CTiffInfo& t, CNewDib& dib
   return nError;
 }
 
-int Decode(TIFF* tif, CTiffStream& s, CNewDib& dib) {
+int Decode(TIFF* tif, CTiffStream& s, CNewDib& dib, std::uint16_t& nOrientation) {
   CTiffInfo t;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.m_nWidth) ||
       !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.m_nHeight))
@@ -397,6 +390,9 @@ int Decode(TIFF* tif, CTiffStream& s, CNewDib& dib) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &t.m_nFormat);
   TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &t.m_nInkSet);
   TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t.m_nOrientation);
+  if (t.m_nOrientation < ORIENTATION_TOPLEFT || t.m_nOrientation > ORIENTATION_LEFTBOT)
+    t.m_nOrientation = ORIENTATION_TOPLEFT;
+  nOrientation = t.m_nOrientation;
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.m_nPhoto))
     t.m_nPhoto = t.m_nSamples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
   if (t.m_nSamples == 0 || t.m_nBits == 0)
@@ -443,7 +439,8 @@ HDIB DecodeTIF(const std::uint8_t* p, std::size_t n) {
     CTiffHandle tif(stream, "rm");
     if (!tif.Get())
       return Fail(StreamError(stream, PIC_ERR_CORRUPT));
-    nError = Decode(tif.Get(), stream, dib);
+    std::uint16_t nOrientation = ORIENTATION_TOPLEFT;
+    nError = Decode(tif.Get(), stream, dib, nOrientation);
     if (!nError) {
       float fResX = 0, fResY = 0;
       std::uint16_t nUnit = RESUNIT_INCH;
@@ -453,6 +450,9 @@ HDIB DecodeTIF(const std::uint8_t* p, std::size_t n) {
         const double dScale = nUnit == RESUNIT_CENTIMETER ? 2.54 : 1.0;
         dib.SetDpi(fResX * dScale, fResY * dScale);
       }
+      // The resolution first: it changes axes with the picture.
+      nError = dib.Turn(nOrientation);
+      SetOrientation(nOrientation);
     }
   }
   if (nError)

@@ -281,7 +281,8 @@ TEST_F(ViewTest, LoadErrorsSayWhatHappened) {
   } kCases[] = {{"missing.bmp", "The file cannot be opened or read"},
                 {"folder.bmp", "The file cannot be opened or read"},
                 {"empty.bmp", "The file is empty"},
-                {"text.bmp", "The file type is not recognised"}};
+                {"text.bmp", "The file type is not recognised: Centrova reads BMP, JPEG, PNG, TIFF, "
+                             "WebP, HEIC, AVIF, GIF, PCX and TGA files"}};
   for (const auto& c : kCases) {
     m_messages.clear();
     m_pView->OpenImageFile(PathInDir(c.pszName));
@@ -428,9 +429,11 @@ TEST_F(ViewTest, WithheldFiguresShowAsEmptyBoxesAndTheStatusBarNamesTheSide) {
 }
 
 TEST_F(ViewTest, OpenDialogListsAllImagesThenThePreferredFormatFirstAndStartsInTheImageFolder) {
-  const char* pszAll = "All images (*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.gif *.pcx *.tga)";
+  const char* pszAll = "All images (*.bmp *.jpg *.jpeg *.tif *.tiff *.png *.webp *.heic *.heif "
+                       "*.avif *.gif *.pcx *.tga)";
   const char* pszOthers =
-      "tiff files (*.tif *.tiff);;png files (*.png);;gif files (*.gif);;"
+      "tiff files (*.tif *.tiff);;png files (*.png);;webp files (*.webp);;"
+      "heic files (*.heic *.heif);;avif files (*.avif);;gif files (*.gif);;"
       "pcx files (*.pcx);;tga files (*.tga);;All files (*)";
   const struct {
     const char* format;

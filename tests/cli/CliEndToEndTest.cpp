@@ -6,6 +6,9 @@
 #include "grading/ScanGrader.h"
 #include "tests/common/CommaLocale.h"
 #include "tests/common/CliRun.h"
+#include "tests/imageload/PhoneFiles.h"
+#include "tests/imageload/PicTestSupport.h"
+#include "grading/FigureText.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -143,10 +146,11 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
   ASSERT_EQ(all.size(), 2u);
 
   const std::vector<std::string> kKeys = {
-      "format_version", "file",           "stamp_index", "stamp_box", "width",
-      "height",         "bits_per_pixel", "edges",       "frames",    "dpi",
-      "method",         "corrections",    "dpi_source",  "stamp",     "lines",
-      "perf_rows",      "grade",          "gauge",       "warnings",  "checks"};
+      "format_version", "file",        "stamp_index", "stamp_box",  "width",
+      "height",         "bits_per_pixel", "turned",   "orientation", "edges",
+      "frames",         "dpi",         "method",      "corrections", "dpi_source",
+      "known_size",     "stamp",       "lines",       "perf_rows",   "grade",
+      "gauge",          "warnings",    "checks"};
   int i = 0;
   for (const char* pszName : {"centred.bmp", "offset.bmp"}) {
     SCOPED_TRACE(pszName);
@@ -171,6 +175,9 @@ TEST_F(CliEndToEnd, JsonAgreesWithTheLibrary) {
     EXPECT_EQ(json["dpi"], 400);  // from the file
     EXPECT_TRUE(json["corrections"].is_null());
     EXPECT_EQ(json["dpi_source"], "file");
+    EXPECT_TRUE(json["known_size"].is_null());
+    EXPECT_EQ(json["turned"], false);
+    EXPECT_EQ(json["orientation"], 1);
     EXPECT_TRUE(json["stamp"].is_null());
     EXPECT_EQ(json["format_version"], 2);
 
@@ -327,6 +334,60 @@ TEST_F(CliEndToEnd, RobustMethodWithEdgesReadFromTheScan) {
   EXPECT_EQ(CJson::parse(byDefault.m_strOut)["method"], "robust");
   const CRun standardJson = Run("--json --method standard '" + Path("centred.bmp") + "'");
   EXPECT_EQ(CJson::parse(standardJson.m_strOut)["method"], "standard");
+}
+
+// A phone's and a web site's files: a picture stored on its side is graded as it stands and
+// the JSON says it was turned; WebP is read; a known length gives the resolution the file
+// lacks; numbers are written as short as they read back.
+TEST_F(CliEndToEnd, PhonePhotosAndWebImages) {
+  CStampImage offset;
+  ASSERT_TRUE(offset.Load(Path("offset.bmp").c_str()));
+  HDIB hStored = StoredForOrientation(offset.GetBlock(), 6);
+  ASSERT_EQ(SavePNG(Path("stored.png").c_str(), hStored), 1);
+  DibFree(hStored);
+  WriteBytes(Path("turned.png"), WithPngExif(ReadBytes(Path("stored.png")), ExifBlock(6, 400)));
+  WriteBytes(Path("listing.jpg"), WebpBytes(offset.GetBlock(), true));
+
+  const CRun run = Run("--json '" + Path("offset.bmp") + "' '" + Path("turned.png") + "' '" +
+                       Path("listing.jpg") + "'");
+  ASSERT_EQ(run.m_nExit, 0) << run.m_strErr;
+  const CJson all = CJson::parse(run.m_strOut);
+  ASSERT_EQ(all.size(), 3u);
+  const CJson &upright = all[0], &turned = all[1], &webp = all[2];
+  EXPECT_EQ(turned["turned"], true);
+  EXPECT_EQ(turned["orientation"], 6);
+  EXPECT_EQ(turned["width"], upright["width"]);
+  EXPECT_EQ(turned["grade"], upright["grade"]);
+  EXPECT_EQ(turned["dpi_source"], "file");
+  EXPECT_EQ(webp["turned"], false);
+  EXPECT_EQ(webp["grade"]["margins_px"], upright["grade"]["margins_px"]);
+  EXPECT_EQ(webp["dpi_source"], "default");
+  EXPECT_EQ(webp["checks"][0]["code"], "resolution_unknown");
+  const double dSlope = upright["lines"]["left_edge"]["slope"].get<double>();
+  EXPECT_NE(run.m_strOut.find("\"slope\": " + ExactFigure(dSlope) + ","), std::string::npos);
+
+  const CRun report = Run("'" + Path("turned.png") + "'");
+  EXPECT_NE(report.m_strOut.find("  Upright    turned 90\u00b0 clockwise, as the file's "
+                                 "orientation 6 says\n"),
+            std::string::npos)
+      << report.m_strOut;
+
+  // The design is 22 - 1.2 - 2.4 = 18.4 mm wide at 400 dpi.
+  const CRun sized = Run("--json --known-size design_width=18.4 '" + Path("listing.jpg") + "'");
+  ASSERT_EQ(sized.m_nExit, 0) << sized.m_strErr;
+  const CJson json = CJson::parse(sized.m_strOut);
+  EXPECT_NEAR(json["dpi"].get<int>(), 400, 4);
+  EXPECT_EQ(json["dpi_source"], "size");
+  EXPECT_EQ(json["known_size"], CJson::parse(R"({"length": "design_width", "mm": 18.4})"));
+  const CRun sizedReport = Run("--known-size 'design width 18.4 mm' '" + Path("listing.jpg") + "'");
+  EXPECT_NE(sizedReport.m_strOut.find(" dpi (from the design width 18.4 mm)\n"),
+            std::string::npos)
+      << sizedReport.m_strOut;
+
+  const CRun refused = Run("'" + Path("notimage.bmp") + "'");
+  EXPECT_NE(refused.m_strErr.find("Centrova reads BMP, JPEG, PNG, TIFF, WebP, HEIC, AVIF"),
+            std::string::npos)
+      << refused.m_strErr;
 }
 
 // Nothing to measure: figures are withheld and say so, never nan or inf.

@@ -85,6 +85,9 @@ TEST(CliOptions, UsageErrorsNameTheFault) {
       {{"--dpi", "0", "a.bmp"}, {"--dpi"}},
       {{"--dpi", "10001", "a.bmp"}, {"--dpi"}},
       {{"--dpi", "3x", "a.bmp"}, {"--dpi"}},
+      {{"--known-size", "width=22", "a.bmp"}, {"--known-size", "design_width"}},
+      {{"--known-size", "design_width=0.5", "a.bmp"}, {"--known-size", "1 to 1000"}},
+      {{"--known-size", "design_width=22", "--dpi", "600", "a.bmp"}, {"--known-size", "--dpi"}},
       {{"--jobs", "0", "a.bmp"}, {"--jobs"}},
       {{"--method", "fast", "a.bmp"}, {"--method", "'fast'", "robust"}},
       {{"--method", "Robust", "a.bmp"}, {"--method", "'Robust'"}},
@@ -125,7 +128,7 @@ TEST(CliOptions, HelpDocumentsEveryOption) {
   for (const char* pszWord :
        {"--edges", "--frames", "--dpi", "--json", "--measured", "--perforations", "--certificate",
         "--jobs", "--method", "auto", "SCAN", "Exit status", ".bmp", "--corrections",
-        "--no-corrections", ".centrova.json"})
+        "--no-corrections", ".centrova.json", "--known-size", "WebP", "HEIC", "AVIF"})
     EXPECT_NE(strText.find(pszWord), std::string::npos) << pszWord;
 }
 

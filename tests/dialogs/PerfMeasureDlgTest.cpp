@@ -115,6 +115,40 @@ TEST_F(PerfMeasureDlgTest, FittedRowsShowTheirUncertaintyOverTheField) {
   EXPECT_EQ(dlg.GetDlgItem(IDC_PM_TOP_GAUGE)->toolTip(), QString::fromUtf8("18.90 \u00b1 0.04"));
 }
 
+// The field takes a length of the stamp instead: the design 1000 px wide is 25.4 mm at
+// 1000 dpi. A number typed afterwards is a given resolution again; a length the measurement
+// lacks or a size out of range is refused like a bad number.
+TEST_F(PerfMeasureDlgTest, AKnownSizeGivesTheResolution) {
+  const auto pMeasurement = KnownMeasurement();
+  CPerfMeasureDlg dlg(pMeasurement.get(), 600);
+  dlg.m_dpiSource = EDpiSource::File;
+  dlg.OnInitDialog();
+  Recompute(dlg, "design width 25.4 mm");
+  EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join("; ").toStdString();
+  EXPECT_EQ(dlg.m_nResolution, 1000);
+  EXPECT_EQ(dlg.m_dpiSource, EDpiSource::Size);
+  EXPECT_EQ(dlg.m_knownSize, (CKnownSize{EKnownLength::DesignWidth, 25.4}));
+  EXPECT_EQ(Text(dlg, IDC_PM_RESOLUTION), "design width 25.4 mm");
+  EXPECT_EQ(Text(dlg, IDC_PM_DPI_SOURCE), "(from the design width 25.4 mm)");
+  EXPECT_EQ(Text(dlg, IDC_PM_DESIGN_WIDTH), " 1.00");
+  EXPECT_EQ(Text(dlg, IDC_PM_TOP_GAUGE), "15.75");
+
+  for (const char* pszRefused : {"stamp_width=20", "design_height=0.2"}) {
+    SCOPED_TRACE(pszRefused);
+    m_messages.clear();
+    Recompute(dlg, pszRefused);
+    EXPECT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(dlg.m_nResolution, 1000);
+    EXPECT_EQ(Text(dlg, IDC_PM_RESOLUTION), "design width 25.4 mm");
+  }
+  m_messages.clear();
+  Recompute(dlg, "600");
+  EXPECT_EQ(dlg.m_nResolution, 600);
+  EXPECT_EQ(dlg.m_dpiSource, EDpiSource::Given);
+  EXPECT_FALSE(dlg.m_knownSize.IsSet());
+  EXPECT_EQ(Text(dlg, IDC_PM_DPI_SOURCE), "(given)");
+}
+
 // A rejected resolution is reported; the dialog keeps the last valid one, in its member
 // and its field, and the figures that belong to it.
 TEST_F(PerfMeasureDlgTest, ARejectedResolutionKeepsTheLastValidOneAndItsFigures) {

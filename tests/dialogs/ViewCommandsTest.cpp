@@ -6,6 +6,7 @@
 #include "dialogs/DialogIds.h"
 #include "dialogs/FeatureSpecDlg.h"
 #include "engine/Measurement.h"
+#include "grading/Corrections.h"
 #include "grading/ScanDocument.h"
 #include "dialogs/PerfMeasureDlg.h"
 #include "certificate/CertificateData.h"
@@ -171,6 +172,36 @@ TEST_F(ViewCommandsTest, PerforationsShowTheirImageWhileTheDialogIsOpenAndKeepTh
   m_pView->OnPreferences();
   EXPECT_EQ(m_pView->Document().Settings().m_nDefaultDpi, 300);
   EXPECT_EQ(m_pView->ScanResolution().m_nDpi, 1200);
+}
+
+// A known length typed into the resolution field becomes the stamp's resolution rule, is saved
+// into the corrections file and read back from it. The design is 22 - 1.5 - 2.5 = 18 mm
+// wide at 300 dpi.
+TEST_F(ViewCommandsTest, AKnownSizeInPerforationMeasuringBecomesTheScans) {
+  const std::string strScan = RenderScan("stamp.bmp");
+  m_pView->OpenImageFile(strScan);
+  ASSERT_EQ(m_pView->m_bMeasured, 1);
+  WhenDialog<CPerfMeasureDlg>([&](CPerfMeasureDlg& dlg) {
+    Type(dlg, IDC_PM_RESOLUTION, "design width 18 mm");
+    Press(dlg, IDC_PM_RECOMPUTE);
+    Press(dlg, IDCANCEL);
+  });
+  m_pView->OnViewPerforations();
+  const CKnownSize design{EKnownLength::DesignWidth, 18};
+  EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Size);
+  EXPECT_NEAR(m_pView->ScanResolution().m_nDpi, 300, 3);
+  EXPECT_EQ(m_pView->Document().Settings().m_knownSize, design);
+  EXPECT_TRUE(m_pView->Page().IsUnsaved());
+  ASSERT_TRUE(m_pView->SaveCorrections());
+  const CResult<CCorrections> saved = ReadCorrections(strScan + ".centrova.json");
+  ASSERT_TRUE(saved) << saved.Message();
+  EXPECT_EQ(saved.Value().m_knownSize, design);
+  EXPECT_EQ(saved.Value().m_nDpi, 0);
+  EXPECT_FALSE(m_pView->Page().IsUnsaved());
+  // Reloaded from its file: the size is the scan's again.
+  m_pView->OnFileReload();
+  EXPECT_EQ(m_pView->Document().Settings().m_knownSize, design);
+  EXPECT_EQ(m_pView->ScanResolution().m_source, EDpiSource::Size);
 }
 
 TEST_F(ViewCommandsTest, PreferencesSaveToTheFileAndCancelChangesNothing) {

@@ -185,16 +185,55 @@ TEST(Checks, ScanWideSignals) {
   MeasureScan(Spec300(), white, Whiten);
   EXPECT_TRUE(Has(Checks(white), CHECK_BACKGROUND, "")) << Describe(Checks(white));
 
-  // Gauge 12 read at 60 dpi is 2.4; a resolution nobody gave says so.
+  // Gauge 12 read at 60 dpi is 2.4: wrong holes or a wrong resolution, when one was given; at
+  // a guessed resolution the gauge means nothing, and the scan's note says so once instead.
   CMeasuredScan scan;
   MeasureScan(Spec300(), scan);
   const std::vector<CCheck> given = Checks(scan, 60, EDpiSource::Given);
   for (const char* pszLine : {"left_perf", "top_perf", "right_perf", "bottom_perf"})
     EXPECT_TRUE(Has(given, CHECK_GAUGE_RANGE, pszLine)) << Describe(given);
-  const std::vector<CCheck> guessed = Checks(scan, 60, EDpiSource::Default);
-  ASSERT_FALSE(guessed.empty());
-  EXPECT_NE(guessed[0].m_strMessage.find("default guess"), std::string::npos);
+  EXPECT_TRUE(Checks(scan, 60, EDpiSource::Default).empty());
   EXPECT_TRUE(Checks(scan, 300, EDpiSource::Default).empty());
+}
+
+// The scan's one note on its resolution: none when it is known, else why it is a guess.
+TEST(Checks, ResolutionNote) {
+  const CKnownSize none, design{EKnownLength::DesignWidth, 22.5};
+  const auto resolution = [](int nDpi, EDpiSource source, int nCamera = 0) {
+    CResolution r(nDpi, source);
+    r.m_nCameraDpi = nCamera;
+    return r;
+  };
+  const struct {
+    const char* m_pszCase;
+    CResolution m_resolution;
+    CKnownSize m_asked;
+    const char* m_pszCode;  // nullptr: no note
+    const char* m_pszSays;
+  } kCases[] = {
+      {"given", resolution(600, EDpiSource::Given), none, nullptr, ""},
+      {"from the file", resolution(600, EDpiSource::File), none, nullptr, ""},
+      {"from a size", resolution(812, EDpiSource::Size), design, nullptr, ""},
+      {"given over a size", resolution(600, EDpiSource::Given), design, nullptr, ""},
+      {"none", resolution(300, EDpiSource::Default), none, CHECK_RESOLUTION_UNKNOWN,
+       "The scan holds no resolution, so the millimetres and the gauge are at a guessed 300 dpi."},
+      {"a camera's", resolution(300, EDpiSource::Default, 72), none, CHECK_RESOLUTION_UNKNOWN,
+       "The file's 72 dpi is what a camera writes"},
+      {"a size not measured", resolution(300, EDpiSource::Default), design,
+       CHECK_RESOLUTION_UNKNOWN, "The known size (design width 22.5 mm) could not be measured"},
+      {"a size not measured, the file's", resolution(600, EDpiSource::File), design,
+       CHECK_KNOWN_SIZE_UNUSED, "are at the file's 600 dpi."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.m_pszCase);
+    const std::optional<CCheck> note = ResolutionCheck(c.m_resolution, c.m_asked);
+    ASSERT_EQ(note.has_value(), c.m_pszCode != nullptr);
+    if (!note)
+      continue;
+    EXPECT_EQ(note->m_strCode, c.m_pszCode);
+    EXPECT_FALSE(note->m_line.has_value());
+    EXPECT_NE(note->m_strMessage.find(c.m_pszSays), std::string::npos) << note->m_strMessage;
+  }
 }
 
 // Lines placed by hand have no points, may be missing or undefined, and there may be no image:
@@ -449,7 +488,8 @@ TEST(Checks, FlaggedLinesAreNamedOnceInOrder) {
 }
 
 // The shared real scans with a collector's verdicts: every scan with a wrong line raises a
-// check, and at most one in eight of the right ones does.
+// check, and at most one in eight of the right ones does (the note that most of them hold no
+// resolution names no line and is not counted).
 TEST(Checks, RealScansWithWrongLinesAreFlagged) {
   const std::string strDir = std::string(CENTROVA_SHARED_DIR) + "/realdata";
   std::ifstream labels(strDir + "/labels.tsv");
@@ -471,7 +511,9 @@ TEST(Checks, RealScansWithWrongLinesAreFlagged) {
     std::memcpy(request.m_chFrame, strCodes.data() + 5, 4);
     const auto pGrading = GradeScan(request);
     ASSERT_TRUE(pGrading->m_bGraded) << strFile;
-    const bool bFlagged = !pGrading->m_checks.empty();
+    const bool bFlagged =
+        std::any_of(pGrading->m_checks.begin(), pGrading->m_checks.end(),
+                    [](const CCheck& c) { return c.m_strCode != CHECK_RESOLUTION_UNKNOWN; });
     (bBad ? nBad : nGood)++;
     (bBad ? nBadFlagged : nGoodFlagged) += bFlagged ? 1 : 0;
     EXPECT_TRUE(bFlagged || !bBad) << strFile << " has a wrong line and raised no check";

@@ -48,6 +48,7 @@ TEST(ParseCorrections, ReadsEveryField) {
   const CResult<CCorrections> read =
       ParseCorrections(R"({"format": "centrova-corrections", "version": 1,
       "edges": "PIPI", "frames": "SOFN", "dpi": 600,
+      "known_size": {"length": "design_height", "mm": 30.5},
       "lines": {"left_frame": {"from": [10.5, 20], "to": [12, 900]},
                 "bottom_edge": {"from": [0, 950], "to": [800, 951.25]}},
       "stamp": {"country": "Ruritania", "catalogue": "SG 12a", "note": "thin"},
@@ -59,6 +60,7 @@ TEST(ParseCorrections, ReadsEveryField) {
   EXPECT_EQ(std::string(c.m_chEdge, 4), "PIPI");
   EXPECT_EQ(std::string(c.m_chFrame, 4), "SOFN");
   EXPECT_EQ(c.m_nDpi, 600);
+  EXPECT_EQ(c.m_knownSize, (CKnownSize{EKnownLength::DesignHeight, 30.5}));
   EXPECT_EQ(c.m_lines.Names(), "left frame, bottom edge");
   EXPECT_EQ(*c.m_lines.At(ESide::Left, ELineKind::Frame), (CHandLine{10.5, 20, 12, 900}));
   EXPECT_EQ(*c.m_lines.At(ESide::Bottom, ELineKind::Edge), (CHandLine{0, 950, 800, 951.25}));
@@ -93,6 +95,11 @@ TEST(ParseCorrections, RefusesBadFilesNamingFileAndFault) {
       {kHead + R"("frames": "SSXS"})", "'X' is not a code"},
       {kHead + R"("dpi": "600"})", "\"dpi\" must be a whole number"},
       {kHead + R"("dpi": 0})", "\"dpi\" must be a whole number from 1 to 10000"},
+      {kHead + R"("known_size": "design_width=22"})", "\"known_size\" must be {"},
+      {kHead + R"("known_size": {"length": "width", "mm": 22}})", "\"known_size\" must be {"},
+      {kHead + R"("known_size": {"length": "design width", "mm": 22}})", "\"known_size\" must"},
+      {kHead + R"("known_size": {"length": "design_width", "mm": 0.5}})", "\"known_size\" must"},
+      {kHead + R"("known_size": {"length": "design_width", "mm": "22"}})", "\"known_size\""},
       {kHead + R"("lines": []})", "\"lines\" must be an object"},
       {kHead + R"("lines": {"middle_frame": {"from": [0, 0], "to": [1, 1]}}})",
        "no line named \"middle_frame\""},
@@ -152,7 +159,8 @@ TEST_F(CorrectionsFile, RoundTripKeepsUnknownFields) {
   const CResult<CCorrections> read = ReadCorrections(m_strPath);
   ASSERT_TRUE(read) << read.Message();
   CCorrections c = read.Value();
-  c.m_nDpi = 0;  // the collector cleared it
+  c.m_nDpi = 0;  // the collector cleared it, and gave a length instead
+  c.m_knownSize = CKnownSize{EKnownLength::StampWidth, 24};
   c.m_lines.At(ESide::Left, ELineKind::Edge).reset();
   c.m_lines.At(ESide::Top, ELineKind::Edge) = CHandLine{0, 7.5, 50, 8};
   c.m_lines.At(ESide::Right, ELineKind::Frame) = CHandLine{90, 0, 91, 50};
@@ -163,6 +171,7 @@ TEST_F(CorrectionsFile, RoundTripKeepsUnknownFields) {
   const auto json = nlohmann::json::parse(Read());
   EXPECT_EQ(json["checks"], nlohmann::json::parse(R"({"seen": [1, 2]})"));
   EXPECT_FALSE(json.contains("dpi"));
+  EXPECT_EQ(json["known_size"], nlohmann::json::parse(R"({"length": "stamp_width", "mm": 24})"));
   EXPECT_EQ(json["edges"], "PPPP");
   EXPECT_EQ(json["frames"], "SSSS");
   EXPECT_FALSE(json["lines"].contains("left_edge"));
@@ -178,6 +187,7 @@ TEST_F(CorrectionsFile, RoundTripKeepsUnknownFields) {
   EXPECT_EQ(back.m_lines, c.m_lines);
   EXPECT_EQ(back.m_details, c.m_details);
   EXPECT_EQ(back.m_nDpi, 0);
+  EXPECT_EQ(back.m_knownSize, c.m_knownSize);
 }
 
 TEST_F(CorrectionsFile, NeverWritesOverAFileItCannotRead) {

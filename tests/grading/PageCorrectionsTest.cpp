@@ -52,6 +52,7 @@ TEST(PageCorrections, WrittenEntriesReadBackAndUnmatchedOnesStay) {
   line.m_dToY = 440;
   first.m_corrections.m_lines.At(ESide::Left, ELineKind::Frame) = line;
   first.m_corrections.m_details.m_strNote = "thin spot";
+  first.m_corrections.m_knownSize = CKnownSize{EKnownLength::DesignHeight, 24.5};
   ASSERT_TRUE(WriteStampCorrections(strPath, {first, Entry({500, 100, 300, 360}, "OOOO")}, 300));
 
   // The next run finds only the first stamp, a few pixels off: the second entry stays.
@@ -65,12 +66,14 @@ TEST(PageCorrections, WrittenEntriesReadBackAndUnmatchedOnesStay) {
   EXPECT_EQ((CStampBox{102, 99, 300, 361}), read.Value()[1].m_box);
   EXPECT_EQ(std::string("SOSO"), std::string(read.Value()[1].m_corrections.m_chFrame, 4));
 
-  // Lines and details survive, and move into a cut-out's pixels.
+  // Lines, details and the stamp's known size survive; lines move into a cut-out's pixels.
   ASSERT_TRUE(WriteStampCorrections(strPath, {first}, 300));
   const auto back = ReadStampCorrections(strPath);
   ASSERT_TRUE(back);
   const CCorrections& read1 = back.Value().back().m_corrections;
   EXPECT_EQ("thin spot", read1.m_details.m_strNote);
+  EXPECT_EQ((CKnownSize{EKnownLength::DesignHeight, 24.5}), read1.m_knownSize);
+  EXPECT_FALSE(read.Value()[1].m_corrections.m_knownSize.IsSet());
   const CHandLines moved = LinesInCutOut(read1.m_lines, 64, 64);
   ASSERT_TRUE(moved.At(ESide::Left, ELineKind::Frame));
   EXPECT_EQ(86, moved.At(ESide::Left, ELineKind::Frame)->m_dFromX);

@@ -129,28 +129,44 @@ int Count(const std::vector<CCheck>& checks, const std::string& strCode) {
 }
 
 // What the checks say of fitted rows: a pair apart beyond its uncertainty (the less certain row
-// named), a row too uncertain for a tenth or without a gauge, a figure between quarters, an
-// impossible gauge left out of the notation.
+// named), a row too uncertain for a tenth or without a gauge, a figure between quarters (only
+// where that is measured: at a known resolution, and beyond twice the figure's uncertainty with
+// the resolution's half percent in it: 13.87 is 0.13 from 14, but 14 at a resolution 0.5 % off
+// reads 13.93), an impossible gauge left out of the notation (not at a
+// guessed resolution, where the gauge means nothing).
 TEST(Checks, FittedRowsAgainstTheirUncertainty) {
+  constexpr EDpiSource GIVEN = EDpiSource::Given, GUESSED = EDpiSource::Default;
   const struct {
     const char* pszCase;
     double dGauge[4];
     double dUncertainty[4];
+    EDpiSource source;
     const char* pszCode;
     const char* pszLine;  // "" for the whole scan; nullptr: no check of the code
   } cases[] = {
-      {"agreeing", {13.9, 14, 13.95, 14}, {.02, .01, .02, .01}, CHECK_ROWS_DISAGREE, nullptr},
-      {"apart", {13.9, 14, 14.0, 14}, {.01, .01, .015, .01}, CHECK_ROWS_DISAGREE, "right_perf"},
-      {"uncertain", {14, 14, 14, 14.05}, {.01, .01, .01, .04}, CHECK_FEW_HOLES, "bottom_perf"},
-      {"no gauge", {14, 0, 14, 14}, {.01, 0, .01, .01}, CHECK_FEW_HOLES, "top_perf"},
-      {"to quarters", {14, 13.5, 14, 13.5}, {.01, .01, .01, .01}, CHECK_BETWEEN_QUARTERS, nullptr},
-      {"between", {13.87, 14, 13.87, 14}, {.01, .01, .01, .01}, CHECK_BETWEEN_QUARTERS, ""},
-      {"impossible", {14, 3.9, 14, 14}, {.01, .01, .01, .01}, CHECK_GAUGE_RANGE, "top_perf"},
+      {"agreeing", {13.9, 14, 13.95, 14}, {.02, .01, .02, .01}, GIVEN, CHECK_ROWS_DISAGREE,
+       nullptr},
+      {"apart", {13.9, 14, 14.0, 14}, {.01, .01, .015, .01}, GIVEN, CHECK_ROWS_DISAGREE,
+       "right_perf"},
+      {"uncertain", {14, 14, 14, 14.05}, {.01, .01, .01, .04}, GIVEN, CHECK_FEW_HOLES,
+       "bottom_perf"},
+      {"no gauge", {14, 0, 14, 14}, {.01, 0, .01, .01}, GIVEN, CHECK_FEW_HOLES, "top_perf"},
+      {"to quarters", {14, 13.5, 14, 13.5}, {.01, .01, .01, .01}, GIVEN, CHECK_BETWEEN_QUARTERS,
+       nullptr},
+      {"between", {8.13, 8, 8.13, 8}, {.01, .01, .01, .01}, GIVEN, CHECK_BETWEEN_QUARTERS, ""},
+      {"between, at a guessed resolution", {8.13, 8, 8.13, 8}, {.01, .01, .01, .01}, GUESSED,
+       CHECK_BETWEEN_QUARTERS, nullptr},
+      {"between within the resolution's doubt", {13.87, 14, 13.87, 14}, {.01, .01, .01, .01},
+       GIVEN, CHECK_BETWEEN_QUARTERS, nullptr},
+      {"impossible", {14, 3.9, 14, 14}, {.01, .01, .01, .01}, GIVEN, CHECK_GAUGE_RANGE,
+       "top_perf"},
+      {"impossible at a guessed resolution", {14, 3.9, 14, 14}, {.01, .01, .01, .01}, GUESSED,
+       CHECK_GAUGE_RANGE, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pszCase);
     const auto pM = Fitted("PPPP", c.dGauge, c.dUncertainty);
-    const std::vector<CCheck> checks = CheckMeasurement(*pM, nullptr, DPI, EDpiSource::Given);
+    const std::vector<CCheck> checks = CheckMeasurement(*pM, nullptr, DPI, c.source);
     if (c.pszLine == nullptr) {
       EXPECT_EQ(Count(checks, c.pszCode), 0);
       continue;

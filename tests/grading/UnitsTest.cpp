@@ -1,6 +1,7 @@
 // Millimetres, quarters, the catalogue notation and the resolution rule.
 
 #include "engine/Measurement.h"
+#include "engine/PixelGrid.h"
 #include "grading/GradeResult.h"
 #include "grading/Resolution.h"
 #include "grading/Units.h"
@@ -11,6 +12,8 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -154,26 +157,109 @@ TEST(Millimetres, MetricSizesComeFromTheFiguresShown) {
   EXPECT_EQ(mm.m_dDesignMm[0], 17.95);
 }
 
-TEST(Resolution, GivenThenFileThenDefault) {
+// Frames 1000 px apart across and 600 down, edges 1200 and 800.
+std::unique_ptr<CMeasurement> Lines() {
+  auto pM = std::make_unique<CMeasurement>();
+  const CPixelGrid grid(5, 5);
+  const auto line = [&](ESide side, double dPosition) {
+    auto pLine = std::make_unique<CFeatureLine>(grid, side);
+    pLine->m_dPosition = dPosition;
+    pLine->m_bFitDefined = true;
+    return pLine;
+  };
+  const double dFrame[4] = {100, 50, 1100, 650}, dEdge[4] = {0, -50, 1200, 750};
+  for (const ESide side : kSides) {
+    pM->m_pFrame[side] = line(side, dFrame[SideIndex(side)]);
+    pM->m_pMargin[side] = line(side, dEdge[SideIndex(side)]);
+  }
+  return pM;
+}
+
+// Given, then a known size, then the file's unless a camera wrote it, then the default.
+TEST(Resolution, GivenThenSizeThenFileThenDefault) {
+  const std::unique_ptr<CMeasurement> pLines = Lines();
+  CMeasurement noDesign;
+  noDesign.m_pMargin[ESide::Left] = std::move(Lines()->m_pMargin[ESide::Left]);
+  const CKnownSize none, design{EKnownLength::DesignWidth, 25.4},
+      stamp{EKnownLength::StampHeight, 80}, tiny{EKnownLength::StampWidth, 0.001};
   const struct {
-    int nGiven, nFile, nDefault;
+    int nGiven;
+    CKnownSize size;
+    const CMeasurement* pMeasurement;
+    int nFile, nDefault;
     int nDpi;
     EDpiSource source;
+    int nCamera;
   } kCases[] = {
-      {600, 250, 300, 600, EDpiSource::Given},    {0, 250, 300, 250, EDpiSource::File},
-      {0, 0, 300, 300, EDpiSource::Default},      {0, 0, 1200, 1200, EDpiSource::Default},
-      {-5, 10001, 400, 400, EDpiSource::Default}, {10000, 0, 300, 10000, EDpiSource::Given},
-      {0, 0, 0, 300, EDpiSource::Default},
+      {600, none, nullptr, 250, 300, 600, EDpiSource::Given, 0},
+      {0, none, nullptr, 250, 300, 250, EDpiSource::File, 0},
+      {0, none, nullptr, 0, 300, 300, EDpiSource::Default, 0},
+      {0, none, nullptr, 0, 1200, 1200, EDpiSource::Default, 0},
+      {-5, none, nullptr, 10001, 400, 400, EDpiSource::Default, 0},
+      {10000, none, nullptr, 0, 300, 10000, EDpiSource::Given, 0},
+      {0, none, nullptr, 0, 0, 300, EDpiSource::Default, 0},
+      {0, none, nullptr, 72, 300, 300, EDpiSource::Default, 72},
+      {0, none, nullptr, 96, 300, 300, EDpiSource::Default, 96},
+      {0, none, nullptr, 100, 300, 100, EDpiSource::File, 0},
+      {72, none, nullptr, 96, 300, 72, EDpiSource::Given, 0},
+      {0, design, pLines.get(), 250, 300, 1000, EDpiSource::Size, 0},
+      {0, stamp, pLines.get(), 72, 300, 254, EDpiSource::Size, 0},
+      {600, design, pLines.get(), 250, 300, 600, EDpiSource::Given, 0},
+      {0, design, nullptr, 250, 300, 250, EDpiSource::File, 0},
+      {0, design, &noDesign, 0, 300, 300, EDpiSource::Default, 0},
+      {0, tiny, pLines.get(), 250, 300, 250, EDpiSource::File, 0},
   };
   for (const auto& c : kCases) {
-    const CResolution resolution = ResolveDpi(c.nGiven, c.nFile, c.nDefault);
-    EXPECT_EQ(resolution.m_nDpi, c.nDpi) << c.nGiven << " " << c.nFile;
-    EXPECT_EQ(resolution.m_source, c.source) << c.nGiven << " " << c.nFile;
+    SCOPED_TRACE(std::to_string(c.nGiven) + " " + KnownSizeText(c.size) + " " +
+                 std::to_string(c.nFile));
+    const CResolution resolution =
+        ResolveDpi(c.nGiven, c.size, c.pMeasurement, c.nFile, c.nDefault);
+    EXPECT_EQ(resolution.m_nDpi, c.nDpi);
+    EXPECT_EQ(resolution.m_source, c.source);
+    EXPECT_EQ(resolution.m_nCameraDpi, c.nCamera);
+    EXPECT_EQ(resolution.m_size, c.source == EDpiSource::Size ? c.size : none);
   }
   EXPECT_STREQ(DpiSourceKey(EDpiSource::Given), "option");
   EXPECT_STREQ(DpiSourceKey(EDpiSource::File), "file");
   EXPECT_STREQ(DpiSourceKey(EDpiSource::Default), "default");
+  EXPECT_STREQ(DpiSourceKey(EDpiSource::Size), "size");
   EXPECT_EQ(ResolutionText({600, EDpiSource::File}), "600 dpi (from the file)");
+  EXPECT_EQ(ResolutionText(ResolveDpi(0, design, pLines.get(), 0)),
+            "1000 dpi (from the design width 25.4 mm)");
+  EXPECT_EQ(ResolutionText(ResolveDpi(0, 72, 300)), "300 dpi (from the preferences)");
+}
+
+// A known size as it is typed: the length's name in any spelling, the millimetres with or
+// without "mm".
+TEST(Resolution, KnownSizeAsTyped) {
+  const struct {
+    const char* pszText;
+    EKnownLength length;  // None: refused
+    double dMm;
+  } kCases[] = {
+      {"design_width=22.5", EKnownLength::DesignWidth, 22.5},
+      {"design width 22.5 mm", EKnownLength::DesignWidth, 22.5},
+      {"  Design-Height = 30mm ", EKnownLength::DesignHeight, 30},
+      {"stamp_width=1000", EKnownLength::StampWidth, 1000},
+      {"stamp height 26", EKnownLength::StampHeight, 26},
+      {"stamp_height=0.5", EKnownLength::None, 0},
+      {"stamp_height=1001", EKnownLength::None, 0},
+      {"stamp_height=nan", EKnownLength::None, 0},
+      {"design_width=22,5", EKnownLength::None, 0},
+      {"design_width=", EKnownLength::None, 0},
+      {"width=22.5", EKnownLength::None, 0},
+      {"frame_width=22.5", EKnownLength::None, 0},
+      {"", EKnownLength::None, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.pszText);
+    const CResult<CKnownSize> size = ParseKnownSize(c.pszText);
+    ASSERT_EQ(size.IsOk(), c.length != EKnownLength::None) << size.Message();
+    if (!size)
+      continue;
+    EXPECT_EQ(size.Value().m_length, c.length);
+    EXPECT_EQ(size.Value().m_dMm, c.dMm);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ HDIB LoadTGA(const char* psz) { return Read("LoadTGA", psz); }
 HDIB LoadJPG(const char* psz) { return Read("LoadJPG", psz); }
 HDIB LoadTIF(const char* psz) { return Read("LoadTIF", psz); }
 HDIB LoadPNG(const char* psz) { return Read("LoadPNG", psz); }
+HDIB LoadWEBP(const char* psz) { return Read("LoadWEBP", psz); }
+HDIB LoadHEIF(const char* psz) { return Read("LoadHEIF", psz); }
 int SaveBMP(const char* psz, HDIB h) { return Write("SaveBMP", psz, h); }
 int SaveGIF(const char* psz, HDIB h) { return Write("SaveGIF", psz, h); }
 int SavePCX(const char* psz, HDIB h) { return Write("SavePCX", psz, h); }
@@ -40,4 +42,5 @@ int SaveJPG(const char* psz, HDIB h, int nQuality) {
 }
 int SaveTIF(const char* psz, HDIB h) { return Write("SaveTIF", psz, h); }
 int GetLastPicLibError() { return g_fakeLibrary.m_nError; }
+int GetLastPicLibOrientation() { return g_fakeLibrary.m_nOrientation; }
 const char* PicLibErrorText(int) { return "fake"; }

@@ -128,7 +128,7 @@ TEST_F(ImageFile, LoadCallsTheReaderOfTheFileType) {
 }
 
 TEST_F(ImageFile, UnrecognisedFileLeavesTheScanIntact) {
-  for (int nType : {0, 8, -1}) {
+  for (int nType : {0, PIC_LAST + 1, -1}) {
     CStampImage image;
     LoadScan(image);
     CRecordingSurface screen;

@@ -17,7 +17,7 @@ TEST(PicRegressionCorpus, EveryReaderSurvivesEveryInput) {
   for (const auto& entry : fs::directory_iterator(dir)) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::vector<std::uint8_t> bytes = ReadBytes(entry.path());
-    for (int nType = PIC_BMP; nType <= PIC_PNG; ++nType) {
+    for (int nType = PIC_BMP; nType <= PIC_LAST; ++nType) {
       CDibHolder dib(piclib::DecoderOf(nType)(bytes.data(), bytes.size()));
       if (dib) {
         EXPECT_EQ(LayoutProblem(dib.Get()), "") << "type " << nType;

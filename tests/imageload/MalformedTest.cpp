@@ -4,6 +4,7 @@
 
 #include "image/imageload/ImageLoad.h"
 #include "image/imageload/PicLib.h"
+#include "tests/imageload/PhoneFiles.h"
 #include "tests/imageload/PicTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,16 @@ std::vector<CHostile> Cases() {
                pcx = Encode(piclib::EncodePCX, 8), tga = Encode(piclib::EncodeTGA, 24);
   const std::size_t nGifImage = Find(gif, {0x2C, 0, 0, 0, 0});
   const std::size_t nSof = Find(jpg, {0xFF, 0xC0});
+  CDibHolder photo(MakePatternDib(5, 5, 24, 0, true));
+  const CBytes webp = WebpBytes(photo.Get(), true), heic = HeifBytes(photo.Get(), false, false),
+               avif = HeifBytes(photo.Get(), true, false);
+  // HEIF's image size: the "ispe" property's width and height after its version and flags.
+  const auto heifSize = [](CBytes b, unsigned nWidth, unsigned nHeight) {
+    const std::size_t i = Find(b, {'i', 's', 'p', 'e'}) + 8;
+    Put32BE(b, i, nWidth);
+    Put32BE(b, i + 4, nHeight);
+    return b;
+  };
   return {
       {"BMP header cut", PIC_BMP, [=] { return Cut(bmp, 30); }, PIC_ERR_TRUNCATED},
       {"BMP rows cut", PIC_BMP, [=] { return Cut(bmp, bmp.size() - 9); }, PIC_ERR_TRUNCATED},
@@ -347,6 +358,24 @@ std::vector<CHostile> Cases() {
        },
        PIC_ERR_TRUNCATED},
       {"TGA Huffman", PIC_TGA, [] { return Tga(32, 8, CBytes(4)); }, PIC_ERR_UNSUPPORTED},
+
+      {"WebP header cut", PIC_WEBP, [=] { return Cut(webp, 11); }, PIC_ERR_TRUNCATED},
+      {"WebP data cut", PIC_WEBP, [=] { return Cut(webp, webp.size() - 6); }, PIC_ERR_TRUNCATED},
+      {"WebP size past the end", PIC_WEBP,
+       [=] { return Patched(webp, [](CBytes& b) { Put32(b, 4, 1u << 30); }); }, PIC_ERR_TRUNCATED},
+      {"WebP 16384 x 16384 with alpha", PIC_WEBP,
+       [=] { return Patched(webp, [](CBytes& b) { Put32(b, 21, 0x1FFFFFFF); }); },
+       PIC_ERR_TOO_LARGE},
+      {"WebP garbage", PIC_WEBP,
+       [=] {
+         return Patched(webp, [](CBytes& b) { std::fill(b.begin() + 20, b.end(), std::uint8_t{0x5A}); });
+       },
+       PIC_ERR_CORRUPT},
+      {"HEIC cut in half", PIC_HEIF, [=] { return Cut(heic, heic.size() / 2); }, PIC_ERR_TRUNCATED},
+      {"HEIC 40000 wide", PIC_HEIF, [=] { return heifSize(heic, 40000, 5); }, PIC_ERR_TOO_LARGE},
+      {"AVIF 30000 x 30000", PIC_AVIF, [=] { return heifSize(avif, 30000, 30000); },
+       PIC_ERR_TOO_LARGE},
+      {"AVIF brand only", PIC_AVIF, [=] { return Cut(avif, 32); }, PIC_ERR_TRUNCATED},
   };
 }
 
@@ -364,7 +393,7 @@ TEST(PicHostileFiles, EachGivesItsErrorCode) {
 
 TEST(PicHostileFiles, ReadersRefuseOtherFormats) {
   const CBytes bmp = Encode(piclib::EncodeBMP, 24), gif = Encode(piclib::EncodeGIF, 8);
-  for (int nType : {PIC_GIF, PIC_PCX, PIC_JPG, PIC_TIF, PIC_PNG}) {
+  for (int nType : {PIC_GIF, PIC_PCX, PIC_JPG, PIC_TIF, PIC_PNG, PIC_WEBP, PIC_HEIF}) {
     EXPECT_EQ(piclib::DecoderOf(nType)(bmp.data(), bmp.size()), nullptr);
     EXPECT_EQ(GetLastPicLibError(), PIC_ERR_WRONG_TYPE) << nType;
   }

@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes go to every reader. A reader either fails with one of the
 // library's error codes or delivers a block in the layout the program relies on; a delivered
 // block goes through every writer, and its BMP encoding reads back as the same block.
-// CENTROVA_FUZZ_READER=bmp|gif|pcx|tga|jpg|tif|png gives one reader all the time.
+// CENTROVA_FUZZ_READER=bmp|gif|pcx|tga|jpg|tif|png|webp|heif gives one reader all the time
+// (heif reads AVIF too).
 
 #include "image/imageload/PicLib.h"
 
@@ -61,8 +62,9 @@ int OnlyReader() {
     const char* pszName = std::getenv("CENTROVA_FUZZ_READER");
     if (pszName == nullptr || *pszName == '\0')
       return 0;
-    const std::string_view kNames[] = {"bmp", "gif", "pcx", "tga", "jpg", "tif", "png"};
-    for (int i = 0; i < 7; ++i)
+    const std::string_view kNames[] = {"bmp", "gif", "pcx", "tga", "jpg",
+                                       "tif", "png", "webp", "heif"};
+    for (int i = 0; i < 9; ++i)
       if (kNames[i] == pszName)
         return PIC_BMP + i;
     std::abort();  // a misspelt reader must not fuzz nothing
@@ -74,7 +76,8 @@ int OnlyReader() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize) {
   piclib::TypeOf(pData, nSize, nSize);
-  for (int nType = PIC_BMP; nType <= PIC_PNG; ++nType) {
+  // AVIF has the HEIF reader.
+  for (int nType = PIC_BMP; nType <= PIC_HEIF; ++nType) {
     if (OnlyReader() != 0 && nType != OnlyReader())
       continue;
     HDIB hDib = piclib::DecoderOf(nType)(pData, nSize);
@@ -84,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
       continue;
     }
     Check(HasLayout(hDib));
+    Check(GetLastPicLibOrientation() >= 1 && GetLastPicLibOrientation() <= 8);
     Check(DibLockCount(hDib) == 0);
     // Writers on small images only, so that the readers get most of the time.
     if (DibSize(hDib) <= 65536)
